@@ -1,0 +1,5 @@
+#include "game/moves.h"
+
+namespace quentar {
+void MoveCard(Door&, char) {}
+}  // namespace quentar

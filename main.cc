@@ -1,0 +1,3 @@
+#include "session/door.h"
+
+int main() { return 0; }

@@ -1,0 +1,113 @@
+// The shared records of one visit. Every procedure of the door takes the one
+// `Door` of the run and reaches the records the same way, so a test starts
+// from a fresh Door.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "session/platform.h"
+
+namespace quentar {
+
+inline constexpr const char* kVersion = "1.2";
+inline constexpr const char* kLineEnd = "\r\n";
+inline constexpr const char* kUserFileName = "QUENTAR.USR";
+inline constexpr const char* kErrorLogName = "QUENTAR.ERR";
+inline constexpr const char* kInstructionsName = "PLAYER.DOC";
+
+// Exit statuses of the program.
+inline constexpr int kExitGoodbye = 0;   // the visit ended through the goodbye
+inline constexpr int kExitRefused = 1;   // a start-up refusal
+inline constexpr int kExitError = 2;     // an unexpected error, QUENTAR.ERR written
+
+// The twelve configuration lines, as text; line 12 read as a number.
+struct Config {
+  std::string bbsName;            // 1
+  std::string line2;              // 2, read and not used
+  std::string dropfilePath;       // 3
+  std::string ansiBulletinPath;   // 4
+  std::string plainBulletinPath;  // 5
+  std::string playsPerDay;        // 6
+  std::string portSetting;        // 7
+  std::string portIrq;            // 8
+  std::string useFossil;          // 9
+  std::string hardwareFlow;       // 10
+  std::string line11;             // 11, read and not used
+  float purgeDays = 0;            // 12
+};
+
+// The caller's values, as text (read as numbers where used).
+struct SessionInfo {
+  std::string callerName;
+  std::string secondsLeft;
+  std::string ansiFlag;
+  std::string localFlag;
+  std::string connectionText;
+};
+
+// One deal. Piles are strings of two-character card codes; index 0 of each
+// array is unused so that pile numbers index them directly.
+struct GameState {
+  std::string stock;                  // left end is drawn next
+  std::array<std::string, 9> faceUp;  // [1..7] columns, [8] the waste
+  std::array<std::string, 9> faceDown;  // [1..7] columns, [8] always empty
+  std::array<std::string, 5> foundation;  // [1] H, [2] D, [3] S, [4] C
+  float drawCount = 3;                // cards turned per draw, 1 or 3
+  float gameScore = 0;                // points in this deal, 0 to 52
+
+  std::string& waste() { return faceUp[8]; }
+  const std::string& waste() const { return faceUp[8]; }
+};
+
+// One player's record (layout of the 75 bytes in records/user_record.h).
+struct UserRecord {
+  std::string name;        // as stored: up to 50 bytes
+  std::string lastPlayed;  // "MM-DD-YYYY"
+  int32_t totalScore = 0;
+  int32_t gamesPlayed = 0;
+  int16_t playsToday = 0;
+  int32_t gamesWon = 0;
+  char purged = 'N';       // 'Y' = slot free
+};
+
+// State of the serial-port component (session/serial/port.h).
+struct PortState {
+  enum class Kind { kNone, kStdio, kDevice };
+  Kind kind = Kind::kNone;
+  int carrierWatch = 0;            // 2 after OpenPort, 0 when switched off
+  bool hungUp = false;             // the line has gone for good
+  std::deque<unsigned char> received;  // bounded receive buffer
+};
+
+// Values of the visit.
+struct Visit {
+  std::string commandTail;      // the command line after the program name
+  double sessionStart = 0;      // seconds since midnight at start-up
+  double monotonicStart = 0;    // monotonic reading taken with sessionStart
+  float shownMinutes = 0;       // minutes last drawn on the status line
+  bool endedForInactivity = false;
+  bool endedForTime = false;    // the out-of-time end is under way
+  bool consoleChannelOpen = false;  // set by OpenChannels
+};
+
+struct Door {
+  Platform io;
+  Config config;
+  SessionInfo session;
+  GameState game;
+  UserRecord player;  // the current record, from check-in to the end
+  Visit visit;
+  PortState port;
+};
+
+// Ends the program with `status`. Never returns: it throws ProgramEnd, which
+// main (or a test) catches after everything has been unwound. Callers close
+// what they opened first (see EndProgram in session/session.h).
+struct ProgramEnd {
+  int status;
+};
+
+}  // namespace quentar

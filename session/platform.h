@@ -1,0 +1,158 @@
+// The machine as the door sees it: every facility the door touches (clock,
+// random source, sysop's console, caller's line, files, waiting) behind a
+// small interface. The POSIX implementations live in session/posix_*.cc and
+// session/serial/posix_line.cc; tests use the fakes in tests/support/.
+//
+// Text is CP437 bytes everywhere in the door. Only the console implementation
+// translates to and from UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quentar {
+
+// Door error codes for file failures (see session/errors.h for the table).
+// 0 means success.
+using ErrorCode = int;
+
+struct Clock {
+  virtual ~Clock() = default;
+  // Local wall clock: seconds since midnight, with fraction, 0 <= s < 86400.
+  virtual double SecondsSinceMidnight() = 0;
+  // Seconds on a clock that never jumps (system time and DST changes do not
+  // move it). Only differences of readings mean anything.
+  virtual double MonotonicSeconds() = 0;
+  // Today's local date as "MM-DD-YYYY".
+  virtual std::string Today() = 0;
+  // A plain pause that watches nothing (error retries, the FOSSIL refusal).
+  virtual void Sleep(double seconds) = 0;
+};
+
+struct Random {
+  virtual ~Random() = default;
+  // A uniform value u with 0 <= u < 1 (k / 2^53 for a random 53-bit k).
+  virtual double Next() = 0;
+  // Seeds the generator; the door does this once per run.
+  virtual void Seed(uint64_t seed) = 0;
+};
+
+// The sysop's screen and keyboard. Output is an ANSI byte stream in CP437;
+// row 25 is outside the text area (scrolling region rows 1 to 24).
+struct Console {
+  virtual ~Console() = default;
+  // Takes the terminal over: rows 1-24 as the text area, keyboard raw while
+  // keys are awaited. Called once at start-up.
+  virtual void Open() = 0;
+  // Gives the terminal back exactly as it was found. Safe to call twice.
+  virtual void Close() = 0;
+  // Writes ANSI text (CP437) to the screen.
+  virtual void Write(std::string_view text) = 0;
+  // Writes a start-up refusal or the "UNEXPECTED ERROR" line: on the screen,
+  // or on standard error when there is no console, so the board's log keeps
+  // it.
+  virtual void WriteNotice(std::string_view text) = 0;
+  // Clears rows 1 to 24 in light grey on black and homes the cursor; row 25
+  // is kept.
+  virtual void ClearText() = 0;
+  // Writes text on row 25 from `column`, black on light grey, as glyphs only,
+  // leaving the cursor and the current colours of the ANSI stream as they
+  // were.
+  virtual void WriteStatus(int column, std::string_view text) = 0;
+  // True when a key is waiting. Never blocks.
+  virtual bool KeyReady() = 0;
+  // Takes the waiting key: one byte, or byte 0 and a PC scan code for a
+  // special key. Empty when none is waiting.
+  virtual std::string TakeKey() = 0;
+  // Reads one echoed line (the local name prompt), converted to CP437,
+  // without its line end. False at end of file or hang-up.
+  virtual bool ReadLine(std::string& line) = 0;
+  // True once the keyboard has reached end of file or hung up.
+  virtual bool HungUp() = 0;
+};
+
+// The raw caller's line under the serial-port component
+// (session/serial/port.h holds the door's eight operations over it).
+struct LineDevice {
+  virtual ~LineDevice() = default;
+  // The board's driver: standard input and output. False when they are not
+  // both open as a socket, a pipe or a terminal. A terminal is put in raw
+  // mode until Close.
+  virtual bool OpenStdio(bool rtsCts) = 0;
+  // A serial device opened by the door itself, raw, with RTS/CTS or XON/XOFF.
+  // False when it cannot be opened.
+  virtual bool OpenDevice(const std::string& path, bool rtsCts) = 0;
+  // Releases the line and restores its settings. Harmless when not open.
+  virtual void Close() = 0;
+  // Takes up to `max` received bytes without waiting. Returns the count
+  // (0 when none is there) or -1 once the line has hung up.
+  virtual int Read(unsigned char* buffer, int max) = 0;
+  // Writes every byte, waiting while the line accepts bytes. False when the
+  // line hung up or took no byte at all for 60 seconds.
+  virtual bool Write(std::string_view bytes) = 0;
+  // Carrier present: DCD on a device with modem lines, else "not hung up".
+  virtual bool Carrier() = 0;
+};
+
+// Waiting without spinning.
+struct Events {
+  virtual ~Events() = default;
+  // Sleeps until the keyboard or the caller's line may have input, or
+  // `maxSeconds` have passed.
+  virtual void WaitForInput(double maxSeconds) = 0;
+  // True once SIGHUP, SIGTERM or SIGINT has arrived: treated as lost carrier.
+  virtual bool HangUpRequested() = 0;
+};
+
+// One open pass over a file of records. Destroying it closes the file and
+// releases its lock.
+struct RecordFile {
+  virtual ~RecordFile() = default;
+  virtual ErrorCode Length(int64_t& bytes) = 0;
+  // Reads exactly n bytes at offset; 62 when fewer are there.
+  virtual ErrorCode Read(int64_t offset, size_t n, std::string& out) = 0;
+  virtual ErrorCode Write(int64_t offset, std::string_view bytes) = 0;
+};
+
+enum class LockMode { kShared, kExclusive };
+
+// Paths are used as given. A file that the door reads and that does not exist
+// under its exact name is looked for under the same name in another letter
+// case in the same directory.
+struct FileSystem {
+  virtual ~FileSystem() = default;
+  virtual bool Exists(const std::string& path) = 0;
+  // Reads text lines (ends CR LF, LF or CR), at most maxLines (0 = all).
+  virtual ErrorCode ReadLines(const std::string& path, size_t maxLines,
+                              std::vector<std::string>& lines) = 0;
+  // Reads the first n bytes; 62 when the file is shorter.
+  virtual ErrorCode ReadBytes(const std::string& path, size_t n,
+                              std::string& out) = 0;
+  // Creates or truncates the file and writes bytes (the error log).
+  virtual ErrorCode WriteFile(const std::string& path,
+                              std::string_view bytes) = 0;
+  // Writes a new file beside the target and renames it over the target, so
+  // that a reader never sees half of it.
+  virtual ErrorCode ReplaceFile(const std::string& path,
+                                std::string_view bytes) = 0;
+  // Opens (creating it empty when missing) a file of records for one pass,
+  // holding a flock of the given mode. A lock held by another process gives
+  // 70 at once (the caller's error handler retries).
+  virtual ErrorCode OpenRecords(const std::string& path, LockMode mode,
+                                std::unique_ptr<RecordFile>& out) = 0;
+};
+
+// Every facility of one run. Not owned.
+struct Platform {
+  Clock* clock = nullptr;
+  Random* random = nullptr;
+  Console* console = nullptr;
+  LineDevice* line = nullptr;
+  Events* events = nullptr;
+  FileSystem* files = nullptr;
+};
+
+}  // namespace quentar

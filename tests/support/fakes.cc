@@ -1,0 +1,277 @@
+#include "tests/support/fakes.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace quentar::test {
+
+double FakeClock::SecondsSinceMidnight() {
+  double s = std::fmod(wallAtStart + mono - 1000.0, 86400.0);
+  return s < 0 ? s + 86400.0 : s;
+}
+
+double FakeRandom::Next() {
+  if (values.empty()) return fallback;
+  double v = values.front();
+  values.pop_front();
+  return v;
+}
+
+void FakeConsole::Write(std::string_view text) {
+  out.append(text);
+  screen.Feed(text);
+}
+
+void FakeConsole::WriteNotice(std::string_view text) {
+  notices.emplace_back(text);
+  if (present) Write(text);
+}
+
+void FakeConsole::ClearText() {
+  ++clears;
+  screen.ClearRows(1, 24);
+}
+
+void FakeConsole::WriteStatus(int column, std::string_view text) {
+  screen.WriteCells(25, column, text, 0, 7);
+}
+
+bool FakeConsole::KeyReady() {
+  return present && !keys.empty() && keys.front().at <= clock_.mono;
+}
+
+std::string FakeConsole::TakeKey() {
+  if (!KeyReady()) return "";
+  std::string k = keys.front().bytes;
+  keys.pop_front();
+  return k;
+}
+
+bool FakeConsole::ReadLine(std::string& line) {
+  if (lines.empty()) {
+    hungUp = true;
+    return false;
+  }
+  line = lines.front();
+  lines.pop_front();
+  Write(line + "\r\n");
+  return true;
+}
+
+void FakeConsole::Key(const std::string& key, double delay) {
+  keys.push_back({clock_.mono + delay, key});
+}
+
+bool FakeLine::OpenStdio(bool rts) {
+  ++opens;
+  rtsCts = rts;
+  open = stdioPresent;
+  return open;
+}
+
+bool FakeLine::OpenDevice(const std::string& path, bool rts) {
+  ++opens;
+  openedPath = path;
+  rtsCts = rts;
+  open = deviceOpenable;
+  return open;
+}
+
+void FakeLine::Close() {
+  ++closes;
+  open = false;
+}
+
+int FakeLine::Read(unsigned char* buffer, int max) {
+  if (!Carrier()) return -1;
+  int n = 0;
+  while (n < max && !input.empty() && input.front().at <= clock_.mono) {
+    std::string& b = input.front().bytes;
+    while (n < max && !b.empty()) {
+      buffer[n++] = static_cast<unsigned char>(b[0]);
+      b.erase(0, 1);
+    }
+    if (b.empty()) input.pop_front();
+  }
+  return n;
+}
+
+bool FakeLine::Write(std::string_view bytes) {
+  if (!Carrier()) return false;
+  for (char c : bytes) {
+    if (dropAfterBytes >= 0 && static_cast<long>(out.size()) >= dropAfterBytes) {
+      carrier = false;
+      return false;
+    }
+    out += c;
+  }
+  return true;
+}
+
+bool FakeLine::Carrier() {
+  if (hangUpAt >= 0 && clock_.mono >= hangUpAt) carrier = false;
+  return carrier;
+}
+
+void FakeLine::Send(const std::string& bytes, double delay) {
+  input.push_back({clock_.mono + delay, bytes});
+}
+
+void FakeEvents::WaitForInput(double maxSeconds) {
+  ++waits;
+  if (maxSeconds > longestWait) longestWait = maxSeconds;
+  if (onWait) onWait();
+  double now = clock_.mono;
+  double until = now + (maxSeconds > 0 ? maxSeconds : 0);
+  auto consider = [&](double at) {
+    if (at > now && at < until) until = at;
+  };
+  if (!console_.keys.empty()) consider(console_.keys.front().at);
+  if (!line_.input.empty()) consider(line_.input.front().at);
+  consider(line_.hangUpAt);
+  consider(hangUpSignalAt);
+  clock_.mono = until;
+}
+
+bool FakeEvents::HangUpRequested() {
+  return hangUpSignalAt >= 0 && clock_.mono >= hangUpSignalAt;
+}
+
+void FailingFiles::Fail(const std::string& pathPart, ErrorCode code, int times) {
+  rules_.push_back({pathPart, code, times});
+}
+
+ErrorCode FailingFiles::Check(const std::string& path) {
+  for (Rule& r : rules_) {
+    if (r.times == 0 || path.find(r.part) == std::string::npos) continue;
+    if (r.times > 0) --r.times;
+    ++failures;
+    return r.code;
+  }
+  return 0;
+}
+
+ErrorCode FailingFiles::ReadLines(const std::string& path, size_t maxLines,
+                                  std::vector<std::string>& lines) {
+  if (ErrorCode c = Check(path)) return c;
+  return real_.ReadLines(path, maxLines, lines);
+}
+
+ErrorCode FailingFiles::ReadBytes(const std::string& path, size_t n,
+                                  std::string& out) {
+  if (ErrorCode c = Check(path)) return c;
+  return real_.ReadBytes(path, n, out);
+}
+
+ErrorCode FailingFiles::WriteFile(const std::string& path,
+                                  std::string_view bytes) {
+  if (ErrorCode c = Check(path)) return c;
+  return real_.WriteFile(path, bytes);
+}
+
+ErrorCode FailingFiles::ReplaceFile(const std::string& path,
+                                    std::string_view bytes) {
+  if (ErrorCode c = Check(path)) return c;
+  return real_.ReplaceFile(path, bytes);
+}
+
+ErrorCode FailingFiles::OpenRecords(const std::string& path, LockMode mode,
+                                    std::unique_ptr<RecordFile>& out) {
+  if (ErrorCode c = Check(path)) return c;
+  return real_.OpenRecords(path, mode, out);
+}
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/quentar-test-XXXXXX";
+  char* made = mkdtemp(tmpl);
+  if (made == nullptr) std::abort();
+  path_ = made;
+}
+
+TempDir::~TempDir() {
+  if (DIR* d = opendir(path_.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") unlink((path_ + "/" + name).c_str());
+    }
+    closedir(d);
+  }
+  rmdir(path_.c_str());
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream f(File(name), std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream f(File(name), std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool TempDir::Has(const std::string& name) const {
+  struct stat st;
+  return stat(File(name).c_str(), &st) == 0;
+}
+
+TestDoor::TestDoor() {
+  door.io.clock = &clock;
+  door.io.random = &random;
+  door.io.console = &console;
+  door.io.line = &line;
+  door.io.events = &events;
+  door.io.files = &files;
+  door.visit.sessionStart = clock.SecondsSinceMidnight();
+  door.visit.monotonicStart = clock.MonotonicSeconds();
+  door.session.callerName = "JOHN SMITH";
+  door.session.secondsLeft = "3600";
+  door.session.ansiFlag = "1";
+  door.session.localFlag = "0";
+  door.session.connectionText = "38400";
+  door.player.name = "JOHN SMITH";
+  door.player.lastPlayed = clock.today;
+  door.config.bbsName = "THE BOARD";
+  door.config.ansiBulletinPath = "HIGHANSI.TXT";
+  door.config.plainBulletinPath = "HIGHPLAIN.TXT";
+  door.config.playsPerDay = "5";
+  door.config.purgeDays = 30;
+}
+
+void TestDoor::OpenRemote() {
+  line.open = true;
+  door.port.kind = PortState::Kind::kStdio;
+  door.port.carrierWatch = 2;
+  door.visit.consoleChannelOpen = true;
+}
+
+void TestDoor::OpenLocal() {
+  door.session.localFlag = "1";
+  door.port.kind = PortState::Kind::kNone;
+  door.port.carrierWatch = 0;
+  door.visit.consoleChannelOpen = true;
+}
+
+int TestDoor::Run(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return -1;
+}
+
+std::string TestDoor::TakeCallerBytes() {
+  std::string s;
+  s.swap(line.out);
+  return s;
+}
+
+}  // namespace quentar::test

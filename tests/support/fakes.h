@@ -1,0 +1,208 @@
+// Fakes of the platform for tests. Time is a fake clock that only moves when
+// the door waits or sleeps, so a test of 180 seconds runs at once. Input is
+// scripted: each key or byte becomes available at a given fake time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "session/door.h"
+#include "session/posix_files.h"
+#include "tests/support/screen_model.h"
+
+namespace quentar::test {
+
+class FakeClock : public Clock {
+ public:
+  double wallAtStart = 12 * 3600.0;  // seconds since midnight at mono 0
+  double mono = 1000.0;
+  std::string today = "06-15-2026";
+  double slept = 0;  // total of Sleep calls
+
+  double SecondsSinceMidnight() override;
+  double MonotonicSeconds() override { return mono; }
+  std::string Today() override { return today; }
+  void Sleep(double seconds) override {
+    slept += seconds;
+    mono += seconds;
+  }
+  void Advance(double seconds) { mono += seconds; }
+};
+
+class FakeRandom : public Random {
+ public:
+  std::deque<double> values;  // taken in order; then `fallback`
+  double fallback = 0;
+  uint64_t seed = 0;
+  int seeds = 0;
+  double Next() override;
+  void Seed(uint64_t s) override {
+    seed = s;
+    ++seeds;
+  }
+};
+
+// Input scripted at fake times.
+struct Timed {
+  double at;  // fake monotonic time from which it is available
+  std::string bytes;
+};
+
+class FakeConsole : public Console {
+ public:
+  explicit FakeConsole(FakeClock& clock) : clock_(clock) {}
+  ScreenModel screen;
+  std::string out;                 // every byte written through Write
+  std::vector<std::string> notices;
+  std::deque<Timed> keys;          // one key per entry ("\0H" for a special)
+  std::deque<std::string> lines;   // answers to ReadLine
+  bool present = true;
+  bool opened = false, closed = false;
+  bool hungUp = false;
+  int clears = 0;
+
+  void Open() override { opened = true; }
+  void Close() override { closed = true; }
+  void Write(std::string_view text) override;
+  void WriteNotice(std::string_view text) override;
+  void ClearText() override;
+  void WriteStatus(int column, std::string_view text) override;
+  bool KeyReady() override;
+  std::string TakeKey() override;
+  bool ReadLine(std::string& line) override;
+  bool HungUp() override { return hungUp; }
+
+  // Adds a key available `delay` seconds from now.
+  void Key(const std::string& key, double delay = 0);
+
+ private:
+  FakeClock& clock_;
+};
+
+class FakeLine : public LineDevice {
+ public:
+  explicit FakeLine(FakeClock& clock) : clock_(clock) {}
+  bool stdioPresent = true;      // OpenStdio succeeds
+  bool deviceOpenable = true;    // OpenDevice succeeds
+  bool open = false;
+  std::string openedPath;        // last OpenDevice path
+  bool rtsCts = false;
+  int opens = 0, closes = 0;
+  std::string out;               // every byte written
+  std::deque<Timed> input;
+  bool carrier = true;
+  double hangUpAt = -1;          // fake time at which the carrier drops
+  long dropAfterBytes = -1;      // carrier drops once this many are written
+
+  bool OpenStdio(bool rts) override;
+  bool OpenDevice(const std::string& path, bool rts) override;
+  void Close() override;
+  int Read(unsigned char* buffer, int max) override;
+  bool Write(std::string_view bytes) override;
+  bool Carrier() override;
+
+  // Caller's bytes available `delay` seconds from now.
+  void Send(const std::string& bytes, double delay = 0);
+
+ private:
+  FakeClock& clock_;
+};
+
+class FakeEvents : public Events {
+ public:
+  FakeEvents(FakeClock& clock, FakeConsole& console, FakeLine& line)
+      : clock_(clock), console_(console), line_(line) {}
+  double hangUpSignalAt = -1;  // fake time of a SIGHUP
+  long waits = 0;
+  double longestWait = 0;
+  // Runs once at every wait, before the clock moves (for scripted actions).
+  std::function<void()> onWait;
+
+  void WaitForInput(double maxSeconds) override;
+  bool HangUpRequested() override;
+
+ private:
+  FakeClock& clock_;
+  FakeConsole& console_;
+  FakeLine& line_;
+};
+
+// A file system that fails chosen operations with chosen codes, then works.
+class FailingFiles : public FileSystem {
+ public:
+  explicit FailingFiles(FileSystem& real) : real_(real) {}
+  // The next `times` operations on a path containing `pathPart` fail with
+  // code (times < 0: always).
+  void Fail(const std::string& pathPart, ErrorCode code, int times = -1);
+  int failures = 0;
+
+  bool Exists(const std::string& path) override { return real_.Exists(path); }
+  ErrorCode ReadLines(const std::string& path, size_t maxLines,
+                      std::vector<std::string>& lines) override;
+  ErrorCode ReadBytes(const std::string& path, size_t n,
+                      std::string& out) override;
+  ErrorCode WriteFile(const std::string& path, std::string_view bytes) override;
+  ErrorCode ReplaceFile(const std::string& path,
+                        std::string_view bytes) override;
+  ErrorCode OpenRecords(const std::string& path, LockMode mode,
+                        std::unique_ptr<RecordFile>& out) override;
+
+ private:
+  ErrorCode Check(const std::string& path);
+  struct Rule {
+    std::string part;
+    ErrorCode code;
+    int times;
+  };
+  std::vector<Rule> rules_;
+  FileSystem& real_;
+};
+
+// A temporary directory, removed with its files.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Has(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// A Door wired to the fakes, with files in a temporary directory.
+struct TestDoor {
+  TestDoor();
+  TempDir dir;
+  FakeClock clock;
+  FakeRandom random;
+  FakeConsole console{clock};
+  FakeLine line{clock};
+  FakeEvents events{clock, console, line};
+  PosixFileSystem realFiles{dir.path()};
+  FailingFiles files{realFiles};
+  Door door;
+
+  // The state after OpenChannels for a remote caller on the board's driver:
+  // port open, carrier watched, console channel open.
+  void OpenRemote();
+  // The state after OpenChannels for a local visit.
+  void OpenLocal();
+  // Runs f; returns the exit status when the program ended inside it, or -1
+  // when f returned.
+  int Run(const std::function<void()>& f);
+  // What the caller received since the last call (and clears it).
+  std::string TakeCallerBytes();
+};
+
+}  // namespace quentar::test
