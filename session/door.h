@@ -85,8 +85,10 @@ struct PortState {
 // Values of the visit.
 struct Visit {
   std::string commandTail;      // the command line after the program name
-  double sessionStart = 0;      // seconds since midnight at start-up
-  double monotonicStart = 0;    // monotonic reading taken with sessionStart
+  double sessionStart = 0;      // seconds since midnight at start-up; moved
+                                // back by 86400 at each midnight
+  double wallAtStart = 0;       // seconds since midnight at start-up, fixed
+  double monotonicStart = 0;    // monotonic reading taken at start-up
   float shownMinutes = 0;       // minutes last drawn on the status line
   bool endedForInactivity = false;
   bool endedForTime = false;    // the out-of-time end is under way

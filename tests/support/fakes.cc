@@ -230,6 +230,7 @@ TestDoor::TestDoor() {
   door.io.events = &events;
   door.io.files = &files;
   door.visit.sessionStart = clock.SecondsSinceMidnight();
+  door.visit.wallAtStart = door.visit.sessionStart;
   door.visit.monotonicStart = clock.MonotonicSeconds();
   door.session.callerName = "JOHN SMITH";
   door.session.secondsLeft = "3600";
