@@ -1,24 +1,187 @@
 #include "session/terminal.h"
 
-#include "session/serial/port.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "records/save.h"
+#include "session/numbers.h"
+#include "session/serial/port.h"
 
 namespace quentar {
+namespace {
+
+constexpr double kDaySeconds = 86400;
+constexpr double kInactivitySeconds = 180;
+constexpr double kGraceSeconds = 10;
+constexpr float kReserveMinutes = 5;
+constexpr float kRedrawStep = 0.01f;
+constexpr double kLongestSleep = 0.25;  // wake at least four times a second
+constexpr int kMinutesColumn = 70;
+
+constexpr const char* kWarning =
+    "\x1b[24;35H\x1b[0;1;5;31mINACTIVITY WARNING - PRESS A KEY NOW!";
+constexpr const char* kOutOfTime =
+    "\x1b[10;7H\x1b[0;1;35mYou are out of Time!  You may play again when you "
+    "have more time!";
+
+double Elapsed(Door& door, double since) {
+  return door.io.clock->MonotonicSeconds() - since;
+}
+
+double Now(Door& door) { return door.io.clock->MonotonicSeconds(); }
+
+// Sleeps until input may have come, or until a little past `due` (an
+// absolute monotonic time; the deadlines are "more than", so landing exactly
+// on one would need another pass), at most a quarter of a second.
+void SleepUntilInputOr(Door& door, double due) {
+  double t = std::min(kLongestSleep, due - Now(door) + 0.001);
+  door.io.events->WaitForInput(std::max(t, 0.001));
+}
+
+enum class Side { kLocal, kCaller };
+
+// The passes of a key wait: the inactivity watch, the local keyboard, the
+// session check, the caller's buffer. Returns which side has a key; a local
+// key has been taken into `localKey`, a caller's byte is still buffered.
+Side WaitForEitherSide(Door& door, double& inactiveSince,
+                       std::string& localKey) {
+  for (;;) {
+    if (Elapsed(door, inactiveSince) > kInactivitySeconds) {
+      WarnInactivity(door);
+      inactiveSince = Now(door);
+    }
+    if (door.io.console->KeyReady()) {
+      localKey = door.io.console->TakeKey();
+      if (!localKey.empty()) return Side::kLocal;
+    }
+    CheckSession(door, true);
+    if (CharWaiting(door)) return Side::kCaller;
+    SleepUntilInputOr(door, inactiveSince + kInactivitySeconds);
+  }
+}
+
+}  // namespace
+
 void Show(Door& door, std::string_view text) {
   door.io.console->Write(text);
   Transmit(door, text);
 }
-void ShowLocal(Door& door, std::string_view text) { door.io.console->Write(text); }
-void ShowNotice(Door& door, std::string_view text) { door.io.console->WriteNotice(text); }
+
+void ShowLocal(Door& door, std::string_view text) {
+  door.io.console->Write(text);
+}
+
+void ShowNotice(Door& door, std::string_view text) {
+  door.io.console->WriteNotice(text);
+}
+
 void ClearLocalText(Door& door) { door.io.console->ClearText(); }
-std::string GetKey(Door&, std::string_view) { return ""; }
-void WaitAnyKey(Door&) {}
-void CheckSession(Door&, bool) {}
-void Delay(Door&, double) {}
-void WarnInactivity(Door&) {}
-void ShowOutOfTime(Door& door) { SavePlayerAndExit(door); }
-double ClockReading(const Door&) { return 0; }
-float MinutesLeft(const Door&) { return 0; }
-bool CallerGone(Door&) { return false; }
-std::string MinutesField(float) { return ""; }
+
+std::string GetKey(Door& door, std::string_view validKeys) {
+  double inactiveSince = Now(door);
+  for (;;) {
+    PurgeInput(door);
+    std::string key;
+    if (WaitForEitherSide(door, inactiveSince, key) == Side::kCaller) {
+      int byte = ReadChar(door);
+      if (byte < 0) continue;  // gone between the test and the read
+      key.assign(1, static_cast<char>(byte));
+    }
+    // A rejected key is no activity: inactiveSince stays as it was.
+    if (validKeys.empty() || validKeys.find(key) != std::string_view::npos) {
+      return key;
+    }
+  }
+}
+
+void WaitAnyKey(Door& door) {
+  double inactiveSince = Now(door);
+  PurgeInput(door);
+  std::string key;
+  WaitForEitherSide(door, inactiveSince, key);
+}
+
+void WarnInactivity(Door& door) {
+  double graceStart = Now(door);
+  Show(door, kWarning);
+  PurgeInput(door);
+  for (;;) {
+    if (Elapsed(door, graceStart) > kGraceSeconds) {
+      door.visit.endedForInactivity = true;
+      SavePlayerAndExit(door);
+    }
+    if (door.io.console->KeyReady() && !door.io.console->TakeKey().empty()) {
+      break;
+    }
+    CheckSession(door, true);
+    if (CharWaiting(door)) break;  // the calling wait takes it
+    SleepUntilInputOr(door, graceStart + kGraceSeconds);
+  }
+  Show(door, "\x1b[24;35H\x1b[0m" + std::string(37, ' '));
+}
+
+void CheckSession(Door& door, bool enforceTimeLimit) {
+  if (CallerGone(door)) SavePlayerAndExit(door);
+
+  Visit& visit = door.visit;
+  if (ClockReading(door) < visit.sessionStart) visit.sessionStart -= kDaySeconds;
+  float minutes = MinutesLeft(door);
+
+  // Once the out-of-time end is under way its own key waits must not start
+  // it again.
+  if (enforceTimeLimit && minutes < kReserveMinutes && !visit.endedForTime) {
+    ShowOutOfTime(door);
+  }
+  if (visit.shownMinutes != 0 && minutes + kRedrawStep > visit.shownMinutes) {
+    return;
+  }
+  if (!visit.consoleChannelOpen) return;
+  visit.shownMinutes = minutes;
+  door.io.console->WriteStatus(kMinutesColumn, MinutesField(minutes));
+}
+
+void Delay(Door& door, double seconds) {
+  double deadline = Now(door) + seconds;
+  for (;;) {
+    CheckSession(door, false);
+    if (Now(door) > deadline) return;
+    SleepUntilInputOr(door, deadline);
+  }
+}
+
+void ShowOutOfTime(Door& door) {
+  door.visit.endedForTime = true;
+  ClearLocalText(door);
+  ShowLocal(door, kOutOfTime);
+  Transmit(door, std::string("\x1b[2J") + kOutOfTime);
+  Delay(door, 3);
+  SavePlayerAndExit(door);
+}
+
+double ClockReading(const Door& door) {
+  double elapsed =
+      door.io.clock->MonotonicSeconds() - door.visit.monotonicStart;
+  double reading = std::fmod(door.visit.wallAtStart + elapsed, kDaySeconds);
+  return reading < 0 ? reading + kDaySeconds : reading;
+}
+
+float MinutesLeft(const Door& door) {
+  double used = ClockReading(door) - door.visit.sessionStart;
+  if (used < 0) used += kDaySeconds;  // midnight not yet seen by a check
+  return static_cast<float>(
+      (ReadNumber(door.session.secondsLeft) - used) / 60.0);
+}
+
+bool CallerGone(Door& door) {
+  return CarrierLost(door) || door.io.events->HangUpRequested() ||
+         door.io.console->HungUp();
+}
+
+std::string MinutesField(float minutes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5.2f", static_cast<double>(minutes));
+  return text;
+}
+
 }  // namespace quentar
