@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the door into a temporary prefix and runs it from there: a local
+# visit, then several callers at once on a board-like set-up.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+src=$2
+prefix=$(mktemp -d /tmp/quentar-prefix-XXXXXX)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/quentar share/quentar/PLAYER.DOC share/quentar/quentar.cfg.sample \
+         share/man/man6/quentar.6; do
+  if [ ! -f "$prefix/$f" ]; then
+    echo "not installed: $f"
+    exit 1
+  fi
+done
+python3 "$src/tests/board/local_visit.py" "$prefix/bin/quentar" "$prefix/share/quentar/PLAYER.DOC"
+python3 "$src/tests/board/board_test.py" "$prefix/bin/quentar" "$prefix/share/quentar/PLAYER.DOC"
