@@ -101,6 +101,11 @@ struct Door {
   SessionInfo session;
   GameState game;
   UserRecord player;  // the current record, from check-in to the end
+  // The counters as the user file held them at check-in (zero for a new
+  // player), or as last saved: the save adds what this visit changed to what
+  // the file holds by then, so that two nodes serving one player at the same
+  // time lose neither's games.
+  UserRecord playerAtCheckIn;
   Visit visit;
   PortState port;
 };
