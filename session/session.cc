@@ -1,15 +1,87 @@
 #include "session/session.h"
 
+#include <cmath>
+#include <cstdint>
+
+#include "game/cards.h"
+#include "game/command_loop.h"
+#include "records/checkin.h"
+#include "records/save.h"
+#include "render/board.h"
+#include "render/title.h"
+#include "session/config.h"
+#include "session/dropfile.h"
+#include "session/numbers.h"
 #include "session/serial/port.h"
+#include "session/serial/setup.h"
+#include "session/terminal.h"
 
 namespace quentar {
-void RunSession(Door& door) { EndProgram(door, 0); }
-void RequireAnsi(Door&) {}
-void AskPlayAgain(Door&) {}
-void AskDrawMode(Door&) {}
+namespace {
+
+constexpr double kMostSecondsPerVisit = 3600;
+constexpr const char* kNoAnsi = "This game requires ANSI!";
+
+void CapTimeLeft(Door& door) {
+  if (ReadNumber(door.session.secondsLeft) > kMostSecondsPerVisit) {
+    door.session.secondsLeft = "3600";
+  }
+}
+
+}  // namespace
+
+void RunSession(Door& door) {
+  // The session clock starts here: reading the configuration and the
+  // dropfile and the title screen all count against the caller's time.
+  door.visit.sessionStart = door.io.clock->SecondsSinceMidnight();
+  door.visit.wallAtStart = door.visit.sessionStart;
+  door.visit.monotonicStart = door.io.clock->MonotonicSeconds();
+  door.io.console->Open();
+  ReadConfig(door);
+  // Seeded once per run, from the clock to the microsecond.
+  door.io.random->Seed(
+      static_cast<uint64_t>(std::llround(ClockReading(door) * 1e6)));
+  ReadDropfile(door);
+  CheckInPlayer(door);
+  CapTimeLeft(door);
+  OpenChannels(door);
+  RequireAnsi(door);
+  ShowTitleScreen(door);
+  CheckDailyPlays(door);
+  DealGame(door);
+  DrawBoard(door);
+  RunCommandLoop(door);
+}
+
+void RequireAnsi(Door& door) {
+  if (door.session.ansiFlag != "0") return;
+  ShowNotice(door, std::string(kNoAnsi) + kLineEnd);
+  Transmit(door, kNoAnsi);
+  EndProgram(door, kExitRefused);
+}
+
+void AskPlayAgain(Door& door) {
+  if (door.player.playsToday == ReadNumber(door.config.playsPerDay)) {
+    ShowOutOfPlays(door);
+  }
+  Show(door,
+       "\x1b[17;35H\x1b[0;1;33mPlay another game \x1b[1;36m(Y/N)\x1b[1;33m?");
+  std::string key = GetKey(door, "YNyn");
+  if (key != "Y" && key != "y") SavePlayerAndExit(door);
+  AskDrawMode(door);
+}
+
+void AskDrawMode(Door& door) {
+  Show(door,
+       "\x1b[18;25H\x1b[1;32mDo you wish to play 3 card draw or 1 card draw? "
+       "\x1b[1;37m(3/1)");
+  door.game.drawCount = GetKey(door, "13") == "1" ? 1 : 3;
+}
+
 void EndProgram(Door& door, int status) {
   ClosePort(door);
   door.io.console->Close();
   throw ProgramEnd{status};
 }
+
 }  // namespace quentar

@@ -2,6 +2,25 @@
 // caller. Every screen is written twice, local console first, then the same
 // bytes to the caller. Key waits run the session check, which watches the
 // carrier, the time limit and midnight and keeps the status line's minutes.
+//
+// Time: the session clock (ClockReading) is seconds since midnight, taken
+// as the wall clock at start-up plus the monotonic time elapsed since, so a
+// change of the system time neither ends a visit nor gives time. Every
+// interval here (180 s of inactivity, the 10 s grace, Delay) is measured on
+// the monotonic clock.
+//
+// Waiting: the waits never spin. A pass that found nothing sleeps in
+// Events::WaitForInput until input may have come or the next deadline is
+// due, never longer than a quarter of a second.
+//
+// Ends of the visit from here, none of which returns:
+//   - caller gone (carrier lost, a hang-up signal, the sysop's keyboard at
+//     end of file): at every session check, without a message, through
+//     SavePlayerAndExit;
+//   - time used up: at an enforcing check with fewer than 5.00 minutes left,
+//     through ShowOutOfTime;
+//   - inactivity: no key for more than 180 s, then none for more than 10 s
+//     after the warning; endedForInactivity is set, then SavePlayerAndExit.
 #pragma once
 
 #include <string>
@@ -11,45 +30,77 @@
 
 namespace quentar {
 
-// Writes text to the local console, then the same bytes to the caller.
+// Writes text to the local console, then the same bytes to the caller
+// (Transmit; nothing in a local visit or before the port is open). No line
+// end is added.
 void Show(Door& door, std::string_view text);
 // Writes text to the local console only.
 void ShowLocal(Door& door, std::string_view text);
 // A start-up refusal or error line for the sysop: the console, or standard
 // error when there is no console.
 void ShowNotice(Door& door, std::string_view text);
-// Clears rows 1 to 24 of the local console and homes its cursor; row 25
-// keeps the status line. The caller's screen is not touched.
+// Clears rows 1 to 24 of the local console to light grey on black and homes
+// its cursor; row 25 keeps the status line. The caller's screen is not
+// touched: a caller's clear is "\e[2J" sent by whoever clears.
 void ClearLocalText(Door& door);
 
-// Waits for one key from either side that occurs in validKeys (any key when
-// empty) and returns it: one byte from the caller, one or two from the local
-// keyboard. Purges the caller's type-ahead first and after every rejected
-// key. May end the visit (carrier, time, inactivity).
+// Waits for one key from either side that occurs in validKeys
+// (case-sensitive; any key when empty) and returns it: one byte from the
+// caller, one or two from the local keyboard (0 and a scan code for a
+// special key, which no non-empty validKeys accepts). Nothing is echoed.
+// The caller's type-ahead is purged first and after every rejected key; a
+// rejected key is ignored silently and does not count as activity. When
+// both sides have a key the local one is taken. Each pass: the inactivity
+// watch, the local keyboard, CheckSession(true), the caller's buffer.
 std::string GetKey(Door& door, std::string_view validKeys);
-// Waits for any key; a caller's key stays in the receive buffer.
+// Waits for any key from either side, as GetKey does. A local key is
+// dropped; a caller's key stays in the receive buffer until the purge that
+// begins the next wait.
 void WaitAnyKey(Door& door);
-// Carrier, midnight, time limit (when enforcing) and the minutes on the
-// status line. May end the visit.
+// The session check, cheap enough to run after every drawn element:
+//   1. the caller gone: SavePlayerAndExit;
+//   2. midnight: a reading below sessionStart moves sessionStart back 86400;
+//   3. with enforceTimeLimit, fewer than 5.00 minutes left: ShowOutOfTime
+//      (exactly 5.00 goes on) - except while endedForTime is set: the
+//      out-of-time end is already under way and its own goodbye waits must
+//      not start it again;
+//   4. once the console channel is open, the minutes field (row 25, columns
+//      70-74) is rewritten on the local console when the minutes have
+//      fallen by 0.01 or more since last drawn (always the first time). The
+//      caller never gets status bytes.
 void CheckSession(Door& door, bool enforceTimeLimit);
-// Returns after `seconds`, running CheckSession(false) all the while.
+// Returns once more than `seconds` have passed, running CheckSession(false)
+// all the while (so a carrier loss still ends the visit).
 void Delay(Door& door, double seconds);
 
-// The inactivity warning of a key wait; ends the visit when no key comes.
+// The inactivity warning of a key wait: "INACTIVITY WARNING - PRESS A KEY
+// NOW!" blinking at row 24, column 35 on both sides. A local key answers it
+// and is dropped; a caller's key answers it and stays buffered for the
+// calling wait. The warning is then blanked (37 blanks) and the wait goes
+// on. No key for more than 10 s: endedForInactivity is set and the visit
+// ends through SavePlayerAndExit (the goodbye then skips the high-score
+// offer).
 void WarnInactivity(Door& door);
-// The out-of-time message, a 3-second pause, then the save and goodbye.
+// The out-of-time end: the local text area cleared, "You are out of Time!"
+// on both sides (after "\e[2J" for the caller), a 3-second Delay, then
+// SavePlayerAndExit. Sets endedForTime before anything else, so that the
+// enforcing checks of the goodbye's key waits do not come back here, and
+// FinishSession skips the high-score offer of such a visit.
 [[noreturn]] void ShowOutOfTime(Door& door);
 
-// The session clock: seconds since midnight, measured as sessionStart plus
-// the monotonic time elapsed since start-up, wrapped at 86400.
+// The session clock: seconds since midnight, measured as the wall clock at
+// start-up plus the monotonic time elapsed since, wrapped at 86400.
 double ClockReading(const Door& door);
-// Minutes left, as the session check computes them.
+// Minutes left as a 32-bit float: (secondsLeft read as a number - seconds
+// since sessionStart) / 60; a reading past midnight that no check has seen
+// yet counts as that reading plus 86400.
 float MinutesLeft(const Door& door);
 // The caller has gone: carrier lost, a hang-up signal, or the local keyboard
-// at end of file.
+// at end of file. All three end the visit as a lost carrier does.
 bool CallerGone(Door& door);
 
-// The minutes field of the status line, "##.##".
+// The minutes field of the status line, "##.##": rounded to two decimals,
+// right-aligned in five characters (" 5.00", "59.98").
 std::string MinutesField(float minutes);
 
 }  // namespace quentar
