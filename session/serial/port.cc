@@ -1,13 +1,168 @@
 #include "session/serial/port.h"
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
 namespace quentar {
-void OpenPort(Door&, int, int16_t&, int, int, int, int32_t, int, int, const std::string&) {}
-void ClosePort(Door&) {}
-void PurgeInput(Door&) {}
-bool CharWaiting(Door&) { return false; }
-int ReadChar(Door&) { return 0; }
-void SetCarrierWatch(Door&, int) {}
-bool CarrierLost(Door&) { return false; }
-void Transmit(Door&, std::string_view) {}
-std::string SerialDevicePath(int) { return ""; }
+namespace {
+
+bool PortOpen(const Door& door) {
+  return door.port.kind != PortState::Kind::kNone && door.io.line != nullptr;
+}
+
+// Takes whatever the line has received into the bounded buffer. Bytes that
+// do not fit are read and dropped, so a flooding caller cannot stall the
+// line; the pull stops after a fixed amount so that it always returns.
+void PullReceived(Door& door) {
+  if (!PortOpen(door) || door.port.hungUp) return;
+  constexpr int kChunk = 512;
+  constexpr size_t kMostPerPull = 16 * kReceiveBufferSize;
+  unsigned char chunk[kChunk];
+  size_t pulled = 0;
+  while (pulled < kMostPerPull) {
+    int n = door.io.line->Read(chunk, kChunk);
+    if (n < 0) {
+      door.port.hungUp = true;
+      return;
+    }
+    if (n == 0) return;
+    pulled += static_cast<size_t>(n);
+    for (int i = 0; i < n; ++i) {
+      if (door.port.received.size() >= kReceiveBufferSize) break;
+      door.port.received.push_back(chunk[i]);
+    }
+  }
+}
+
+bool CarrierPresent(Door& door) {
+  return !door.port.hungUp && door.io.line->Carrier();
+}
+
+}  // namespace
+
+void OpenPort(Door& door, int port, int16_t& fossilStatus, int /*dataBits*/,
+              int /*parity*/, int /*stopBits*/, int32_t /*speed*/,
+              int flowControl, int useFossil, const std::string& devicePath) {
+  ClosePort(door);
+  door.port = PortState{};
+  door.port.carrierWatch = 2;
+  bool rtsCts = flowControl == 2;
+
+  if (useFossil == 1) {
+    fossilStatus = 0;  // no driver answered
+    if (port == 0 || door.io.line == nullptr) return;
+    if (door.io.line->OpenStdio(rtsCts)) {
+      door.port.kind = PortState::Kind::kStdio;
+      fossilStatus = kFossilSignature;
+    }
+    return;
+  }
+
+  std::string device = devicePath.empty() ? SerialDevicePath(port) : devicePath;
+  if (devicePath.empty() && port == 0) return;
+  if (door.io.line == nullptr) return;
+  // A missing or unopenable device is not reported: the port counts as open
+  // with no carrier, so the first session check ends the visit.
+  door.port.kind = PortState::Kind::kDevice;
+  if (device.empty() || !door.io.line->OpenDevice(device, rtsCts)) {
+    door.port.hungUp = true;
+  }
+}
+
+void ClosePort(Door& door) {
+  if (PortOpen(door)) door.io.line->Close();
+  door.port.kind = PortState::Kind::kNone;
+  door.port.received.clear();
+}
+
+void PurgeInput(Door& door) {
+  PullReceived(door);
+  door.port.received.clear();
+}
+
+bool CharWaiting(Door& door) {
+  if (!PortOpen(door)) return false;
+  PullReceived(door);
+  if (door.port.carrierWatch == 2 && !CarrierPresent(door)) return false;
+  return !door.port.received.empty();
+}
+
+int ReadChar(Door& door) {
+  PullReceived(door);
+  if (door.port.received.empty()) return 0;
+  int c = door.port.received.front();
+  door.port.received.pop_front();
+  return c;
+}
+
+void SetCarrierWatch(Door& door, int mode) { door.port.carrierWatch = mode; }
+
+bool CarrierLost(Door& door) {
+  if (!PortOpen(door) || door.port.carrierWatch == 0) return false;
+  PullReceived(door);
+  return !CarrierPresent(door);
+}
+
+void Transmit(Door& door, std::string_view text) {
+  if (!PortOpen(door) || door.port.hungUp || text.empty()) return;
+  if (door.port.carrierWatch == 2 && !door.io.line->Carrier()) return;
+  if (!door.io.line->Write(text)) door.port.hungUp = true;
+}
+
+namespace {
+
+// The number at the end of a ttyS name, for ordering ttyS2 before ttyS10.
+long TtyNumber(const std::string& name) {
+  return std::strtol(name.c_str() + 4, nullptr, 10);
+}
+
+std::string DeviceAtAddress(int address, const std::string& sysTtyDir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(sysTtyDir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(0, 4, "ttyS") == 0) {
+        names.push_back(name);
+      }
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) {
+              return TtyNumber(a) < TtyNumber(b);
+            });
+  for (const std::string& name : names) {
+    std::ifstream f(sysTtyDir + "/" + name + "/port");
+    std::string text;
+    if (!(f >> text)) continue;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (end == text.c_str() || value == 0) continue;
+    if (value == static_cast<unsigned long>(address)) return "/dev/" + name;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string SerialDevicePathIn(int port, const std::string& sysTtyDir) {
+  if (port >= 1 && port <= 4) return "/dev/ttyS" + std::to_string(port - 1);
+  if (port <= 4) return "";
+  std::string found = DeviceAtAddress(port, sysTtyDir);
+  if (!found.empty()) return found;
+  static constexpr int kUsualAddresses[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  for (int i = 0; i < 4; ++i) {
+    if (port == kUsualAddresses[i]) return "/dev/ttyS" + std::to_string(i);
+  }
+  return "";
+}
+
+std::string SerialDevicePath(int port) {
+  return SerialDevicePathIn(port, "/sys/class/tty");
+}
+
 }  // namespace quentar

@@ -1,8 +1,13 @@
 // The serial-port component: the door's eight operations on the caller's
 // line, over a LineDevice (the board's standard input and output, a serial
-// device, or nothing for a local visit). Received bytes are taken from the
-// device into a bounded buffer whenever the door looks; bytes beyond it are
-// dropped, as a UART overrun would.
+// device, or nothing for a local visit).
+//
+// Received bytes are taken from the device into door.port.received, at most
+// kReceiveBufferSize of them, whenever PurgeInput, CharWaiting, ReadChar or
+// CarrierLost runs; bytes beyond the bound are dropped, as a UART overrun
+// would. A read that reports the line gone, or a write that fails, marks the
+// port hung up for the rest of the visit. No operation reports an error to
+// the door: a gone line shows only as a lost carrier.
 #pragma once
 
 #include <cstdint>
@@ -16,25 +21,48 @@ namespace quentar {
 inline constexpr int16_t kFossilSignature = 0x1954;  // 6484
 inline constexpr size_t kReceiveBufferSize = 4096;
 
-// port: 0 = no port, 1-4 = COM1-COM4, larger = a UART's base address.
-// fossilStatus: in, the interrupt line; out in FOSSIL mode, 6484 when the
-// driver (standard input and output) is there. flowControl: 1 XON/XOFF,
-// 2 RTS/CTS. useFossil: 1 the driver, 0 a device opened directly, named by
-// devicePath when it is not empty, else found from the port number.
+// Opens the caller's line (closing one still open first) and switches the
+// carrier watch on (mode 2). The line settings stay as the board left them;
+// dataBits, parity, stopBits and speed are not used.
+// port: 0 = no port: nothing is opened and every operation below does
+// nothing. 1-4 = COM1-COM4, larger = a UART's base address.
+// fossilStatus: in, the interrupt line (not used: the kernel's driver owns
+// it); out in FOSSIL mode, 6484 when the driver (standard input and output)
+// is there, else 0. A FOSSIL port of 0 opens nothing and reports 0.
+// flowControl: 1 XON/XOFF, 2 RTS/CTS.
+// useFossil: 1 the driver, 0 a device opened directly, named by devicePath
+// when it is not empty, else found from the port number. A device that
+// cannot be opened is not reported: the port counts as open without
+// carrier, so the next session check ends the visit as a carrier loss.
 void OpenPort(Door& door, int port, int16_t& fossilStatus, int dataBits,
               int parity, int stopBits, int32_t speed, int flowControl,
               int useFossil, const std::string& devicePath = "");
+// Releases the line and gives back its settings; the received bytes are
+// forgotten. Harmless when nothing is open, and twice.
 void ClosePort(Door& door);
+// Discards every received, unread byte (including what the line has ready).
 void PurgeInput(Door& door);
+// True when at least one received byte is unread; it is not taken. With the
+// carrier watch on and the carrier gone, reports nothing.
 bool CharWaiting(Door& door);
+// Takes the next received byte (0 to 255); 0 when there is none.
 int ReadChar(Door& door);
+// 0 switches the carrier watch off (local visits); OpenPort sets 2.
 void SetCarrierWatch(Door& door, int mode);
+// True when a port is open, the watch is on and the carrier is gone (the
+// line hung up, or DCD is low). False with no port or the watch off.
 bool CarrierLost(Door& door);
+// Sends every byte in order, waiting while the line takes them. Nothing is
+// sent with no port open; once the carrier is gone the rest is dropped, and
+// a line that fails or stalls for 60 seconds counts as hung up.
 void Transmit(Door& door, std::string_view text);
 
 // The serial device of a COM port number (1-4) or UART base address:
-// /dev/ttyS0-3, or the ttyS device whose I/O port the kernel lists as the
-// address. Empty when there is none.
+// /dev/ttyS0-3 for COM1-4; for an address, the ttyS device whose I/O port
+// the kernel lists as that address, else the usual 3F8 2F8 3E8 2E8 as
+// ttyS0-3. Empty when there is none.
 std::string SerialDevicePath(int port);
+// The same, reading the kernel's list from sysTtyDir (/sys/class/tty).
+std::string SerialDevicePathIn(int port, const std::string& sysTtyDir);
 
 }  // namespace quentar
