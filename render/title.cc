@@ -1,7 +1,132 @@
 #include "render/title.h"
 
+#include <vector>
+
+#include "session/errors.h"
+#include "session/serial/port.h"
+#include "session/terminal.h"
+
 namespace quentar {
-void ShowTitleScreen(Door& door) { door.game.drawCount = 3; }
-void DrawStatusLine(Door&) {}
-void ShowInstructions(Door&) {}
+namespace {
+
+constexpr size_t kStatusWidth = 80;
+constexpr size_t kMinutesLabelColumn = 76;
+
+// Rows 2 to 12 of the title box; each credit line fills columns 21 to 60
+// (the first from column 26) and ends with the right edge in column 61.
+const std::string kTopEdge =
+    "\x1b[2;20H\x1b[0;1;34m\xDB" + std::string(40, '\xDF') + "\xDB";
+const std::string kBottomEdge =
+    "\x1b[12;20H\xDB" + std::string(40, '\xDC') + "\xDB";
+constexpr const char* kRightEdge = "\x1b[0;1;34m\xDE";
+
+std::string CreditLine(int row, const std::string& skipAndColour,
+                       const std::string& text) {
+  return "\x1b[" + std::to_string(row) + ";20H\xDD" + skipAndColour + text +
+         kRightEdge;
+}
+
+// The text centred in a field of `width` cells (the credit lines).
+std::string Centred(const std::string& text, size_t width) {
+  const size_t left = (width - text.size()) / 2;
+  return std::string(left, ' ') + text +
+         std::string(width - left - text.size(), ' ');
+}
+
+// The first credit line has columns 26-60, the others columns 21-60.
+constexpr size_t kFirstCreditWidth = 35;
+constexpr size_t kCreditWidth = 40;
+constexpr const char* kCredits[] = {
+    "Written by the QUENTAR authors",
+    "A one-player Klondike solitaire door",
+    "for bulletin boards, in ANSI colour",
+    "Top-ten high scores kept for the board",
+};
+
+}  // namespace
+
+std::string StatusLineText(const SessionInfo& session) {
+  std::string text =
+      session.callerName + "  (" + session.connectionText + ")";
+  if (text.size() > kMinutesLabelColumn - 1) text.resize(kMinutesLabelColumn - 1);
+  text.resize(kStatusWidth, ' ');
+  text.replace(kMinutesLabelColumn - 1, 4, "min.");
+  return text;
+}
+
+void DrawStatusLine(Door& door) {
+  door.io.console->WriteStatus(1, StatusLineText(door.session));
+}
+
+void ShowTitleScreen(Door& door) {
+  Show(door, "\x1b[0;37m");
+  ClearLocalText(door);
+  Transmit(door, std::string("\x1b[2J") + kLineEnd);
+  DrawStatusLine(door);
+  CheckSession(door, false);
+
+  Show(door, kTopEdge);
+  Show(door, std::string("\x1b[3;20H\xDD\x1b[3;34H\x1b[0;36mQUENTAR   v") +
+                 kVersion + "\x1b[3;61H\x1b[0;1;34m\xDE");
+  Show(door, "\x1b[4;20H\xDD\x1b[4;61H\xDE");
+  Show(door,
+       "\x1b[5;20H\xDD\x1b[5C\x1b[0;31mA Klondike Solitairre Simulation"
+       "\x1b[5;61H\x1b[0;1;34m\xDE");
+  Show(door, "\x1b[6;20H\xDD\x1b[6;61H\xDE");
+  Show(door, CreditLine(7, "\x1b[5C\x1b[0;1;33m",
+                        Centred(kCredits[0], kFirstCreditWidth)));
+  Show(door, "\x1b[8;20H\xDD\x1b[8;61H\xDE");
+  CheckSession(door, false);
+
+  for (int i = 1; i <= 3; ++i) {
+    Show(door, CreditLine(8 + i, "\x1b[0;37m",
+                          Centred(kCredits[i], kCreditWidth)));
+  }
+  Show(door, kBottomEdge + kLineEnd);
+  Show(door, kLineEnd);
+  CheckSession(door, false);
+
+  Show(door,
+       "\x1b[15;14H\x1b[1;32mDo you wish to play 3 card draw or 1 card draw? "
+       "\x1b[1;37m(3/1)");
+  const std::string key = GetKey(door, "13");
+  door.game.drawCount = key == "1" ? 1 : 3;
+}
+
+void ShowInstructions(Door& door) {
+  ShowLocal(door, "\x1b[0;37m");
+  ClearLocalText(door);
+  Transmit(door, "\x1b[2J\x1b[0;37m");
+
+  std::vector<std::string> lines;
+  Guard(door, Handler::kInstructions, [&door, &lines] {
+    lines.clear();
+    return door.io.files->ReadLines(kInstructionsName, 0, lines);
+  });
+
+  int counter = 0;
+  for (const std::string& line : lines) {
+    ++counter;
+    Show(door, line + kLineEnd);
+    if (counter == kPageLines) {
+      Show(door,
+           std::string("\x1b[22C\x1b[1;32mQ\x1b[1;33m>Quit  Any other key to "
+                       "continue...") +
+               kLineEnd);
+      const std::string key = GetKey(door, "");
+      if (key == "Q" || key == "q") return;
+      counter = 0;
+      ShowLocal(door, "\x1b[0;37m");
+      ClearLocalText(door);
+      Transmit(door, "\x1b[0;37m\x1b[2J");
+    }
+    CheckSession(door, true);
+  }
+  Show(door,
+       std::string("\x1b[0;1;31m\x1b[79D\x1b[25CPress <ANY KEY> to "
+                   "continue...") +
+           kLineEnd);
+  WaitAnyKey(door);
+}
+
 }  // namespace quentar
