@@ -1,7 +1,14 @@
-// Error handlers and the error log. Every guarded file operation names its
-// handler; a sharing conflict is retried after a short pause, any other
-// error is shown locally, everything is closed, QUENTAR.ERR is written anew
-// and the program ends with status 2.
+// Error handlers and the error log.
+//
+// Every file operation of the door runs under the handler of the operation
+// it belongs to (configuration, dropfile, local name, check-in,
+// instructions, saving, bulletins). A handler retries the sharing conflicts
+// it knows (another node holds the file) after a short pause; any other
+// error, or a conflict that lasts too long, is fatal: the local screen shows
+// "UNEXPECTED ERROR: #" and the code, the port and console are closed,
+// QUENTAR.ERR is written anew in the door's directory with the handler's
+// advice and the program ends with status 2. The caller sees nothing and
+// nothing about the caller is saved.
 #pragma once
 
 #include <functional>
@@ -12,39 +19,60 @@
 namespace quentar {
 
 // Door error codes.
-inline constexpr ErrorCode kErrIllegalCall = 5;
-inline constexpr ErrorCode kErrOverflow = 6;
-inline constexpr ErrorCode kErrBadFileNumber = 52;
+inline constexpr ErrorCode kErrIllegalCall = 5;     // value out of range
+inline constexpr ErrorCode kErrOverflow = 6;        // number too large
+inline constexpr ErrorCode kErrBadFileNumber = 52;  // file not open
 inline constexpr ErrorCode kErrFileNotFound = 53;
 inline constexpr ErrorCode kErrBadFileMode = 54;
 inline constexpr ErrorCode kErrAlreadyOpen = 55;
 inline constexpr ErrorCode kErrDeviceIo = 57;
 inline constexpr ErrorCode kErrDiskFull = 61;
-inline constexpr ErrorCode kErrPastEnd = 62;
+inline constexpr ErrorCode kErrPastEnd = 62;        // input past end of file
 inline constexpr ErrorCode kErrBadFileName = 64;
 inline constexpr ErrorCode kErrTooManyFiles = 67;
-inline constexpr ErrorCode kErrPermission = 70;
+inline constexpr ErrorCode kErrPermission = 70;     // locked or protected
 inline constexpr ErrorCode kErrNotReady = 71;
-inline constexpr ErrorCode kErrAccess = 75;
+inline constexpr ErrorCode kErrAccess = 75;         // path/file access error
 inline constexpr ErrorCode kErrPathNotFound = 76;
 
+// How long a sharing conflict is retried, and the pause between tries.
+inline constexpr double kRetrySeconds = 10.0;
+inline constexpr double kRetryPause = 0.05;
+
+// The handlers, one per guarded operation.
 enum class Handler {
-  kConfig, kDropfile, kLocalName, kCheckIn, kInstructions, kSaving, kBulletins
+  kConfig,        // ReadConfig: retries 70 55 75
+  kDropfile,      // ReadDropfile: retries 70 55 75
+  kLocalName,     // PromptLocalName: retries 70 55 75 52
+  kCheckIn,       // CheckInPlayer: retries 70 55 75
+  kInstructions,  // ShowInstructions: retries 70 55
+  kSaving,        // SavePlayerAndExit: retries 70 55 75
+  kBulletins      // FinishSession: retries 70 55 75
 };
 
 // True when the handler retries the code.
 bool IsRetried(Handler handler, ErrorCode code);
-// "UNEXPECTED ERROR: #" and the code as the log writes it (" 62 ").
+// "UNEXPECTED ERROR: #" and the code with a blank in place of the sign and
+// one trailing blank: code 62 gives "UNEXPECTED ERROR: # 62 ".
 std::string ErrorLine(ErrorCode code);
-// The whole error log for a handler and code, lines ended CR LF.
+// The whole error log for a handler and code: ErrorLine, then the handler's
+// lines of advice, every line ended CR LF.
 std::string ErrorLogText(Handler handler, ErrorCode code);
 
-// Runs step until it returns 0. A retried code is tried again after about
-// 50 ms, for at most about 10 seconds; any other code, or a conflict that
-// outlasts that, ends the program through FatalError.
+// Runs step until it returns 0. A code the handler retries is tried again
+// after kRetryPause (clock->Sleep, never a spin), for at most about
+// kRetrySeconds of the monotonic clock from the first failure; then, or at
+// once for any other code, the program ends through FatalError. step must
+// be safe to run again from its beginning (it opens what it uses and closes
+// it before it returns).
 void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step);
-// The unexpected-error end: the local line, everything closed, the log
-// written, status 2.
+
+// The unexpected-error end, in this order: on the local screen only (or
+// standard error when there is no console) CR LF, ErrorLine(code), CR LF;
+// ClosePort (harmless when none is open); the console given back; the
+// error log written anew with ErrorLogText (when that fails the program
+// still ends); EndProgram with kExitError. Files held by callers are closed
+// as the ending unwinds them.
 [[noreturn]] void FatalError(Door& door, Handler handler, ErrorCode code);
 
 }  // namespace quentar
