@@ -1,10 +1,97 @@
 #include "game/cards.h"
 
+#include <cmath>
+#include <utility>
+
 namespace quentar {
-int RankValue(std::string_view) { return 0; }
-char ColourLetter(std::string_view) { return 'N'; }
-int FoundationIndex(std::string_view) { return 0; }
-std::string TopCard(const std::string& pile) { return pile.size() < 2 ? "" : pile.substr(pile.size() - 2); }
-int RandomPosition(double, int) { return 1; }
-void DealGame(Door&) {}
+
+int RankValue(std::string_view card) {
+  if (card.empty()) return 0;
+  char r = card[0];
+  if (r >= '2' && r <= '9') return r - '0';
+  switch (r) {
+    case 'A': return 1;
+    case 'T': return 10;
+    case 'J': return 11;
+    case 'Q': return 12;
+    case 'K': return 13;
+    default: return 0;
+  }
+}
+
+char ColourLetter(std::string_view card) {
+  if (card.size() < 2) return 'N';
+  switch (card[1]) {
+    case 'H':
+    case 'D': return 'R';
+    case 'S':
+    case 'C': return 'B';
+    default: return 'N';
+  }
+}
+
+int FoundationIndex(std::string_view card) {
+  if (card.size() < 2) return 0;
+  switch (card[1]) {
+    case 'H': return 1;
+    case 'D': return 2;
+    case 'S': return 3;
+    case 'C': return 4;
+    default: return 0;
+  }
+}
+
+std::string TopCard(const std::string& pile) {
+  return pile.size() < 2 ? std::string() : pile.substr(pile.size() - 2);
+}
+
+int RandomPosition(double u, int n) {
+  double r = std::floor(u * n + 1.0);
+  // Also keeps a NaN or an out-of-range u from reaching the conversion.
+  if (!(r >= 1.0)) return 1;
+  if (r > n) return n;
+  return static_cast<int>(r);
+}
+
+namespace {
+
+void Shuffle(Door& door, std::string& deck) {
+  const int n = CardCount(deck);
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int i = 1; i <= n; ++i) {
+      int r = RandomPosition(door.io.random->Next(), n);
+      if (r == i) continue;
+      std::swap(deck[2 * (i - 1)], deck[2 * (r - 1)]);
+      std::swap(deck[2 * (i - 1) + 1], deck[2 * (r - 1) + 1]);
+    }
+  }
+}
+
+}  // namespace
+
+void DealGame(Door& door) {
+  GameState& game = door.game;
+  door.player.playsToday = static_cast<int16_t>(door.player.playsToday + 1);
+  door.player.gamesPlayed += 1;
+  game.gameScore = 0;
+
+  game.stock = kFreshDeck;
+  for (std::string& pile : game.foundation) pile.clear();
+  for (std::string& pile : game.faceUp) pile.clear();
+  for (std::string& pile : game.faceDown) pile.clear();
+
+  Shuffle(door, game.stock);
+
+  for (int round = 1; round <= 7; ++round) {
+    for (int c = round; c <= 7; ++c) {
+      game.faceDown[c] += game.stock.substr(0, 2);
+      game.stock.erase(0, 2);
+    }
+  }
+  for (int c = 1; c <= 7; ++c) {
+    game.faceUp[c] = game.faceDown[c].substr(0, 2);
+    game.faceDown[c].erase(0, 2);
+  }
+}
+
 }  // namespace quentar

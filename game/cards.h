@@ -1,4 +1,11 @@
 // Cards, piles and the deal.
+//
+// A pile is a string of two-character card codes, rank letter then suit
+// letter ("AC", "TS", "KH"), with no separator; card k (from 1, at the left)
+// is characters 2k-1 and 2k. The top card is at the right end of the waste,
+// the face-up runs, the face-down parts and the foundations; the stock is
+// drawn from its left end. The picture codes "BK" and "NK" of the renderer
+// are never held in a pile.
 #pragma once
 
 #include <string>
@@ -13,11 +20,14 @@ inline constexpr const char* kFreshDeck =
     "AC2C3C4C5C6C7C8C9CTCJCQCKCAS2S3S4S5S6S7S8S9STSJSQSKS"
     "AD2D3D4D5D6D7D8D9DTDJDQDKDAH2H3H4H5H6H7H8H9HTHJHQHKH";
 
-// Rank value of a card code (A 1 ... K 13); 0 for anything else.
+// Rank value of a card code: A 1, 2 to 9 their own value, T 10, J 11, Q 12,
+// K 13; 0 for anything else (an empty pile's top among them).
 int RankValue(std::string_view card);
-// Colour letter: 'R' hearts and diamonds, 'B' clubs and spades, 'N' none.
+// Colour letter: 'R' hearts and diamonds, 'B' clubs and spades, 'N' no card
+// (an empty column or foundation).
 char ColourLetter(std::string_view card);
-// Foundation index of the card's suit: 1 H, 2 D, 3 S, 4 C; 0 for none.
+// Foundation index of the card's suit: 1 H, 2 D, 3 S, 4 C; 0 for none. The
+// foundation's board slot is the letter 'A' - 1 + index.
 int FoundationIndex(std::string_view card);
 // The top (rightmost) card of a pile; empty for an empty pile.
 std::string TopCard(const std::string& pile);
@@ -25,11 +35,23 @@ std::string TopCard(const std::string& pile);
 inline int CardCount(const std::string& pile) {
   return static_cast<int>(pile.size() / 2);
 }
-// A random card position 1..n from u in [0, 1): never n + 1.
+// A random card position floor(u * n + 1), 1..n, from u in [0, 1). Computed
+// in double precision and held to 1..n, so that a u just below 1 (which a
+// single-precision product can round up to n + 1) still gives n.
 int RandomPosition(double u, int n);
 
-// Counts the play in the current record, shuffles a fresh deck with three
-// passes of 52 swaps and deals the seven columns. Draws nothing.
+// Deals a new game:
+//  - counts it in the current record (playsToday + 1, gamesPlayed + 1) and
+//    sets gameScore to 0: a game counts as played once it is dealt;
+//  - empties every pile and shuffles a fresh deck in the stock with three
+//    passes; in each, position i = 1..52 is swapped with the position
+//    RandomPosition(u, 52) of the next random value u (door.io.random);
+//  - deals seven rounds from the left of the stock, round j giving one card
+//    to each column j..7, and turns up each column's first card. Column c
+//    ends with c - 1 face-down cards and one face-up card; 24 cards stay in
+//    the stock in their shuffled order.
+// drawCount is left as the caller set it. Draws nothing: callers follow with
+// DrawBoard.
 void DealGame(Door& door);
 
 }  // namespace quentar

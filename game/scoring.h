@@ -1,4 +1,11 @@
 // Scoring and the win.
+//
+// Scores only grow. A card played to a foundation gives one point to
+// gameScore (this deal, 0 to 52, never saved) and one to the player's
+// totalScore; a win adds a bonus to totalScore and counts in gamesWon.
+// Drawing, turning the waste over, moves between piles, turn-ups and quitting
+// change nothing. DealGame counts gamesPlayed and playsToday. The game only
+// changes the record in memory; it is saved when the visit ends.
 #pragma once
 
 #include "session/door.h"
@@ -8,10 +15,19 @@ namespace quentar {
 inline constexpr int kWinBonusThreeCard = 100;
 inline constexpr int kWinBonusOneCard = 50;
 
-// True when all four foundations hold 13 cards.
+// True when all four foundations hold 13 cards. Tested after every card
+// played to a foundation, and only then.
 bool GameWon(const GameState& game);
-// Counts the win and its bonus, draws the aces and "YOU WIN!!!", then asks
-// to play again; returns with the next game dealt and drawn.
+
+// The win, right after the 52nd card's point is shown:
+//  1. gamesWon + 1, and totalScore + 100 when drawCount is 3, else + 50
+//     (shown with the next board);
+//  2. four aces of spades on row 12 and four aces of hearts on row 19, at
+//     columns 30, 40, 50 and 60, then "YOU WIN!!!" on row 16 from column 43
+//     in bright magenta, over the board;
+//  3. AskPlayAgain, which ends the visit unless the player takes another game
+//     and its draw mode; then DealGame and DrawBoard.
+// Returns only with the next game dealt and drawn.
 void CelebrateWin(Door& door);
 
 }  // namespace quentar
