@@ -1,0 +1,233 @@
+#include "session/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fakes.h"
+
+namespace quentar::test {
+namespace {
+
+// A guarded step that reads a small file through the door's file system.
+ErrorCode ReadSample(Door& door, int& runs) {
+  ++runs;
+  std::vector<std::string> lines;
+  return door.io.files->ReadLines("SAMPLE.TXT", 0, lines);
+}
+
+TEST(ErrorLog, HoldsTheErrorLineAndTheHandlersAdvice) {
+  struct Case {
+    Handler handler;
+    ErrorCode code;
+    const char* log;
+  } cases[] = {
+      {Handler::kConfig, 62,
+       "UNEXPECTED ERROR: # 62 \r\n"
+       "Error occured while reading your config file!\r\n"
+       "Make sure your config file has 12 lines (at least) and\r\n"
+       "it is setup properly.\r\n"},
+      {Handler::kDropfile, 53,
+       "UNEXPECTED ERROR: # 53 \r\n"
+       "Error occured while reading your dropfile!\r\n"
+       "Make sure the dropfile exists, and in the location\r\n"
+       "you set in the configuration file.\r\n"},
+      {Handler::kLocalName, 57,
+       "UNEXPECTED ERROR: # 57 \r\n"
+       "Error occured while reading your user file!\r\n"
+       "More than likely it is corrupt.  Just delete the file\r\n"
+       "QUENTAR.USR and it should work correctly.  This will delete\r\n"
+       "all your users from the game though.\r\n"},
+      {Handler::kCheckIn, 61,
+       "UNEXPECTED ERROR: # 61 \r\n"
+       "Error occured while reading your user file!\r\n"
+       "More than likely it is corrupt.  Just delete the file\r\n"
+       "QUENTAR.USR.  This will delete all of your users from the\r\n"
+       "game though.\r\n"},
+      {Handler::kInstructions, 75,
+       "UNEXPECTED ERROR: # 75 \r\n"
+       "Error occured while reading the PLAYER.DOC file!\r\n"
+       "Make sure it still exists.  If not, get a new one from the "
+       "compressed\r\n"
+       "package of the game.\r\n"},
+      {Handler::kSaving, 5,
+       "UNEXPECTED ERROR: # 5 \r\n"
+       "Error occured while reading and writing your user file!\r\n"
+       "More than likely this file has become corrupt.\r\n"
+       "Just delete QUENTAR.USR file to fix it.  This will delete\r\n"
+       "all of your users from the game though.\r\n"},
+      {Handler::kBulletins, 76,
+       "UNEXPECTED ERROR: # 76 \r\n"
+       "Error occured while reading your user file and writing the "
+       "highscore files!\r\n"
+       "Make sure your config file has the correct pathanmes for the "
+       "highscore\r\n"
+       "files.  Also, make sure the paths you set exist.  If the highscore "
+       "files\r\n"
+       "are OK, then the problem must lie in your user file.\r\n"
+       "Just delete the QUENTAR.USR file.  This will delete your users from "
+       "the game\r\n"
+       "though.\r\n"},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.OpenRemote();
+    int status = t.Run([&] { FatalError(t.door, c.handler, c.code); });
+    EXPECT_EQ(status, kExitError);
+    EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), c.log);
+    EXPECT_EQ(ErrorLogText(c.handler, c.code), c.log);
+  }
+}
+
+TEST(ErrorLine, WritesTheCodeWithBlanksAround) {
+  EXPECT_EQ(ErrorLine(62), "UNEXPECTED ERROR: # 62 ");
+  EXPECT_EQ(ErrorLine(5), "UNEXPECTED ERROR: # 5 ");
+  EXPECT_EQ(ErrorLine(-1), "UNEXPECTED ERROR: #-1 ");
+}
+
+TEST(FatalError, TellsOnlyTheSysopAndReleasesEverythingFirst) {
+  TestDoor t;
+  t.OpenRemote();
+  // The log must come after the console and the port are released.
+  struct Watch : FileSystem {
+    explicit Watch(TestDoor& t) : t(t) {}
+    TestDoor& t;
+    bool consoleClosed = false, lineOpen = true;
+    bool Exists(const std::string& p) override { return t.files.Exists(p); }
+    ErrorCode ReadLines(const std::string& p, size_t m,
+                        std::vector<std::string>& l) override {
+      return t.files.ReadLines(p, m, l);
+    }
+    ErrorCode ReadBytes(const std::string& p, size_t n,
+                        std::string& o) override {
+      return t.files.ReadBytes(p, n, o);
+    }
+    ErrorCode WriteFile(const std::string& p, std::string_view b) override {
+      consoleClosed = t.console.closed;
+      lineOpen = t.line.open;
+      return t.files.WriteFile(p, b);
+    }
+    ErrorCode ReplaceFile(const std::string& p, std::string_view b) override {
+      return t.files.ReplaceFile(p, b);
+    }
+    ErrorCode OpenRecords(const std::string& p, LockMode m,
+                          std::unique_ptr<RecordFile>& o) override {
+      return t.files.OpenRecords(p, m, o);
+    }
+  } watch(t);
+  t.door.io.files = &watch;
+
+  int status = t.Run([&] { FatalError(t.door, Handler::kSaving, 57); });
+  EXPECT_EQ(status, kExitError);
+  ASSERT_EQ(t.console.notices.size(), 1u);
+  EXPECT_EQ(t.console.notices[0], "\r\nUNEXPECTED ERROR: # 57 \r\n");
+  EXPECT_EQ(t.console.screen.Trimmed(2), "UNEXPECTED ERROR: # 57");
+  EXPECT_EQ(t.TakeCallerBytes(), "");
+  EXPECT_TRUE(watch.consoleClosed);
+  EXPECT_FALSE(watch.lineOpen);
+  EXPECT_GE(t.line.closes, 1);
+  EXPECT_TRUE(t.dir.Has("QUENTAR.ERR"));
+}
+
+TEST(FatalError, EndsEvenWhenTheLogCannotBeWritten) {
+  TestDoor t;
+  t.files.Fail("QUENTAR.ERR", kErrDiskFull);
+  int status = t.Run([&] { FatalError(t.door, Handler::kConfig, 62); });
+  EXPECT_EQ(status, kExitError);
+  EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
+  EXPECT_EQ(t.console.notices.size(), 1u);
+}
+
+TEST(FatalError, EachLogReplacesTheLastOne) {
+  TestDoor t;
+  t.dir.Write("QUENTAR.ERR", std::string(500, 'x'));
+  t.Run([&] { FatalError(t.door, Handler::kBulletins, 61); });
+  t.Run([&] { FatalError(t.door, Handler::kDropfile, 62); });
+  EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(Handler::kDropfile, 62));
+}
+
+TEST(IsRetried, EachHandlerRetriesItsOwnConflicts) {
+  const Handler all[] = {Handler::kConfig,       Handler::kDropfile,
+                         Handler::kLocalName,    Handler::kCheckIn,
+                         Handler::kInstructions, Handler::kSaving,
+                         Handler::kBulletins};
+  const ErrorCode codes[] = {5,  6,  52, 53, 54, 55, 57, 61,
+                             62, 64, 67, 70, 71, 75, 76, 0};
+  for (Handler h : all) {
+    for (ErrorCode code : codes) {
+      bool expected = code == 70 || code == 55 ||
+                      (code == 75 && h != Handler::kInstructions) ||
+                      (code == 52 && h == Handler::kLocalName);
+      EXPECT_EQ(IsRetried(h, code), expected)
+          << "handler " << static_cast<int>(h) << " code " << code;
+    }
+  }
+}
+
+TEST(Guard, WaitsOutAShortLockAndCarriesOn) {
+  TestDoor t;
+  t.dir.Write("SAMPLE.TXT", "a\r\n");
+  t.files.Fail("SAMPLE.TXT", kErrPermission, 3);
+  int runs = 0;
+  int status = t.Run([&] {
+    Guard(t.door, Handler::kCheckIn, [&] { return ReadSample(t.door, runs); });
+  });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(runs, 4);
+  EXPECT_NEAR(t.clock.slept, 3 * 0.05, 1e-9);
+  EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
+  EXPECT_TRUE(t.console.notices.empty());
+}
+
+TEST(Guard, GivesUpOnAConflictThatNeverEnds) {
+  TestDoor t;
+  t.dir.Write("SAMPLE.TXT", "a\r\n");
+  t.files.Fail("SAMPLE.TXT", kErrAlreadyOpen);
+  int runs = 0;
+  int status = t.Run([&] {
+    Guard(t.door, Handler::kSaving, [&] { return ReadSample(t.door, runs); });
+  });
+  EXPECT_EQ(status, kExitError);
+  EXPECT_NEAR(t.clock.slept, 10.0, 0.1);
+  // Every try was followed by a pause: never a spin.
+  EXPECT_NEAR(runs * 0.05, t.clock.slept + 0.05, 1e-6);
+  EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(Handler::kSaving, 55));
+}
+
+TEST(Guard, ACodeRetriedByOneHandlerIsFatalUnderAnother) {
+  struct Case {
+    Handler handler;
+    ErrorCode code;
+    bool retried;
+  } cases[] = {
+      {Handler::kInstructions, kErrAccess, false},
+      {Handler::kCheckIn, kErrAccess, true},
+      {Handler::kLocalName, kErrBadFileNumber, true},
+      {Handler::kCheckIn, kErrBadFileNumber, false},
+      {Handler::kConfig, kErrPastEnd, false},
+      {Handler::kDropfile, kErrFileNotFound, false},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.dir.Write("SAMPLE.TXT", "a\r\n");
+    t.files.Fail("SAMPLE.TXT", c.code, 2);
+    int runs = 0;
+    int status = t.Run([&] {
+      Guard(t.door, c.handler, [&] { return ReadSample(t.door, runs); });
+    });
+    SCOPED_TRACE(c.code);
+    if (c.retried) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(runs, 3);
+    } else {
+      EXPECT_EQ(status, kExitError);
+      EXPECT_EQ(runs, 1);
+      EXPECT_EQ(t.clock.slept, 0);
+      EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(c.handler, c.code));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quentar::test
