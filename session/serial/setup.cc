@@ -1,9 +1,80 @@
 #include "session/serial/setup.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "session/numbers.h"
+#include "session/serial/port.h"
+#include "session/session.h"
+#include "session/terminal.h"
+
 namespace quentar {
-int FlowControlFor(const Config&) { return 1; }
-int FossilPortFor(const Config&) { return 0; }
-int UartPortFor(const Config&) { return 0; }
-int InterruptLineFor(const Config&) { return 0; }
-void OpenChannels(Door& door) { door.visit.consoleChannelOpen = true; }
+namespace {
+
+constexpr const char* kNoFossil = "Fossil driver not present.\r\n";
+
+int ClampedInt(double value, long low, long high) {
+  return static_cast<int>(std::clamp(RoundWhole(value), low, high));
+}
+
+}  // namespace
+
+std::string DevicePathFor(const Config& config) {
+  const std::string& setting = config.portSetting;
+  if (setting.empty() || setting[0] != '/') return "";
+  size_t end = setting.find_last_not_of(" \t");
+  return setting.substr(0, end + 1);
+}
+
+int FlowControlFor(const Config& config) {
+  return UpperAscii(config.hardwareFlow) == "Y" ? 2 : 1;
+}
+
+int FossilPortFor(const Config& config) {
+  return ClampedInt(ReadNumber(config.portSetting), INT_MIN, INT_MAX);
+}
+
+int UartPortFor(const Config& config) {
+  double hex = ReadHexNumber(config.portSetting);
+  double value = hex > 4 ? hex : ReadNumber(config.portSetting);
+  return ClampedInt(value, INT_MIN, INT_MAX);
+}
+
+int InterruptLineFor(const Config& config) {
+  return ClampedInt(ReadNumber(config.portIrq), INT16_MIN, INT16_MAX);
+}
+
+void OpenChannels(Door& door) {
+  // The console itself was taken over at start-up; from here every screen
+  // goes through it and to the caller.
+  door.visit.consoleChannelOpen = true;
+  const Config& config = door.config;
+
+  if (door.session.localFlag == "1") {
+    int16_t none = 0;
+    OpenPort(door, 0, none, 0, 0, 0, 0, 0, 0);
+    SetCarrierWatch(door, 0);
+    return;
+  }
+
+  int flow = FlowControlFor(config);
+  if (UpperAscii(config.useFossil) == "Y") {
+    int16_t status = 0;
+    OpenPort(door, FossilPortFor(config), status, 0, 0, 0, 0, flow, 1);
+    if (status == kFossilSignature) return;
+    ClosePort(door);
+    ShowNotice(door, kNoFossil);
+    door.io.console->Close();
+    door.visit.consoleChannelOpen = false;
+    door.io.clock->Sleep(5);  // lets the sysop read it; watches nothing
+    EndProgram(door, kExitRefused);
+  }
+
+  std::string device = DevicePathFor(config);
+  int16_t irq = static_cast<int16_t>(InterruptLineFor(config));
+  OpenPort(door, device.empty() ? UartPortFor(config) : 0, irq, 0, 0, 0, 0,
+           flow, 0, device);
+}
+
 }  // namespace quentar

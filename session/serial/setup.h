@@ -1,5 +1,7 @@
 // Port set-up: opens the console channel and the caller's line once per
 // visit, as configuration lines 7 to 10 and the dropfile's local flag say.
+// The line speed and format are never set: the line stays as the board left
+// it.
 #pragma once
 
 #include <string>
@@ -8,14 +10,36 @@
 
 namespace quentar {
 
-// Derived values of the set-up.
-int FlowControlFor(const Config& config);        // 2 RTS/CTS, else 1
-int FossilPortFor(const Config& config);         // decimal, rounded
-int UartPortFor(const Config& config);           // hex when > 4, else decimal
-int InterruptLineFor(const Config& config);      // decimal, rounded
+// Derived values of the set-up, from the configuration lines as text.
+// Flow control: 2 (RTS/CTS) when hardwareFlow in upper case is "Y", else 1
+// (XON/XOFF).
+int FlowControlFor(const Config& config);
+// The FOSSIL port: portSetting as a decimal number, rounded; 1 = COM1.
+int FossilPortFor(const Config& config);
+// The UART port: portSetting read as hexadecimal when that is above 4 (a
+// base address: "3F8" gives 1016, "10" gives 16), else as decimal (a COM
+// number: "2" gives 2). Rounded.
+int UartPortFor(const Config& config);
+// The interrupt line: portIrq as a decimal number, rounded; 0 = the usual
+// line of the COM port. The kernel's driver owns it on Linux.
+int InterruptLineFor(const Config& config);
+// The device a portSetting beginning with "/" names ("/dev/ttyUSB0"),
+// without trailing blanks; empty for any other setting.
+std::string DevicePathFor(const Config& config);
 
-// Opens both channels, or ends the program with "Fossil driver not present."
-// (status 1) when the driver was asked for and is not there.
+// Opens both channels. Sets door.visit.consoleChannelOpen (the console was
+// taken over at start-up), then:
+// - a local visit (localFlag "1") opens no port, whatever lines 7 to 10
+//   say, and switches the carrier watch off;
+// - useFossil "Y" or "y" opens the board's driver (standard input and
+//   output) on the FOSSIL port. When it does not answer: the line is
+//   released, "Fossil driver not present." and CR LF go to the sysop (the
+//   console, or standard error without one), the console is closed, a plain
+//   5-second pause follows and the program ends with status 1. The caller
+//   receives nothing and nothing is saved;
+// - any other useFossil opens the serial device of the UART port, or the
+//   device portSetting names. A device that is missing is not reported: the
+//   first session check finds the carrier gone.
 void OpenChannels(Door& door);
 
 }  // namespace quentar
