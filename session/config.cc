@@ -1,8 +1,76 @@
 #include "session/config.h"
 
+#include "session/errors.h"
+#include "session/numbers.h"
+#include "session/session.h"
+#include "session/terminal.h"
+
 namespace quentar {
-std::string ConfigPathFromTail(std::string_view) { return ""; }
-bool LocalSwitchInTail(std::string_view) { return false; }
-void ParseConfig(const std::vector<std::string>&, Config&) {}
-void ReadConfig(Door&) {}
+
+namespace {
+
+constexpr size_t kConfigLines = 12;
+
+// The tail with leading blanks skipped, up to its first carriage return.
+std::string_view TrimmedTail(std::string_view tail) {
+  size_t start = tail.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  tail.remove_prefix(start);
+  return tail.substr(0, tail.find('\r'));
+}
+
+}  // namespace
+
+std::string ConfigPathFromTail(std::string_view tail) {
+  std::string_view t = TrimmedTail(tail);
+  return std::string(t.substr(0, t.find(' ')));
+}
+
+bool LocalSwitchInTail(std::string_view tail) {
+  // On Linux the path may well hold "/l" ("/usr/local/..."), so only the
+  // words after it are searched.
+  std::string_view t = TrimmedTail(tail);
+  size_t afterPath = t.find(' ');
+  if (afterPath == std::string_view::npos) return false;
+  return UpperAscii(t.substr(afterPath)).find("/L") != std::string::npos;
+}
+
+void ParseConfig(const std::vector<std::string>& lines, Config& config) {
+  auto line = [&](size_t n) -> std::string {
+    return n <= lines.size() ? lines[n - 1] : std::string();
+  };
+  config.bbsName = line(1);
+  config.line2 = line(2);
+  config.dropfilePath = line(3);
+  config.ansiBulletinPath = line(4);
+  config.plainBulletinPath = line(5);
+  config.playsPerDay = line(6);
+  config.portSetting = line(7);
+  config.portIrq = line(8);
+  config.useFossil = line(9);
+  config.hardwareFlow = line(10);
+  config.line11 = line(11);
+  config.purgeDays = static_cast<float>(ReadNumber(line(12)));
+}
+
+void ReadConfig(Door& door) {
+  std::string path = ConfigPathFromTail(door.visit.commandTail);
+  if (path.empty()) {
+    ShowNotice(door, "You must specify a configuration file!\r\n");
+    EndProgram(door, kExitRefused);
+  }
+  if (!door.io.files->Exists(path)) {
+    ShowNotice(door, "Your configuration file does not exist!\r\n");
+    EndProgram(door, kExitRefused);
+  }
+  std::vector<std::string> lines;
+  Guard(door, Handler::kConfig, [&]() -> ErrorCode {
+    if (ErrorCode c = door.io.files->ReadLines(path, kConfigLines, lines)) {
+      return c;
+    }
+    return lines.size() < kConfigLines ? kErrPastEnd : 0;
+  });
+  ParseConfig(lines, door.config);
+}
+
 }  // namespace quentar

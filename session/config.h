@@ -1,4 +1,23 @@
-// The configuration file named on the command line: twelve text lines.
+// The configuration file named on the command line: twelve text lines, read
+// once at start-up into door.config and never written. Every setting the
+// sysop can make lives there.
+//
+// The command line is `quentar CONFIGFILE [/L]`. The tail (the text after
+// the program name) has its leading blanks skipped and ends at the first
+// carriage return; its first word is the configuration path, used as typed
+// (file names on Linux tell case apart, and a file of another letter case
+// is found by the file system's fallback). "/L" or "/l" after the path
+// makes the visit local.
+//
+// The file: one value per line (ends CR LF, LF or CR), each line taken
+// whole as text, nothing trimmed; empty lines are values; lines after the
+// twelfth are ignored.
+//   1 bbsName            7 portSetting (COM number, hex base, or /dev path)
+//   2 (not used)         8 portIrq
+//   3 dropfilePath       9 useFossil: "Y" or "y" for the board's driver
+//   4 ansiBulletinPath  10 hardwareFlow: "Y" or "y" for RTS/CTS
+//   5 plainBulletinPath 11 (not used)
+//   6 playsPerDay       12 purgeDays, read as a number (ReadNumber)
 #pragma once
 
 #include <string>
@@ -10,19 +29,28 @@
 namespace quentar {
 
 // The configuration path: the first word of the command tail (leading
-// blanks skipped, ended at a carriage return). Empty when there is none.
+// blanks skipped, ended at a carriage return or a blank). Empty when the
+// tail is empty.
 std::string ConfigPathFromTail(std::string_view tail);
-// True when the upper-cased tail holds "/L" anywhere.
+
+// True when the upper-cased tail holds "/L" after the configuration path.
+// The path itself is not searched: "/usr/local/quentar.cfg" alone is a
+// remote visit. "/L" alone is the configuration path "/L".
 bool LocalSwitchInTail(std::string_view tail);
 
-// Fills Config from twelve lines (more are ignored). The lines must number
-// at least twelve.
+// Fills Config from the first twelve lines (more are ignored); purgeDays is
+// line 12 read as a number. Missing lines count as empty (ReadConfig never
+// passes fewer than twelve).
 void ParseConfig(const std::vector<std::string>& lines, Config& config);
 
 // Reads the file named by door.visit.commandTail into door.config, or ends
-// the program: "You must specify a configuration file!", "Your configuration
-// file does not exist!" (status 1) or the configuration error handler
-// (fewer than twelve lines: error 62, status 2).
+// the program. Refusals, on the local screen only (standard error without a
+// console), status 1, no error log:
+//   empty tail: "You must specify a configuration file!" CR LF
+//   no such file: "Your configuration file does not exist!" CR LF
+// The file is read under the configuration error handler: a sharing
+// conflict is retried; a file of fewer than twelve lines is error 62 and,
+// like any other error, ends the program with QUENTAR.ERR (status 2).
 void ReadConfig(Door& door);
 
 }  // namespace quentar

@@ -1,0 +1,216 @@
+#include "session/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session/errors.h"
+#include "session/serial/setup.h"
+#include "tests/support/fakes.h"
+
+namespace quentar::test {
+namespace {
+
+// Twelve lines of a working configuration.
+const std::vector<std::string> kLines = {
+    "The Dragon's Lair BBS", "unused two", "/bbs/node1/door.sys",
+    "/bbs/gfiles/qhigh.ans", "/bbs/gfiles/qhigh.asc", "5", "1", "0", "Y",
+    "N", "unused eleven", "30"};
+
+std::string Join(const std::vector<std::string>& lines, const char* end) {
+  std::string text;
+  for (const std::string& l : lines) text += l + end;
+  return text;
+}
+
+TEST(CommandTail, GivesThePathAndTheLocalSwitch) {
+  struct Case {
+    const char* tail;
+    const char* path;
+    bool local;
+  } cases[] = {
+      {"", "", false},
+      {"   ", "", false},
+      {"QUENTAR.CFG", "QUENTAR.CFG", false},
+      {"  QUENTAR.CFG /L", "QUENTAR.CFG", true},
+      {"quentar.cfg /l", "quentar.cfg", true},       // as typed; /l counts
+      {"Board.Cfg", "Board.Cfg", false},
+      {"/L", "/L", false},                           // /L alone is the path
+      {"my board.cfg", "my", false},                 // a blank ends the path
+      {"Q.CFG\r/L", "Q.CFG", false},                 // the tail ends at CR
+      {"Q.CFG /L\r", "Q.CFG", true},
+      {"Q.CFG NODE1/L", "Q.CFG", true},              // anywhere after the path
+      {"/usr/local/q.cfg", "/usr/local/q.cfg", false},  // not inside the path
+      {"/usr/local/q.cfg /L", "/usr/local/q.cfg", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConfigPathFromTail(c.tail), c.path) << '"' << c.tail << '"';
+    EXPECT_EQ(LocalSwitchInTail(c.tail), c.local) << '"' << c.tail << '"';
+  }
+}
+
+TEST(ParseConfig, TakesEachLineWholeAsText) {
+  std::vector<std::string> lines = kLines;
+  lines[0] = "  Spaced, \"quoted\" name  ";
+  lines[1] = "";
+  lines.push_back("a thirteenth line");
+  Config config;
+  ParseConfig(lines, config);
+  EXPECT_EQ(config.bbsName, "  Spaced, \"quoted\" name  ");
+  EXPECT_EQ(config.line2, "");
+  EXPECT_EQ(config.dropfilePath, "/bbs/node1/door.sys");
+  EXPECT_EQ(config.ansiBulletinPath, "/bbs/gfiles/qhigh.ans");
+  EXPECT_EQ(config.plainBulletinPath, "/bbs/gfiles/qhigh.asc");
+  EXPECT_EQ(config.playsPerDay, "5");
+  EXPECT_EQ(config.portSetting, "1");
+  EXPECT_EQ(config.portIrq, "0");
+  EXPECT_EQ(config.useFossil, "Y");
+  EXPECT_EQ(config.hardwareFlow, "N");
+  EXPECT_EQ(config.line11, "unused eleven");
+  EXPECT_EQ(config.purgeDays, 30);
+}
+
+TEST(ParseConfig, ReadsPurgeDaysAsANumber) {
+  struct Case {
+    const char* line12;
+    float days;
+  } cases[] = {{"30", 30}, {"none", 0}, {" 45 days", 45}, {"", 0},
+               {"7.5", 7.5f}, {"-1", -1}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = kLines;
+    lines[11] = c.line12;
+    Config config;
+    ParseConfig(lines, config);
+    EXPECT_EQ(config.purgeDays, c.days) << c.line12;
+  }
+}
+
+TEST(ParseConfig, SwitchesTakeOnlyTheSingleLetter) {
+  struct Case {
+    const char* line9;
+    const char* line10;
+    int flow;
+  } cases[] = {{"Y", "y", 2}, {"yes", "yes", 1}, {"y", "Y ", 1},
+               {"N", "Y", 2}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = kLines;
+    lines[8] = c.line9;
+    lines[9] = c.line10;
+    Config config;
+    ParseConfig(lines, config);
+    EXPECT_EQ(config.useFossil, c.line9);  // kept exactly: "yes" is not "Y"
+    EXPECT_EQ(FlowControlFor(config), c.flow) << c.line10;
+  }
+}
+
+TEST(ReadConfig, ReadsTwelveLinesWhateverTheLineEnds) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"CR LF", Join(kLines, "\r\n")},
+      {"LF", Join(kLines, "\n")},
+      {"CR", Join(kLines, "\r")},
+      {"last line without an end", Join(kLines, "\r\n").substr(
+                                       0, Join(kLines, "\r\n").size() - 2)},
+      {"more than twelve", Join(kLines, "\r\n") + "13\r\nfourteen\r\n"},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.dir.Write("QUENTAR.CFG", c.text);
+    t.door.visit.commandTail = "QUENTAR.CFG";
+    EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1) << c.name;
+    EXPECT_EQ(t.door.config.bbsName, kLines[0]) << c.name;
+    EXPECT_EQ(t.door.config.line11, kLines[10]) << c.name;
+    EXPECT_EQ(t.door.config.purgeDays, 30) << c.name;
+    EXPECT_TRUE(t.console.notices.empty()) << c.name;
+  }
+}
+
+TEST(ReadConfig, EmptyLinesAreValues) {
+  TestDoor t;
+  std::vector<std::string> lines = kLines;
+  lines[1] = "";
+  lines[10] = "";
+  lines[11] = "";
+  t.dir.Write("Q.CFG", Join(lines, "\r\n"));
+  t.door.visit.commandTail = "Q.CFG";
+  EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
+  EXPECT_EQ(t.door.config.dropfilePath, kLines[2]);
+  EXPECT_EQ(t.door.config.purgeDays, 0);
+}
+
+TEST(ReadConfig, UsesThePathAsTyped) {
+  // Two files that differ only in case: the one typed is read.
+  TestDoor t;
+  std::vector<std::string> other = kLines;
+  other[0] = "WRONG BOARD";
+  t.dir.Write("BOARD.CFG", Join(other, "\r\n"));
+  t.dir.Write("board.cfg", Join(kLines, "\r\n"));
+  t.door.visit.commandTail = "board.cfg /l";
+  EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
+  EXPECT_EQ(t.door.config.bbsName, kLines[0]);
+}
+
+TEST(ReadConfig, RefusesWithoutAFileAndWritesNoLog) {
+  struct Case {
+    const char* tail;
+    const char* notice;
+  } cases[] = {
+      {"", "You must specify a configuration file!\r\n"},
+      {"   \r", "You must specify a configuration file!\r\n"},
+      {"/L", "Your configuration file does not exist!\r\n"},
+      {"MISSING.CFG /L", "Your configuration file does not exist!\r\n"},
+      {"my board.cfg", "Your configuration file does not exist!\r\n"},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.dir.Write("my board.cfg", Join(kLines, "\r\n"));
+    t.door.visit.commandTail = c.tail;
+    EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused) << c.tail;
+    ASSERT_EQ(t.console.notices.size(), 1u) << c.tail;
+    EXPECT_EQ(t.console.notices[0], c.notice);
+    EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
+    EXPECT_TRUE(t.console.closed);
+  }
+}
+
+TEST(ReadConfig, ElevenLinesEndWithError62) {
+  TestDoor t;
+  std::vector<std::string> lines(kLines.begin(), kLines.end() - 1);
+  t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
+  t.door.visit.commandTail = "QUENTAR.CFG";
+  EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitError);
+  ASSERT_EQ(t.console.notices.size(), 1u);
+  EXPECT_EQ(t.console.notices[0], "\r\nUNEXPECTED ERROR: # 62 \r\n");
+  EXPECT_EQ(t.dir.Read("QUENTAR.ERR"),
+            "UNEXPECTED ERROR: # 62 \r\n"
+            "Error occured while reading your config file!\r\n"
+            "Make sure your config file has 12 lines (at least) and\r\n"
+            "it is setup properly.\r\n");
+  EXPECT_EQ(t.line.out, "");
+}
+
+TEST(ReadConfig, RetriesALockedFileThenReadsIt) {
+  TestDoor t;
+  t.dir.Write("QUENTAR.CFG", Join(kLines, "\r\n"));
+  t.door.visit.commandTail = "QUENTAR.CFG";
+  t.files.Fail("QUENTAR.CFG", kErrPermission, 3);
+  EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
+  EXPECT_EQ(t.files.failures, 3);
+  EXPECT_NEAR(t.clock.slept, 0.15, 1e-9);
+  EXPECT_EQ(t.door.config.bbsName, kLines[0]);
+}
+
+TEST(ReadConfig, AnUnreadableFileIsFatal) {
+  TestDoor t;
+  t.dir.Write("QUENTAR.CFG", Join(kLines, "\r\n"));
+  t.door.visit.commandTail = "QUENTAR.CFG";
+  t.files.Fail("QUENTAR.CFG", kErrDeviceIo, 1);
+  EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitError);
+  EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(Handler::kConfig, 57));
+}
+
+}  // namespace
+}  // namespace quentar::test
