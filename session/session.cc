@@ -22,13 +22,13 @@ namespace {
 constexpr double kMostSecondsPerVisit = 3600;
 constexpr const char* kNoAnsi = "This game requires ANSI!";
 
+}  // namespace
+
 void CapTimeLeft(Door& door) {
   if (ReadNumber(door.session.secondsLeft) > kMostSecondsPerVisit) {
     door.session.secondsLeft = "3600";
   }
 }
-
-}  // namespace
 
 void RunSession(Door& door) {
   // The session clock starts here: reading the configuration and the

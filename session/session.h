@@ -23,6 +23,9 @@ namespace quentar {
 // Runs one visit; never returns (the program ends inside an end path).
 // door.io and door.visit.commandTail are set by the caller.
 [[noreturn]] void RunSession(Door& door);
+// The 3600-second cap: a secondsLeft greater than 3600 as a number becomes
+// the text "3600"; 3600 or less stays as it is, text and all.
+void CapTimeLeft(Door& door);
 // Returns unless ansiFlag is exactly "0". Then: "This game requires ANSI!"
 // with CR LF as a notice for the sysop, the same text without a line end to
 // the caller, and the program ends with kExitRefused; nothing is saved.

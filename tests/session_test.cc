@@ -1,0 +1,164 @@
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fakes.h"
+#include "tests/support/screen_model.h"
+
+namespace quentar::test {
+namespace {
+
+const std::string kPlayAgain =
+    "\x1b[17;35H\x1b[0;1;33mPlay another game \x1b[1;36m(Y/N)\x1b[1;33m?";
+const std::string kDrawMode =
+    "\x1b[18;25H\x1b[1;32mDo you wish to play 3 card draw or 1 card draw? "
+    "\x1b[1;37m(3/1)";
+
+TEST(CapTimeLeft, OnlyMoreThan3600SecondsIsCut) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"5400", "3600"},  {" 5400", "3600"}, {"3600.5", "3600"},
+      {"3600", "3600"},  {" 3600", " 3600"}, {"1800", "1800"},
+      {" 2700", " 2700"}, {"abc", "abc"},   {"", ""}};
+  for (const auto& [given, kept] : cases) {
+    TestDoor t;
+    t.door.session.secondsLeft = given;
+    CapTimeLeft(t.door);
+    EXPECT_EQ(t.door.session.secondsLeft, kept) << "given '" << given << "'";
+  }
+}
+
+TEST(RequireAnsi, RefusesOnlyTheExactTextZero) {
+  TestDoor t;
+  t.OpenRemote();
+  t.door.session.ansiFlag = "0";
+  t.console.Write("\x1b[5;10Hxx");
+  EXPECT_EQ(t.Run([&] { RequireAnsi(t.door); }), kExitRefused);
+  EXPECT_EQ(t.line.out, "This game requires ANSI!") << "no line end";
+  EXPECT_EQ(t.console.screen.Text(5, 12, 24), "This game requires ANSI!");
+  EXPECT_EQ(t.console.screen.cursorRow(), 6) << "the local copy ends its line";
+  EXPECT_EQ(t.console.screen.cursorCol(), 1);
+  EXPECT_TRUE(t.console.closed);
+  EXPECT_FALSE(t.line.open) << "the caller's line is closed";
+  EXPECT_FALSE(t.dir.Has("QUENTAR.USR")) << "nothing is saved";
+
+  for (const char* flag : {"1", "2", "", " 0", "00"}) {
+    TestDoor pass;
+    pass.OpenRemote();
+    pass.door.session.ansiFlag = flag;
+    EXPECT_EQ(pass.Run([&] { RequireAnsi(pass.door); }), -1) << flag;
+    EXPECT_EQ(pass.line.out, "") << flag;
+    EXPECT_TRUE(pass.console.notices.empty()) << flag;
+  }
+}
+
+TEST(RequireAnsi, WithoutAConsoleTheRefusalGoesToTheNotice) {
+  TestDoor t;
+  t.OpenRemote();
+  t.console.present = false;
+  t.door.session.ansiFlag = "0";
+  EXPECT_EQ(t.Run([&] { RequireAnsi(t.door); }), kExitRefused);
+  ASSERT_EQ(t.console.notices.size(), 1u);
+  EXPECT_EQ(t.console.notices[0], "This game requires ANSI!\r\n");
+}
+
+struct AskCase {
+  const char* name;
+  int16_t playsToday;
+  std::string playsPerDay;
+  std::vector<std::string> callerKeys;  // one a second
+  int status;                           // -1: returned for a new deal
+  std::string callerSees;
+  float drawCount;                      // when it returned
+};
+
+TEST(AskPlayAgain, AnswersAndTheDailyLimit) {
+  const std::vector<AskCase> cases = {
+      {"y as Y, then 1-card draw; other keys ignored", 1, "5",
+       {"x", "y", "2", "n", "1"}, -1, kPlayAgain + kDrawMode, 1},
+      {"Y, then 3-card draw", 1, "5", {"Y", "3"}, -1,
+       kPlayAgain + kDrawMode, 3},
+      {"N ends the visit", 1, "5", {"N"}, kExitGoodbye, kPlayAgain, 0},
+      {"n ends the visit", 1, "5", {"q", "n"}, kExitGoodbye, kPlayAgain, 0},
+      {"plays used up: no question", 3, "3", {"k"}, kExitGoodbye, "", 0},
+      {"plays per day read as a number", 3, " 3 ", {"k"}, kExitGoodbye, "",
+       0},
+      {"an equality test: beyond the limit still asks", 4, "3", {"Y", "3"},
+       -1, kPlayAgain + kDrawMode, 3},
+  };
+  for (const AskCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor t;
+    t.OpenRemote();
+    t.door.player.playsToday = c.playsToday;
+    t.door.config.playsPerDay = c.playsPerDay;
+    t.door.game.drawCount = 0;
+    for (size_t i = 0; i < c.callerKeys.size(); ++i) {
+      t.line.Send(c.callerKeys[i], 1.0 + static_cast<double>(i));
+    }
+    EXPECT_EQ(t.Run([&] { AskPlayAgain(t.door); }), c.status);
+    std::string seen = t.TakeCallerBytes();
+    if (c.callerSees.empty()) {
+      EXPECT_EQ(seen.find("Play another game"), std::string::npos);
+      EXPECT_NE(seen.find("out of plays"), std::string::npos);
+    } else {
+      EXPECT_EQ(seen.substr(0, c.callerSees.size()), c.callerSees);
+    }
+    if (c.status == -1) {
+      EXPECT_EQ(seen, c.callerSees);
+      EXPECT_FLOAT_EQ(t.door.game.drawCount, c.drawCount);
+    } else {
+      EXPECT_EQ(seen.find("Do you wish"), std::string::npos);
+    }
+  }
+}
+
+TEST(AskPlayAgain, QuestionIsWrittenOverTheBoardOnBothSides) {
+  TestDoor t;
+  t.OpenRemote();
+  t.line.Send("y", 1);
+  t.line.Send("3", 2);
+  ScreenModel caller;
+  caller.Feed("\x1b[17;1H" + std::string(79, '#'));
+  t.console.Write("\x1b[17;1H" + std::string(79, '#'));
+  EXPECT_EQ(t.Run([&] { AskPlayAgain(t.door); }), -1);
+  caller.Feed(t.line.out);
+  for (const ScreenModel* s : {&caller, &t.console.screen}) {
+    EXPECT_EQ(s->Text(17, 1, 34), std::string(34, '#'));
+    EXPECT_EQ(s->Text(17, 35, 24), "Play another game (Y/N)?");
+    EXPECT_EQ(s->At(17, 35).fg, 3);
+    EXPECT_EQ(s->Text(18, 25, 53),
+              "Do you wish to play 3 card draw or 1 card draw? (3/1)");
+  }
+}
+
+TEST(EndProgram, ClosesBothSidesAndEndsWithTheStatus) {
+  TestDoor t;
+  t.OpenRemote();
+  EXPECT_EQ(t.Run([&] { EndProgram(t.door, kExitError); }), kExitError);
+  EXPECT_TRUE(t.console.closed);
+  EXPECT_FALSE(t.line.open);
+  EXPECT_EQ(t.door.port.kind, PortState::Kind::kNone);
+}
+
+// The session clock starts before anything else and the console is taken
+// over before the configuration is read; a refused start-up has not seeded
+// the random source yet.
+TEST(RunSession, StartsTheClockAndTheConsoleFirst) {
+  TestDoor t;
+  t.clock.Advance(500);
+  double wall = t.clock.SecondsSinceMidnight();
+  t.door.visit.commandTail = "";
+  EXPECT_EQ(t.Run([&] { RunSession(t.door); }), kExitRefused);
+  EXPECT_DOUBLE_EQ(t.door.visit.sessionStart, wall);
+  EXPECT_DOUBLE_EQ(t.door.visit.wallAtStart, wall);
+  EXPECT_DOUBLE_EQ(t.door.visit.monotonicStart, t.clock.mono);
+  EXPECT_TRUE(t.console.opened);
+  EXPECT_EQ(t.random.seeds, 0);
+  EXPECT_EQ(t.line.out, "");
+}
+
+}  // namespace
+}  // namespace quentar::test
