@@ -1,11 +1,200 @@
 #include "records/bulletins.h"
 
+#include <algorithm>
+
+#include "records/user_record.h"
+#include "session/errors.h"
+#include "session/numbers.h"
+#include "session/serial/port.h"
 #include "session/session.h"
+#include "session/terminal.h"
 
 namespace quentar {
-void RankRecord(TopTen&, const UserRecord&) {}
-std::string AnsiBulletin(const TopTen&, const std::string&) { return ""; }
-std::string PlainBulletin(const TopTen&, const std::string&) { return ""; }
-int GoodbyeColumn(const std::string&) { return 1; }
-void FinishSession(Door& door) { EndProgram(door, kExitGoodbye); }
+namespace {
+
+// CP437 frame characters.
+constexpr char kTopLeft = '\xDA';
+constexpr char kTopRight = '\xBF';
+constexpr char kBottomLeft = '\xC0';
+constexpr char kBottomRight = '\xD9';
+constexpr char kHorizontal = '\xC4';
+constexpr char kVertical = '\xB3';
+constexpr char kUpperHalf = '\xDF';
+
+constexpr size_t kRowNameWidth = 30;
+// After the date: 7 blanks, the score column (11), the hands-won column (10).
+constexpr long kTailWidth = 28;
+constexpr long kScoreAt = 7;
+constexpr long kWonAt = 18;
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+std::string Line(size_t n) { return std::string(n, kHorizontal); }
+
+std::string Fitted(const std::string& s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+// The 28 characters after the date. A number longer than its column starts
+// early enough to end where its column ends.
+std::string RowTail(const std::string& score, const std::string& won) {
+  long wonAt = std::min(kWonAt, kTailWidth - static_cast<long>(won.size()));
+  long scoreAt = std::min(kScoreAt, wonAt - static_cast<long>(score.size()));
+  if (scoreAt < 1) {
+    // No room even so: both whole, the line grows.
+    return Blanks(kScoreAt) + Fitted(score, std::max<size_t>(11, score.size())) +
+           won;
+  }
+  std::string tail = Blanks(kTailWidth);
+  tail.replace(scoreAt, score.size(), score);
+  tail.replace(wonAt, won.size(), won);
+  return tail;
+}
+
+// The colour sequences of the ANSI bulletin; all empty in the plain one.
+struct Colours {
+  std::string start, frame, title, heading, date, heads, rule, label;
+};
+
+std::string Bulletin(const TopTen& table, const std::string& today,
+                     const Colours& c) {
+  const std::string v(1, kVertical);
+  const std::string open = " " + v;
+  std::string out;
+  auto line = [&](const std::string& text) { out += text + kLineEnd; };
+  line(" " + c.start + kTopLeft + Line(32) + " " + c.title + "QUENTAR " +
+       c.frame + Line(34) + kTopRight);
+  line(open + Blanks(75) + v);
+  line(open + Blanks(27) + c.heading + "TOP TEN HIGH SCORES!" + Blanks(28) +
+       c.frame + v);
+  line(open + Blanks(25) + Line(24) + Blanks(26) + v);
+  line(open + Blanks(26) + c.date + "UPDATED ON: " + Fitted(today, 10) +
+       Blanks(27) + c.frame + v);
+  line(open + Blanks(75) + v);
+  line(open + Blanks(5) + c.heads + "NAME" + Blanks(28) + "LAST PLAYED" +
+       Blanks(7) + "SCORE" + Blanks(4) + "HANDS WON" + Blanks(2) + c.frame + v);
+  line(open + " " + c.rule + std::string(73, kUpperHalf) + " " + c.frame + v);
+  for (int r = 1; r <= 10; ++r) {
+    line(open + (r < 10 ? "  " : " ") + c.label + std::to_string(r) + "  " +
+         RowText(table[r - 1]) + c.frame + v);
+  }
+  line(" " + std::string(1, kBottomLeft) + Line(75) + kBottomRight);
+  return out;
+}
+
+// The top ten from one pass over the user file.
+ErrorCode RankUserFile(Door& door, TopTen& table) {
+  table = TopTen{};
+  UserFilePass pass;
+  if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+  int64_t at = 0;
+  return ScanRecords(
+      pass,
+      [&](int64_t, std::string_view bytes) {
+        // Most records are below the tenth row: skip them undecoded.
+        if (bytes[kPurgedOffset] == 'Y') return false;
+        UserRecord record = DecodeRecord(bytes);
+        if (record.totalScore >= table[9].totalScore) RankRecord(table, record);
+        return false;
+      },
+      at);
+}
+
+void ClearBothScreens(Door& door) {
+  ShowLocal(door, "\x1b[0m");
+  ClearLocalText(door);
+  Transmit(door, "\x1b[0m\x1b[2J");
+}
+
+}  // namespace
+
+void RankRecord(TopTen& table, const UserRecord& record) {
+  if (record.purged == 'Y') return;
+  for (size_t j = 0; j < table.size(); ++j) {
+    if (table[j].totalScore > record.totalScore) continue;
+    std::move_backward(table.begin() + j, table.end() - 1, table.end());
+    table[j].name = record.name;
+    table[j].lastPlayed = record.lastPlayed;
+    table[j].totalScore = record.totalScore;
+    table[j].gamesWon = record.gamesWon;
+    return;
+  }
+}
+
+std::string RowText(const TopTenRow& row) {
+  return Fitted(row.name, kRowNameWidth) + Blanks(2) +
+         Fitted(row.lastPlayed, 10) +
+         RowTail(NumberText(static_cast<double>(row.totalScore)),
+                 NumberText(static_cast<double>(row.gamesWon)));
+}
+
+std::string AnsiBulletin(const TopTen& table, const std::string& today) {
+  Colours c;
+  c.start = "\x1b[0;1;33m";
+  c.frame = "\x1b[1;33m";
+  c.title = "\x1b[0;1;35m";
+  c.heading = "\x1b[1;36m";
+  c.date = "\x1b[1;31m";
+  c.heads = "\x1b[0;1m";
+  c.rule = "\x1b[1;32m";
+  c.label = "\x1b[1;34m";
+  return Bulletin(table, today, c);
+}
+
+std::string PlainBulletin(const TopTen& table, const std::string& today) {
+  return Bulletin(table, today, Colours{});
+}
+
+int GoodbyeColumn(const std::string& bbsName) {
+  size_t first = bbsName.find_first_not_of(' ');
+  size_t length = 0;
+  if (first != std::string::npos) {
+    length = bbsName.find_last_not_of(' ') - first + 1;
+  }
+  long column = 29 - static_cast<long>(length / 2);
+  return static_cast<int>(std::max(1L, column));
+}
+
+void FinishSession(Door& door) {
+  TopTen table;
+  Guard(door, Handler::kBulletins, [&] { return RankUserFile(door, table); });
+  const std::string today = door.io.clock->Today();
+  const std::string ansi = AnsiBulletin(table, today);
+  const std::string plain = PlainBulletin(table, today);
+  Guard(door, Handler::kBulletins, [&] {
+    return door.io.files->ReplaceFile(door.config.ansiBulletinPath, ansi);
+  });
+  Guard(door, Handler::kBulletins, [&] {
+    return door.io.files->ReplaceFile(door.config.plainBulletinPath, plain);
+  });
+
+  std::string answer;
+  const Visit& visit = door.visit;
+  if (!CallerGone(door) && !visit.endedForInactivity && !visit.endedForTime) {
+    Show(door,
+         "\x1b[18;25H\x1b[1;33mWould you like to see the High Scores "
+         "\x1b[1;36m(Y/N)\x1b[1;33m?");
+    answer = GetKey(door, "YNyn");
+  }
+  ClearBothScreens(door);
+
+  if (answer == "Y" || answer == "y") {
+    std::vector<std::string> lines;
+    Guard(door, Handler::kBulletins, [&] {
+      return door.io.files->ReadLines(door.config.ansiBulletinPath, 0, lines);
+    });
+    for (const std::string& line : lines) Show(door, line + kLineEnd);
+    Show(door, "\x1b[1;31m" + Blanks(25) + "Press <ANY KEY> to continue...");
+    WaitAnyKey(door);
+  }
+  ClearBothScreens(door);
+
+  Show(door, "\x1b[5;25H\x1b[1;35mThank you for playing \x1b[32mQUENTAR!");
+  Show(door, "\x1b[7;" + std::to_string(GoodbyeColumn(door.config.bbsName)) +
+                 "H\x1b[36mNow returning you to " + door.config.bbsName + "!");
+  ClosePort(door);
+  EndProgram(door, kExitGoodbye);
+}
+
 }  // namespace quentar

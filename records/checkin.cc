@@ -1,10 +1,149 @@
 #include "records/checkin.h"
 
+#include <string>
+
 #include "records/save.h"
+#include "records/user_record.h"
+#include "session/errors.h"
+#include "session/numbers.h"
+#include "session/serial/port.h"
+#include "session/session.h"
+#include "session/terminal.h"
 
 namespace quentar {
-void PromptLocalName(Door&) {}
-void CheckInPlayer(Door&) {}
-void CheckDailyPlays(Door&) {}
-void ShowOutOfPlays(Door& door) { SavePlayerAndExit(door); }
+namespace {
+
+// One look-up pass: true (in `found`) when a record in use matches the
+// caller, with its bytes in `bytes`.
+ErrorCode LookUp(Door& door, const std::string& callerName, bool& found,
+                 std::string& bytes) {
+  found = false;
+  UserFilePass pass;
+  if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+  std::string key = CallerKey(callerName);
+  int64_t at = 0;
+  ErrorCode c = ScanRecords(
+      pass,
+      [&](int64_t, std::string_view record) {
+        if (!RecordMatchesKey(record, key)) return false;
+        bytes.assign(record);
+        return true;
+      },
+      at);
+  found = c == 0 && at != 0;
+  return c;
+}
+
+std::string WithoutTrailingBlanks(const std::string& s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? "" : s.substr(0, end + 1);
+}
+
+}  // namespace
+
+void PromptLocalName(Door& door) {
+  SessionInfo& s = door.session;
+  for (;;) {
+    s.secondsLeft = "3600";
+    s.ansiFlag = "1";
+    s.localFlag = "1";
+    s.connectionText = "LOCAL";
+    ClearLocalText(door);
+    ShowLocal(door, "Enter Your Name:");
+    std::string name;
+    if (!door.io.console->ReadLine(name)) name.clear();
+    s.callerName = name;
+    if (name.empty()) EndProgram(door, kExitRefused);
+
+    bool found = false;
+    std::string bytes;
+    Guard(door, Handler::kLocalName,
+          [&] { return LookUp(door, name, found, bytes); });
+    if (found) return;
+
+    ShowLocal(door, std::string(kLineEnd) + name +
+                        " does not appear in the user file!" + kLineEnd +
+                        "Use this name? (Y/N)" + kLineEnd);
+    std::string key = GetKey(door, "ynYN");
+    if (key == "Y" || key == "y") return;
+  }
+}
+
+void CheckInPlayer(Door& door) {
+  const std::string today = door.io.clock->Today();
+  const double purgeDays = door.config.purgeDays;
+
+  Guard(door, Handler::kCheckIn, [&]() -> ErrorCode {
+    UserFilePass pass;
+    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
+    ErrorCode failure = 0;
+    int64_t at = 0;
+    ErrorCode c = ScanRecords(
+        pass,
+        [&](int64_t k, std::string_view record) {
+          long days = 0;
+          if (!DaysBetween(record.substr(kDateOffset, kDateSize), today, days)) {
+            failure = kErrIllegalCall;
+            return true;
+          }
+          // Rewriting a record that is purged already would change nothing.
+          if (static_cast<double>(days) > purgeDays &&
+              record[kPurgedOffset] != 'Y') {
+            std::string purged(record);
+            purged[kPurgedOffset] = 'Y';
+            failure = WriteRecord(pass, k, purged);
+            return failure != 0;
+          }
+          return false;
+        },
+        at);
+    return c != 0 ? c : failure;
+  });
+
+  bool found = false;
+  std::string bytes;
+  Guard(door, Handler::kCheckIn, [&] {
+    return LookUp(door, door.session.callerName, found, bytes);
+  });
+  if (found) {
+    door.player = DecodeRecord(bytes);
+    door.playerAtCheckIn = door.player;
+    return;
+  }
+  UserRecord fresh;
+  fresh.name = StoredName(WithoutTrailingBlanks(door.session.callerName));
+  fresh.lastPlayed = today;
+  fresh.purged = 'N';
+  door.player = fresh;
+  door.playerAtCheckIn = fresh;
+}
+
+void CheckDailyPlays(Door& door) {
+  const std::string today = door.io.clock->Today();
+  UserRecord& p = door.player;
+  if (p.lastPlayed == today) {
+    if (p.playsToday >= ReadNumber(door.config.playsPerDay)) {
+      ShowOutOfPlays(door);
+    }
+    return;
+  }
+  p.lastPlayed = today;
+  p.playsToday = 0;
+}
+
+void ShowOutOfPlays(Door& door) {
+  const std::string sentence = "\x1b[10;14H\x1b[0;1;35mYou are out of plays for today(" +
+                               door.config.playsPerDay +
+                               ")!  Call back tomorrow!";
+  const std::string press =
+      "\x1b[12;25H\x1b[37mPress \x1b[32m<ANY KEY> \x1b[37mto continue...";
+  ClearLocalText(door);
+  ShowLocal(door, sentence);
+  Transmit(door, "\x1b[2J" + sentence);
+  ShowLocal(door, press + kLineEnd);
+  Transmit(door, press);
+  WaitAnyKey(door);
+  SavePlayerAndExit(door);
+}
+
 }  // namespace quentar

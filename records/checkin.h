@@ -1,19 +1,64 @@
-// Check-in and the daily plays.
+// Everything that happens to the player's record before the first deal:
+// the local name prompt, the check-in at start-up and the daily plays.
+//
+// The user file passes here (see records/user_record.h) each take the
+// file's lock for their own length only: the purge pass exclusively (it
+// writes), the look-up passes shared. A lock held by another node is a
+// sharing conflict that the pass's error handler retries.
 #pragma once
 
 #include "session/door.h"
 
 namespace quentar {
 
-// Local mode: asks the sysop for a name and fills SessionInfo with the
-// local-visit values. Ends the program on an empty name (status 1).
+// Local mode, in place of a dropfile. Everything goes to the local console
+// only, as plain lines:
+//   1. secondsLeft "3600", ansiFlag "1", localFlag "1", connectionText
+//      "LOCAL";
+//   2. the local text area cleared, "Enter Your Name:", one line read from
+//      the keyboard into callerName (end of file reads as an empty name);
+//   3. an empty name ends the program at once with kExitRefused: no log,
+//      nothing on the screen;
+//   4. a look-up pass (shared lock, error handler kLocalName): a record that
+//      matches the name accepts it without a question;
+//   5. otherwise, with the file closed again: an empty line, the name and
+//      " does not appear in the user file!", then "Use this name? (Y/N)",
+//      and a key of "ynYN": Y or y accepts the name (a new player), N or n
+//      starts again at 1.
 void PromptLocalName(Door& door);
-// Purges stale records, then finds the caller's record or prepares a new
-// one as the current record.
+
+// At start-up, after the dropfile (or the local prompt), under the error
+// handler kCheckIn:
+//   1. the purge pass (exclusive lock): every record whose lastPlayed is
+//      more than purgeDays before today gets the purged byte 'Y' (records
+//      already purged and the caller's own included; a date in the future
+//      is never purged). A record whose date is not a valid "MM-DD-YYYY"
+//      stops the visit with error 5 (illegal function call) and the error
+//      log, until the file is mended or deleted;
+//   2. the look-up pass (shared lock): the first record matching the caller
+//      (records/user_record.h) becomes the current record, name as stored;
+//   3. no match: a new current record, name = callerName without trailing
+//      blanks (cut at 50), dated today, all counters 0, purged 'N'. Nothing
+//      is written until the save.
+// door.playerAtCheckIn gets the record as the file held it (all zero for a
+// new player): the save adds what the visit changed to what the file holds
+// by then (records/save.h).
 void CheckInPlayer(Door& door);
-// A new day resets the plays; plays used up end the visit.
+
+// After the title screen, before the first deal. When the current record's
+// lastPlayed is today (the ten characters compared exactly): playsToday at
+// or above playsPerDay (read as a number; "0" or no number stops everyone)
+// ends the visit through ShowOutOfPlays, else it returns. On any other day
+// lastPlayed becomes today and playsToday 0 (in memory only) and it
+// returns.
 void CheckDailyPlays(Door& door);
-// The out-of-plays screen, a key, then the save and goodbye.
+
+// The out-of-plays screen: the local text area cleared, then on row 10
+// from column 14 in bright magenta "You are out of plays for today(" +
+// configuration line 6 as read + ")!  Call back tomorrow!" (the caller's
+// copy after "\e[2J"), "Press <ANY KEY> to continue..." on row 12 (with a
+// line end on the local copy only), a key, then SavePlayerAndExit with the
+// counters unchanged. Never returns.
 [[noreturn]] void ShowOutOfPlays(Door& door);
 
 }  // namespace quentar

@@ -1,7 +1,107 @@
 #include "records/save.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "records/bulletins.h"
+#include "records/user_record.h"
+#include "session/errors.h"
 
 namespace quentar {
-void SavePlayerAndExit(Door& door) { FinishSession(door); }
+namespace {
+
+template <typename T>
+T Clamped(int64_t value) {
+  return static_cast<T>(std::clamp<int64_t>(value, std::numeric_limits<T>::min(),
+                                            std::numeric_limits<T>::max()));
+}
+
+// The caller's own record as found in the file, with the visit's changes on
+// top of what other nodes changed since check-in.
+UserRecord Merged(const UserRecord& stored, const UserRecord& visit,
+                  const UserRecord& atCheckIn, const std::string& today) {
+  UserRecord out = stored;
+  out.lastPlayed = today;
+  auto plus = [](int32_t mine, int32_t now, int32_t then) {
+    return Clamped<int32_t>(int64_t{mine} + now - then);
+  };
+  out.totalScore = plus(visit.totalScore, stored.totalScore, atCheckIn.totalScore);
+  out.gamesPlayed =
+      plus(visit.gamesPlayed, stored.gamesPlayed, atCheckIn.gamesPlayed);
+  out.gamesWon = plus(visit.gamesWon, stored.gamesWon, atCheckIn.gamesWon);
+
+  // Plays of other nodes count only on the day this visit counts.
+  int64_t others = 0;
+  if (stored.lastPlayed == atCheckIn.lastPlayed) {
+    others = int64_t{stored.playsToday} - atCheckIn.playsToday;
+  } else if (stored.lastPlayed == visit.lastPlayed) {
+    others = stored.playsToday;
+  }
+  out.playsToday = Clamped<int16_t>(visit.playsToday + others);
+  return out;
+}
+
+UserRecord Fresh(const Door& door, const std::string& today) {
+  const std::string& caller = door.session.callerName;
+  size_t end = caller.find_last_not_of(' ');
+  UserRecord out = door.player;
+  out.name = end == std::string::npos ? "" : caller.substr(0, end + 1);
+  out.lastPlayed = today;
+  out.purged = 'N';
+  return out;
+}
+
+}  // namespace
+
+void SavePlayerAndExit(Door& door) {
+  const std::string today = door.io.clock->Today();
+  UserRecord written;
+  Guard(door, Handler::kSaving, [&]() -> ErrorCode {
+    UserFilePass pass;
+    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
+
+    // Pass 1: the caller's own record.
+    const std::string key = CallerKey(door.session.callerName);
+    std::string bytes;
+    int64_t k = 0;
+    ErrorCode c = ScanRecords(
+        pass,
+        [&](int64_t, std::string_view record) {
+          if (!RecordMatchesKey(record, key)) return false;
+          bytes.assign(record);
+          return true;
+        },
+        k);
+    if (c != 0) return c;
+    if (k != 0) {
+      written = Merged(DecodeRecord(bytes), door.player, door.playerAtCheckIn,
+                       today);
+      return WriteRecord(pass, k, EncodeRecord(written));
+    }
+
+    // Pass 2: the lowest purged slot; pass 3: after the last record.
+    c = ScanRecords(
+        pass,
+        [](int64_t, std::string_view record) {
+          return record[kPurgedOffset] == 'Y';
+        },
+        k);
+    if (c != 0) return c;
+    if (k == 0) k = pass.count + 1;
+    written = Fresh(door, today);
+    return WriteRecord(pass, k, EncodeRecord(written));
+  });
+
+  // What the file now holds is the base of any later save in this visit.
+  door.player.lastPlayed = written.lastPlayed;
+  door.player.totalScore = written.totalScore;
+  door.player.gamesPlayed = written.gamesPlayed;
+  door.player.playsToday = written.playsToday;
+  door.player.gamesWon = written.gamesWon;
+  door.playerAtCheckIn = written;
+  FinishSession(door);
+}
+
 }  // namespace quentar

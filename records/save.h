@@ -1,12 +1,40 @@
-// Saving the player at the end of a visit.
+// Saving the player: the one way out of every visit that keeps the player
+// (the caller declines another game, the plays or the time are used up, the
+// caller is gone, the inactivity warning expires).
 #pragma once
 
 #include "session/door.h"
 
 namespace quentar {
 
-// Writes the current record back (own record, else the lowest purged slot,
-// else appended) under one exclusive lock, then FinishSession.
+// Writes the current record back to QUENTAR.USR, then FinishSession (which
+// ends the program). Never returns.
+//
+// One exclusive lock on the user file is held across the three passes, so
+// two nodes saving at the same moment can never take the same slot or tear
+// each other's records; it is released before FinishSession.
+//   1. The caller's own record (the first in use that matches callerName,
+//      records/user_record.h): rewritten in place, its name and purged byte
+//      as stored, lastPlayed today, the counters of the visit's end.
+//   2. Else the purged slot with the lowest number, and
+//   3. else an append after the last whole record: a new record of
+//      callerName without trailing blanks, dated today, the visit's
+//      counters, purged 'N'. Nothing of a replaced purged record survives.
+// A file deleted during the visit is created anew and gets the record as
+// record 1.
+//
+// The counters of a record found in pass 1 are the visit's counters plus
+// whatever other nodes added to that record since check-in
+// (door.playerAtCheckIn): a player served on two nodes at once loses
+// neither's games. playsToday takes the other nodes' plays only when they
+// count the same day. With no other node involved this is exactly the
+// visit's counters. Afterwards door.player holds what was written and
+// door.playerAtCheckIn is set to it, so a second entry in the same visit
+// (a key wait of the goodbye ending the visit again) rewrites the same
+// record with the same values and adds nothing twice.
+//
+// Error handler kSaving: 70, 55 and 75 are retried; any other error ends the
+// program with the error log, without bulletins or goodbye.
 [[noreturn]] void SavePlayerAndExit(Door& door);
 
 }  // namespace quentar
