@@ -1,0 +1,364 @@
+#include "tests/e2e/door_process_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "tests/e2e/cp437_support.h"
+
+namespace quentar::test {
+
+namespace {
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SetNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// The child side of fork: only async-signal-safe calls from here on.
+void CloseFrom(int first) {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+#endif
+  for (int fd = first; fd < 65536; ++fd) close(fd);
+}
+
+}  // namespace
+
+DoorProcess::~DoorProcess() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    int status;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  CloseFd(consoleMaster_);
+  CloseFd(consoleSlave_);
+  CloseFd(callerFd_);
+  CloseFd(callerSlave_);
+  CloseFd(childStdio_);
+  CloseFd(stderrRead_);
+  CloseFd(stderrWrite_);
+}
+
+void DoorProcess::Prepare(const LaunchOptions& options) {
+  options_ = options;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (options.console) {
+    if (openpty(&consoleMaster_, &consoleSlave_, nullptr, nullptr, &size) != 0)
+      std::perror("openpty");
+    SetNonBlocking(consoleMaster_);
+    fcntl(consoleSlave_, F_SETFD, FD_CLOEXEC);
+    tcgetattr(consoleSlave_, &consoleBefore_);
+  }
+  if (options.stdio == Stdio::kSocket) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::perror("socketpair");
+    callerFd_ = pair[0];
+    childStdio_ = pair[1];
+    SetNonBlocking(callerFd_);
+    fcntl(childStdio_, F_SETFD, FD_CLOEXEC);
+  } else if (options.stdio == Stdio::kPty || options.devicePty) {
+    if (openpty(&callerFd_, &callerSlave_, nullptr, nullptr, &size) != 0)
+      std::perror("openpty");
+    SetNonBlocking(callerFd_);
+    fcntl(callerSlave_, F_SETFD, FD_CLOEXEC);
+    tcgetattr(callerSlave_, &callerBefore_);
+    if (options.devicePty) devicePath_ = ttyname(callerSlave_);
+  }
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) std::perror("pipe2");
+  stderrRead_ = pipeFds[0];
+  stderrWrite_ = pipeFds[1];
+  SetNonBlocking(stderrRead_);
+}
+
+void DoorProcess::Start(const std::string& binary,
+                        const std::vector<std::string>& args,
+                        const std::string& dir) {
+  std::vector<std::string> words{binary};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  markAt_ = Now();
+  pid_ = fork();
+  if (pid_ == 0) {
+    // The door must meet the board's signals with their default actions,
+    // whatever the test process does with them.
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
+      signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    if (options_.callerIsControllingTerminal && callerSlave_ >= 0) {
+      ioctl(callerSlave_, TIOCSCTTY, 0);
+    } else if (options_.console) {
+      ioctl(consoleSlave_, TIOCSCTTY, 0);
+    }
+    int stdio = -1;
+    if (options_.stdio == Stdio::kSocket) {
+      stdio = childStdio_;
+    } else if (options_.stdio == Stdio::kPty) {
+      stdio = callerSlave_;
+    } else {
+      stdio = open("/dev/null", O_RDWR);
+    }
+    dup2(stdio, 0);
+    dup2(stdio, 1);
+    dup2(stderrWrite_, 2);
+    CloseFrom(3);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  CloseFd(childStdio_);
+  CloseFd(stderrWrite_);
+}
+
+std::string DoorProcess::ConsoleCp437() const { return Utf8ToCp437(console_); }
+
+void DoorProcess::Pump(double seconds) {
+  pollfd fds[3];
+  std::string* sinks[3];
+  int* owners[3];
+  int n = 0;
+  auto add = [&](int& fd, std::string& sink) {
+    if (fd < 0) return;
+    fds[n] = {fd, POLLIN, 0};
+    sinks[n] = &sink;
+    owners[n] = &fd;
+    ++n;
+  };
+  add(consoleMaster_, console_);
+  // Once the caller has hung up the test's end is closed; nothing to read.
+  if (readCaller_) add(callerFd_, caller_);
+  add(stderrRead_, stderr_);
+  if (n == 0) {
+    if (seconds > 0) usleep(static_cast<useconds_t>(seconds * 1e6));
+    return;
+  }
+  int rc = poll(fds, n, static_cast<int>(seconds * 1000));
+  if (rc <= 0) return;
+  for (int i = 0; i < n; ++i) {
+    if (fds[i].revents == 0) continue;
+    char buffer[8192];
+    ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+    if (got > 0) {
+      sinks[i]->append(buffer, static_cast<size_t>(got));
+    } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+      // End of the stream: the door closed its end (the socket or the pipe)
+      // or the pty has nobody left on it. Keep the descriptor for the
+      // caller's line (the test may still look at its settings) but stop
+      // reading it.
+      if (owners[i] == &stderrRead_) {
+        CloseFd(stderrRead_);
+      } else if (owners[i] == &callerFd_ && options_.stdio == Stdio::kSocket) {
+        CloseFd(callerFd_);
+      } else if (fds[i].revents & (POLLHUP | POLLERR)) {
+        // A pty master whose slave is gone: nothing more will come.
+        CloseFd(*owners[i]);
+      }
+    }
+  }
+}
+
+void DoorProcess::Drain() {
+  for (int round = 0; round < 1000; ++round) {
+    size_t before = caller_.size() + console_.size() + stderr_.size();
+    Pump(0);
+    if (caller_.size() + console_.size() + stderr_.size() == before) return;
+  }
+}
+
+void DoorProcess::ReapIfExited() {
+  if (pid_ <= 0 || exited_) return;
+  int status;
+  pid_t got = waitpid(pid_, &status, WNOHANG);
+  if (got != pid_) return;
+  exited_ = true;
+  exitAt_ = Now();
+  if (WIFEXITED(status)) {
+    status_ = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    status_ = 128 + WTERMSIG(status);
+  }
+}
+
+size_t DoorProcess::WaitFor(bool console, const std::string& needle,
+                            double seconds, size_t from) {
+  double deadline = Now() + seconds;
+  for (;;) {
+    std::string text = console ? ConsoleCp437() : caller_;
+    size_t at = from <= text.size() ? text.find(needle, from) : std::string::npos;
+    if (at != std::string::npos) return at + needle.size();
+    double left = deadline - Now();
+    if (left <= 0) return std::string::npos;
+    ReapIfExited();
+    if (exited_) {
+      // Whatever the door wrote is in the kernel's buffers by now.
+      size_t before = caller_.size() + console_.size();
+      Drain();
+      if (caller_.size() + console_.size() == before) return std::string::npos;
+      continue;
+    }
+    Pump(left < 0.02 ? left : 0.02);
+  }
+}
+
+size_t DoorProcess::WaitForCaller(const std::string& needle, double seconds,
+                                  size_t from) {
+  return WaitFor(false, needle, seconds, from);
+}
+
+size_t DoorProcess::WaitForConsole(const std::string& needle, double seconds,
+                                   size_t from) {
+  return WaitFor(true, needle, seconds, from);
+}
+
+void DoorProcess::SendCaller(const std::string& bytes) {
+  size_t sent = 0;
+  double deadline = Now() + 5;
+  while (sent < bytes.size() && callerFd_ >= 0 && Now() < deadline) {
+    ssize_t n = options_.stdio == Stdio::kSocket
+                    ? send(callerFd_, bytes.data() + sent, bytes.size() - sent,
+                           MSG_NOSIGNAL)
+                    : write(callerFd_, bytes.data() + sent, bytes.size() - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return;  // the door has gone
+    } else {
+      Pump(0.01);
+    }
+  }
+}
+
+void DoorProcess::TypeConsole(const std::string& bytes) {
+  size_t sent = 0;
+  double deadline = Now() + 5;
+  while (sent < bytes.size() && consoleMaster_ >= 0 && Now() < deadline) {
+    ssize_t n = write(consoleMaster_, bytes.data() + sent, bytes.size() - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return;
+    } else {
+      Pump(0.01);
+    }
+  }
+}
+
+void DoorProcess::HangUpCaller() {
+  Drain();
+  CloseFd(callerFd_);
+}
+
+void DoorProcess::StopReadingCaller() {
+  Drain();
+  if (callerFd_ >= 0) shutdown(callerFd_, SHUT_RD);
+  readCaller_ = false;  // reading would see the end and close the socket
+}
+
+void DoorProcess::Signal(int sig) {
+  if (running()) kill(pid_, sig);
+}
+
+void DoorProcess::MarkTime() { markAt_ = Now(); }
+
+int DoorProcess::Wait(double seconds) {
+  double deadline = Now() + seconds;
+  for (;;) {
+    ReapIfExited();
+    if (exited_) {
+      Drain();
+      return status_;
+    }
+    if (Now() >= deadline) return -1;
+    Pump(0.005);
+  }
+}
+
+void DoorProcess::Pause(double seconds) {
+  double deadline = Now() + seconds;
+  while (Now() < deadline) {
+    double left = deadline - Now();
+    Pump(left < 0.02 ? left : 0.02);
+  }
+}
+
+bool DoorProcess::ConsoleSettings(termios& now) const {
+  return consoleSlave_ >= 0 && tcgetattr(consoleSlave_, &now) == 0;
+}
+
+bool DoorProcess::CallerSettings(termios& now) const {
+  return callerSlave_ >= 0 && tcgetattr(callerSlave_, &now) == 0;
+}
+
+std::string DescribeStatus(int status) {
+  if (status < 0) return "still running";
+  if (status >= 128) return "killed by signal " + std::to_string(status - 128);
+  return "exit " + std::to_string(status);
+}
+
+std::string TermiosDifference(const termios& before, const termios& after) {
+  std::string out;
+  auto field = [&](const char* name, unsigned long a, unsigned long b) {
+    if (a == b) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %#lo -> %#lo; ", name, a, b);
+    out += text;
+  };
+  field("c_iflag", before.c_iflag, after.c_iflag);
+  field("c_oflag", before.c_oflag, after.c_oflag);
+  field("c_cflag", before.c_cflag, after.c_cflag);
+  field("c_lflag", before.c_lflag, after.c_lflag);
+  field("c_line", before.c_line, after.c_line);
+  for (int i = 0; i < NCCS; ++i) {
+    std::string name = "c_cc[" + std::to_string(i) + "]";
+    field(name.c_str(), before.c_cc[i], after.c_cc[i]);
+  }
+  field("ispeed", cfgetispeed(&before), cfgetispeed(&after));
+  field("ospeed", cfgetospeed(&before), cfgetospeed(&after));
+  return out;
+}
+
+std::string LastScrollRegion(const std::string& ansi) {
+  std::string last = "none";
+  for (size_t i = 0; i + 1 < ansi.size(); ++i) {
+    if (ansi[i] != '\x1b' || ansi[i + 1] != '[') continue;
+    size_t j = i + 2;
+    while (j < ansi.size() &&
+           ((ansi[j] >= '0' && ansi[j] <= '9') || ansi[j] == ';'))
+      ++j;
+    if (j < ansi.size() && ansi[j] == 'r') last = ansi.substr(i + 2, j - i - 2);
+  }
+  return last;
+}
+
+}  // namespace quentar::test

@@ -1,0 +1,132 @@
+// Runs the built door as a board would: in its own directory, with a
+// pseudo-terminal as the sysop's console (its controlling terminal) and the
+// caller on a socket pair, a pseudo-terminal on standard input and output,
+// or a pseudo-terminal the door opens itself. Every read has a deadline; the
+// door is killed when the DoorProcess goes away.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+namespace quentar::test {
+
+// What the door's standard input and output are.
+enum class Stdio {
+  kDevNull,     // both /dev/null (no caller there)
+  kSocket,      // one end of a socket pair; the test holds the other
+  kPty,         // the slave of a pseudo-terminal in cooked mode
+};
+
+struct LaunchOptions {
+  Stdio stdio = Stdio::kSocket;
+  // A pseudo-terminal whose slave path is given to the door (the caller's
+  // line in direct mode); see DoorProcess::devicePath().
+  bool devicePty = false;
+  // The console pseudo-terminal becomes the controlling terminal. Without
+  // it the door runs with no controlling terminal at all.
+  bool console = true;
+  // The caller's pseudo-terminal (Stdio::kPty) is also the controlling
+  // terminal, as when a board runs the door straight on the caller's tty.
+  bool callerIsControllingTerminal = false;
+};
+
+class DoorProcess {
+ public:
+  DoorProcess() = default;
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // Creates the lines. Call before Start so that devicePath() can go into
+  // the configuration.
+  void Prepare(const LaunchOptions& options);
+  // Runs `binary args...` with `dir` as working directory.
+  void Start(const std::string& binary, const std::vector<std::string>& args,
+             const std::string& dir);
+
+  const std::string& devicePath() const { return devicePath_; }
+  pid_t pid() const { return pid_; }
+
+  // Everything received so far. Console output is kept as sent (UTF-8);
+  // ConsoleCp437 gives it back as the door's own bytes.
+  const std::string& caller() const { return caller_; }
+  const std::string& consoleUtf8() const { return console_; }
+  std::string ConsoleCp437() const;
+  const std::string& errors() const { return stderr_; }
+
+  // Waits until the caller's (or the console's, in CP437) stream holds
+  // `needle` at or after `from`. Returns the offset just past it, or
+  // std::string::npos at the deadline.
+  size_t WaitForCaller(const std::string& needle, double seconds,
+                       size_t from = 0);
+  size_t WaitForConsole(const std::string& needle, double seconds,
+                        size_t from = 0);
+
+  // Bytes from the caller / keys typed on the sysop's keyboard.
+  void SendCaller(const std::string& bytes);
+  void TypeConsole(const std::string& bytes);
+  // The caller hangs up: the test's end of the line is closed.
+  void HangUpCaller();
+  // The caller's side stops reading (a socket shut for reading): the door's
+  // next write to it fails with EPIPE.
+  void StopReadingCaller();
+  void Signal(int sig);
+
+  // Waits for the door to end. Returns its exit status, 128 + the signal
+  // when a signal killed it, or -1 at the deadline (the door keeps running).
+  int Wait(double seconds);
+  bool running() const { return pid_ > 0 && !exited_; }
+  // Seconds from Start (or from the last MarkTime) to the end of the door.
+  double secondsToExit() const { return exitAt_ - markAt_; }
+  void MarkTime();
+
+  // Pumps the streams for `seconds` (the door is never left blocked on a
+  // full pipe while the test waits).
+  void Pause(double seconds);
+
+  // The console's and the caller's terminal settings now and at Start.
+  bool ConsoleSettings(termios& now) const;
+  const termios& consoleSettingsAtStart() const { return consoleBefore_; }
+  bool CallerSettings(termios& now) const;
+  const termios& callerSettingsAtStart() const { return callerBefore_; }
+
+ private:
+  void Pump(double seconds);
+  void Drain();
+  void ReapIfExited();
+  size_t WaitFor(bool console, const std::string& needle, double seconds,
+                 size_t from);
+
+  LaunchOptions options_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+  double markAt_ = 0, exitAt_ = 0;
+
+  int consoleMaster_ = -1, consoleSlave_ = -1;
+  int callerFd_ = -1;         // the test's end of the caller's line
+  int callerSlave_ = -1;      // the pty slave given to the door (kept open)
+  int childStdio_ = -1;       // the door's end of a socket pair
+  int stderrRead_ = -1, stderrWrite_ = -1;
+  bool readCaller_ = true;
+  std::string devicePath_;
+  termios consoleBefore_{}, callerBefore_{};
+
+  std::string caller_, console_, stderr_;
+};
+
+// The exit status printed for humans ("exit 0", "signal 9", "still running").
+std::string DescribeStatus(int status);
+
+// Compares every field of two terminal settings; empty when equal, else the
+// fields that differ.
+std::string TermiosDifference(const termios& before, const termios& after);
+
+// The last scrolling-region sequence in an ANSI stream ("1;24", "" for a
+// reset), or "none" when there is none.
+std::string LastScrollRegion(const std::string& ansi);
+
+}  // namespace quentar::test

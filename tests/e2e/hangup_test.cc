@@ -1,0 +1,132 @@
+// The ways a board or a caller ends a visit from outside: hanging up, the
+// board's signals and the sysop's interrupt key. Each keeps the player and
+// writes the bulletins, and the door ends through the goodbye with status 0.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "tests/e2e/visit_support.h"
+
+namespace quentar::test {
+namespace {
+
+constexpr size_t kNotFound = std::string::npos;
+
+void ExpectSaved(const TempDir& dir, const std::string& name, int gamesPlayed) {
+  std::vector<StoredRecord> records = DecodeUserFile(dir.Read("QUENTAR.USR"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].name, Pad(name, 50));
+  EXPECT_EQ(records[0].lastPlayed, TodayText());
+  EXPECT_EQ(records[0].gamesPlayed, gamesPlayed);
+  EXPECT_TRUE(dir.Has("QUENTAR.ANS"));
+  EXPECT_TRUE(dir.Has("QUENTAR.ASC"));
+  EXPECT_NE(dir.Read("QUENTAR.ASC").find(name), kNotFound);
+}
+
+struct Line {
+  const char* what;
+  Stdio stdio;
+  bool device;
+};
+
+class CallerHangsUp : public DoorTest, public ::testing::WithParamInterface<Line> {
+ protected:
+  size_t StartAtTitle() {
+    LaunchOptions options;
+    options.stdio = GetParam().stdio;
+    options.devicePty = GetParam().device;
+    Prepare(options);
+    ConfigFile config;
+    if (GetParam().device) {
+      config.useFossil = "N";
+      config.port = door.devicePath();
+    }
+    WriteFiles(config, DoorSys().Text());
+    Start({"quentar.cfg"});
+    return door.WaitForCaller(kTitleQuestion, 10);
+  }
+};
+
+TEST_P(CallerHangsUp, AtTheTitleScreenThePlayerIsStillSaved) {
+  ASSERT_NE(StartAtTitle(), kNotFound) << door.caller() << door.errors();
+  door.HangUpCaller();
+  door.MarkTime();
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 0) << DescribeStatus(status);
+  EXPECT_LT(door.secondsToExit(), 2.0);
+  // Nothing dealt yet: the caller is kept with no game played.
+  ExpectSaved(dir, "Ada Lovelace", 0);
+  EXPECT_NE(door.ConsoleCp437().find("Thank you for playing"), kNotFound);
+  EXPECT_EQ(door.ConsoleCp437().find("Would you like to see the High Scores"),
+            kNotFound)
+      << "the high scores were offered to a caller who had hung up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CallerHangsUp,
+    ::testing::Values(Line{"SocketPair", Stdio::kSocket, false},
+                      Line{"PtyOnStdio", Stdio::kPty, false},
+                      Line{"PtyDevice", Stdio::kDevNull, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+class CallerStopsReading : public DoorTest {};
+
+// A write into a connection the caller has shut must not kill the door
+// (SIGPIPE): it counts as a hang-up.
+TEST_F(CallerStopsReading, TheNextRedrawEndsTheVisitAsAHangUp) {
+  WriteFiles(ConfigFile(), DoorSys().Text());
+  Launch({});
+  size_t at = door.WaitForCaller(kTitleQuestion, 10);
+  ASSERT_NE(at, kNotFound) << door.caller();
+  ASSERT_NE(Answer("3", kBoardEnd, at), kNotFound);
+  door.StopReadingCaller();
+  door.Pause(0.05);
+  door.SendCaller("R");
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 0) << DescribeStatus(status);
+  ExpectSaved(dir, "Ada Lovelace", 1);
+}
+
+// How the end comes: a signal from the board, or the sysop's Ctrl-C.
+struct Ending {
+  const char* what;
+  int signal;  // 0: Ctrl-C typed on the console
+};
+
+class EndedFromOutside : public DoorTest,
+                         public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(EndedFromOutside, WithinASecondThroughTheGoodbye) {
+  WriteFiles(ConfigFile(), DoorSys().Text());
+  Launch({});
+  size_t at = door.WaitForCaller(kTitleQuestion, 10);
+  ASSERT_NE(at, kNotFound) << door.caller() << door.errors();
+  at = Answer("3", kBoardEnd, at);
+  ASSERT_NE(at, kNotFound);
+  door.Pause(0.05);
+  door.MarkTime();
+  if (GetParam().signal != 0) {
+    door.Signal(GetParam().signal);
+  } else {
+    door.TypeConsole("\x03");
+  }
+  int status = door.Wait(5);
+  ASSERT_EQ(status, 0) << DescribeStatus(status);
+  EXPECT_LE(door.secondsToExit(), 1.0);
+  ExpectSaved(dir, "Ada Lovelace", 1);
+  // Ended as a lost carrier: no offer of the high scores.
+  EXPECT_EQ(door.caller().find(kHighScoreOffer, at), kNotFound);
+  EXPECT_NE(door.ConsoleCp437().find("Thank you for playing"), kNotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndedFromOutside,
+                         ::testing::Values(Ending{"Hangup", SIGHUP},
+                                           Ending{"Terminate", SIGTERM},
+                                           Ending{"Interrupt", SIGINT},
+                                           Ending{"SysopCtrlC", 0}),
+                         [](const auto& info) {
+                           return std::string(info.param.what);
+                         });
+
+}  // namespace
+}  // namespace quentar::test

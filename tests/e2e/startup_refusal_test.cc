@@ -1,0 +1,193 @@
+// Start-up refusals of the real program: what the sysop, the caller and the
+// board's log see, the exit status, and that nothing is saved.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/visit_support.h"
+#include "tests/support/screen_model.h"
+
+namespace quentar::test {
+namespace {
+
+bool HoldsCaller(const std::string& userFile, const std::string& name) {
+  for (const StoredRecord& r : DecodeUserFile(userFile))
+    if (r.name.compare(0, name.size(), name) == 0) return true;
+  return false;
+}
+
+// True when some row of the console's text area holds exactly `line`.
+bool OnItsOwnRow(const std::string& cp437, const std::string& line) {
+  ScreenModel screen;
+  screen.Feed(cp437);
+  for (int row = 1; row <= 24; ++row)
+    if (screen.Trimmed(row) == line) return true;
+  return false;
+}
+
+class AnsiRefusal : public DoorTest {};
+
+TEST_F(AnsiRefusal, CallerGetsTheBareMessageAndNothingIsSaved) {
+  ConfigFile config;
+  DoorSys drop;
+  drop.graphics = "NG";
+  WriteFiles(config, drop.Text());
+  Launch({});
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 1) << DescribeStatus(status);
+
+  EXPECT_EQ(door.caller(), "This game requires ANSI!");
+  EXPECT_NE(door.ConsoleCp437().find("This game requires ANSI!\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(OnItsOwnRow(door.ConsoleCp437(), "This game requires ANSI!"));
+  EXPECT_FALSE(HoldsCaller(dir.Read("QUENTAR.USR"), drop.name));
+  EXPECT_FALSE(dir.Has(config.ansiBulletin));
+  EXPECT_FALSE(dir.Has(config.plainBulletin));
+}
+
+TEST_F(AnsiRefusal, WithoutAConsoleTheMessageReachesStandardError) {
+  DoorSys drop;
+  drop.graphics = "7E";
+  WriteFiles(ConfigFile(), drop.Text());
+  LaunchOptions options;
+  options.console = false;
+  Launch(options);
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 1) << DescribeStatus(status);
+  EXPECT_EQ(door.caller(), "This game requires ANSI!");
+  EXPECT_NE(door.errors().find("This game requires ANSI!"), std::string::npos)
+      << "standard error: " << door.errors();
+}
+
+// The board's driver asked for and not there: standard input and output
+// that are not a line to a caller, or a FOSSIL port of 0.
+struct AbsentDriver {
+  const char* what;
+  Stdio stdio;
+  const char* port;
+};
+
+class FossilAbsent : public DoorTest,
+                     public ::testing::WithParamInterface<AbsentDriver> {};
+
+TEST_P(FossilAbsent, RefusesAfterAPauseWithoutSaving) {
+  ConfigFile config;
+  config.port = GetParam().port;
+  DoorSys drop;
+  WriteFiles(config, drop.Text());
+  LaunchOptions options;
+  options.stdio = GetParam().stdio;
+  Launch(options);
+  int status = door.Wait(15);
+  ASSERT_EQ(status, 1) << DescribeStatus(status);
+
+  EXPECT_NE(door.ConsoleCp437().find("Fossil driver not present.\r\n"),
+            std::string::npos)
+      << door.ConsoleCp437();
+  // The refusal pauses about five seconds before the door ends.
+  EXPECT_GE(door.secondsToExit(), 4.5);
+  EXPECT_LE(door.secondsToExit(), 8.0);
+  EXPECT_EQ(door.caller(), "");
+  EXPECT_FALSE(HoldsCaller(dir.Read("QUENTAR.USR"), drop.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, FossilAbsent,
+    ::testing::Values(AbsentDriver{"DevNull", Stdio::kDevNull, "1"},
+                      AbsentDriver{"PortZero", Stdio::kSocket, "0"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+class ErrorLog : public DoorTest {};
+
+TEST_F(ErrorLog, ElevenLineConfigurationEndsWithCode62) {
+  ConfigFile config;
+  dir.Write("quentar.cfg", config.Text(11));
+  dir.Write("DOOR.SYS", DoorSys().Text());
+  Launch({});
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 2) << DescribeStatus(status);
+
+  EXPECT_EQ(dir.Read("QUENTAR.ERR"),
+            "UNEXPECTED ERROR: # 62 \r\n"
+            "Error occured while reading your config file!\r\n"
+            "Make sure your config file has 12 lines (at least) and\r\n"
+            "it is setup properly.\r\n");
+  EXPECT_NE(door.ConsoleCp437().find("UNEXPECTED ERROR: # 62"),
+            std::string::npos);
+  EXPECT_EQ(door.caller(), "");
+}
+
+TEST_F(ErrorLog, AnEarlierLogIsReplaced) {
+  dir.Write("QUENTAR.ERR", std::string(500, 'x'));
+  dir.Write("quentar.cfg", ConfigFile().Text(3));
+  Launch({});
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 2) << DescribeStatus(status);
+  EXPECT_EQ(dir.Read("QUENTAR.ERR").rfind("UNEXPECTED ERROR: # 62 \r\n", 0), 0u);
+  EXPECT_EQ(dir.Read("QUENTAR.ERR").find('x'), std::string::npos);
+}
+
+// Refusals before any line to the caller is open. With a console they are
+// shown there; with no controlling terminal they go to standard error, where
+// the board's log keeps them.
+struct Refusal {
+  const char* what;
+  std::vector<std::string> args;
+  int configLines;           // lines of quentar.cfg written; 0 = none
+  const char* dropfileName;  // configuration line 3
+  bool writeDropfile;
+  int status;
+  const char* message;
+};
+
+class StartupRefusal
+    : public DoorTest,
+      public ::testing::WithParamInterface<std::tuple<Refusal, bool>> {};
+
+TEST_P(StartupRefusal, IsReportedAndEndsWithItsStatus) {
+  const Refusal& r = std::get<0>(GetParam());
+  bool console = std::get<1>(GetParam());
+  ConfigFile config;
+  config.dropfile = r.dropfileName;
+  if (r.configLines > 0) dir.Write("quentar.cfg", config.Text(r.configLines));
+  if (r.writeDropfile) dir.Write(r.dropfileName, DoorSys().Text());
+  LaunchOptions options;
+  options.console = console;
+  Launch(options, r.args);
+  int status = door.Wait(10);
+  ASSERT_EQ(status, r.status) << DescribeStatus(status);
+
+  if (console) {
+    EXPECT_NE(door.ConsoleCp437().find(r.message), std::string::npos)
+        << door.ConsoleCp437();
+  } else {
+    EXPECT_NE(door.errors().find(r.message), std::string::npos)
+        << "standard error: " << door.errors();
+  }
+  EXPECT_EQ(door.caller(), "");
+}
+
+const Refusal kRefusals[] = {
+    {"NoArgument", {}, 0, "DOOR.SYS", true, 1,
+     "You must specify a configuration file!"},
+    {"NoSuchConfiguration", {"missing.cfg"}, 12, "DOOR.SYS", true, 1,
+     "Your configuration file does not exist!"},
+    // "/L" alone is taken as the configuration's path.
+    {"SwitchAlone", {"/L"}, 12, "DOOR.SYS", true, 1,
+     "Your configuration file does not exist!"},
+    {"MissingDropfile", {"quentar.cfg"}, 12, "DOOR.SYS", false, 1,
+     "Your BBS dropfile is missing"},
+    {"UnsupportedDropfile", {"quentar.cfg"}, 12, "EXITINFO.BBS", true, 1,
+     "Your BBS dropfile type is not supported by this game."},
+    {"ElevenLineConfiguration", {"quentar.cfg"}, 11, "DOOR.SYS", true, 2,
+     "UNEXPECTED ERROR: # 62"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, StartupRefusal,
+    ::testing::Combine(::testing::ValuesIn(kRefusals), ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).what) +
+             (std::get<1>(info.param) ? "_Console" : "_NoConsole");
+    });
+
+}  // namespace
+}  // namespace quentar::test
