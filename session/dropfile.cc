@@ -1,10 +1,197 @@
 #include "session/dropfile.h"
 
+#include <cstdint>
+
+#include "records/checkin.h"
+#include "session/config.h"
+#include "session/errors.h"
+#include "session/numbers.h"
+#include "session/session.h"
+#include "session/terminal.h"
+
 namespace quentar {
-DropfileKind DropfileKindFor(std::string_view) { return DropfileKind::kNone; }
-size_t DropfileLinesNeeded(DropfileKind) { return 0; }
-void ParseDropfileLines(DropfileKind, const std::vector<std::string>&, SessionInfo&) {}
-void ParsePcboardSys(std::string_view, SessionInfo&) {}
-std::string MinutesToSeconds(std::string_view) { return ""; }
-void ReadDropfile(Door&) {}
+
+namespace {
+
+// The names that choose a reader, in the order they are tried. SFDOORS.DAT
+// is the name the boards actually write for the SFDOOR.DAT format.
+struct KindName {
+  const char* name;
+  DropfileKind kind;
+};
+constexpr KindName kKindNames[] = {
+    {"CHAIN.TXT", DropfileKind::kChainTxt},
+    {"DOOR.SYS", DropfileKind::kDoorSys},
+    {"DORINFO", DropfileKind::kDorinfo},
+    {"CALLINFO.BBS", DropfileKind::kCallinfoBbs},
+    {"INFO.BBS", DropfileKind::kInfoBbs},
+    {"SFDOOR.DAT", DropfileKind::kSfdoorDat},
+    {"SFDOORS.DAT", DropfileKind::kSfdoorDat},
+    {"PCBOARD.SYS", DropfileKind::kPcboardSys},
+};
+
+std::string WithoutTrailing(std::string_view text, const char* bytes,
+                            size_t count) {
+  size_t end = std::string_view(text).find_last_not_of(
+      std::string_view(bytes, count));
+  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+std::string WithoutTrailingBlanks(std::string_view text) {
+  return WithoutTrailing(text, " ", 1);
+}
+
+// Fixed fields are padded with blanks by some boards and NULs by others.
+std::string WithoutTrailingPadding(std::string_view text) {
+  return WithoutTrailing(text, " \0", 2);
+}
+
+std::string Flag(bool on) { return on ? "1" : "0"; }
+
+}  // namespace
+
+DropfileKind DropfileKindFor(std::string_view path) {
+  std::string upper = UpperAscii(path);
+  for (const KindName& k : kKindNames) {
+    if (upper.find(k.name) != std::string::npos) return k.kind;
+  }
+  return DropfileKind::kNone;
+}
+
+size_t DropfileLinesNeeded(DropfileKind kind) {
+  switch (kind) {
+    case DropfileKind::kChainTxt: return 20;
+    case DropfileKind::kDoorSys: return 20;
+    case DropfileKind::kDorinfo: return 12;
+    case DropfileKind::kCallinfoBbs: return 22;
+    case DropfileKind::kInfoBbs: return 8;
+    case DropfileKind::kSfdoorDat: return 10;
+    case DropfileKind::kPcboardSys:
+    case DropfileKind::kNone: return 0;
+  }
+  return 0;
+}
+
+size_t DropfileLinesRead(DropfileKind kind) {
+  // Boards put CALLINFO.BBS's local marker on line 22 or on line 28.
+  return kind == DropfileKind::kCallinfoBbs ? 28 : DropfileLinesNeeded(kind);
+}
+
+std::string MinutesToSeconds(std::string_view minutes) {
+  float seconds = static_cast<float>(ReadNumber(minutes)) * 60.0f;
+  return NumberText(seconds);
+}
+
+void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines,
+                        SessionInfo& info) {
+  auto line = [&](size_t n) -> std::string {
+    return n <= lines.size() ? lines[n - 1] : std::string();
+  };
+  switch (kind) {
+    case DropfileKind::kChainTxt:
+      info.callerName = line(2);
+      info.secondsLeft = line(16);
+      info.ansiFlag = line(14);
+      info.localFlag = Flag(line(15) != "1");
+      info.connectionText = line(20);
+      break;
+    case DropfileKind::kDoorSys:
+      info.callerName = line(10);
+      info.secondsLeft = line(18);
+      info.ansiFlag = Flag(line(20) == "GR");
+      info.localFlag = Flag(line(1) == "COM0:");
+      info.connectionText = line(2);
+      break;
+    case DropfileKind::kDorinfo: {
+      info.callerName = WithoutTrailingBlanks(line(7)) + " " + line(8);
+      info.secondsLeft = MinutesToSeconds(line(12));
+      info.ansiFlag = line(10);
+      info.localFlag = Flag(line(4) == "COM0");
+      std::string speed = line(5);
+      info.connectionText = speed.substr(0, speed.find(' '));
+      break;
+    }
+    case DropfileKind::kCallinfoBbs:
+      info.callerName = line(1);
+      info.secondsLeft = MinutesToSeconds(line(5));
+      info.ansiFlag = Flag(line(6) != "MONO");
+      info.localFlag = Flag(line(22) == "LOCAL" || line(28) == "LOCAL");
+      info.connectionText = line(2);
+      break;
+    case DropfileKind::kInfoBbs:
+      info.callerName = line(1);
+      info.secondsLeft = MinutesToSeconds(line(7));
+      info.ansiFlag = Flag(line(8) == "TRUE");
+      info.localFlag = Flag(line(5) == "TRUE");
+      info.connectionText = line(2);
+      break;
+    case DropfileKind::kSfdoorDat:
+      info.callerName = line(2);
+      info.secondsLeft = MinutesToSeconds(line(7));
+      info.ansiFlag = Flag(line(10) == "TRUE");
+      info.localFlag = Flag(line(6) == "0");
+      info.connectionText = line(5);
+      break;
+    case DropfileKind::kPcboardSys:
+    case DropfileKind::kNone:
+      break;
+  }
+}
+
+void ParsePcboardSys(std::string_view bytes, SessionInfo& info) {
+  std::string record(bytes.substr(0, kPcboardSysBytes));
+  record.resize(kPcboardSysBytes, '\0');
+  // Positions count from 1.
+  auto at = [&](size_t position) { return record[position - 1]; };
+  auto field = [&](size_t first, size_t last) {
+    return std::string_view(record).substr(first - 1, last - first + 1);
+  };
+  info.ansiFlag = Flag(at(12) == 'Y');
+  info.connectionText = WithoutTrailingPadding(field(19, 23));
+  info.callerName = WithoutTrailingPadding(field(85, 109));
+  auto minutes = static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<unsigned char>(at(110))) |
+      static_cast<uint16_t>(static_cast<unsigned char>(at(111)) << 8));
+  info.secondsLeft = NumberText(minutes * 60.0);
+  info.localFlag = Flag(at(126) == '0');
+}
+
+void ReadDropfile(Door& door) {
+  if (LocalSwitchInTail(door.visit.commandTail)) {
+    PromptLocalName(door);
+    return;
+  }
+  const std::string& path = door.config.dropfilePath;
+  if (!door.io.files->Exists(path)) {
+    ShowNotice(door, "Your BBS dropfile is missing\r\n");
+    EndProgram(door, kExitRefused);
+  }
+  DropfileKind kind = DropfileKindFor(path);
+  if (kind == DropfileKind::kNone) {
+    ShowNotice(door,
+               "Your BBS dropfile type is not supported by this game.\r\n"
+               "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, "
+               "CALLINFO.BBS,\r\n"
+               "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n");
+    EndProgram(door, kExitRefused);
+  }
+  if (kind == DropfileKind::kPcboardSys) {
+    std::string bytes;
+    Guard(door, Handler::kDropfile, [&] {
+      return door.io.files->ReadBytes(path, kPcboardSysBytes, bytes);
+    });
+    ParsePcboardSys(bytes, door.session);
+    return;
+  }
+  std::vector<std::string> lines;
+  Guard(door, Handler::kDropfile, [&]() -> ErrorCode {
+    if (ErrorCode c =
+            door.io.files->ReadLines(path, DropfileLinesRead(kind), lines)) {
+      return c;
+    }
+    return lines.size() < DropfileLinesNeeded(kind) ? kErrPastEnd : 0;
+  });
+  ParseDropfileLines(kind, lines, door.session);
+}
+
 }  // namespace quentar

@@ -1,4 +1,31 @@
-// The board's dropfile: who is calling, the time left, the line and ANSI.
+// The board's dropfile: who is calling, the time left, whether the visit is
+// local, whether the caller has ANSI, and the connection text. Read once at
+// start-up into door.session (five text fields) and never written. The text
+// stays CP437 bytes as the board wrote it.
+//
+// The reader is chosen from the upper-case form of the configured path by
+// the first of these names found anywhere in it (a directory name counts):
+//   CHAIN.TXT     20 lines: name 2, seconds 16, ANSI 14 as written,
+//                 local unless line 15 is "1", connection 20
+//   DOOR.SYS      20 lines: name 10, seconds 18, ANSI when 20 is "GR",
+//                 local when 1 is "COM0:", connection 2
+//   DORINFO       12 lines (every DORINFOx.DEF): name 7 without trailing
+//                 blanks + " " + 8, minutes 12, ANSI 10 as written, local
+//                 when 4 is "COM0", connection 5 up to its first blank
+//   CALLINFO.BBS  22 lines (up to 28 read): name 1, minutes 5, ANSI unless
+//                 6 is "MONO", local when 22 or 28 is "LOCAL", connection 2
+//   INFO.BBS      8 lines: name 1, minutes 7, ANSI when 8 is "TRUE", local
+//                 when 5 is "TRUE", connection 2
+//   SFDOOR.DAT    10 lines (also SFDOORS.DAT): name 2, minutes 7, ANSI when
+//                 10 is "TRUE", local when 6 is "0", connection 5
+//   PCBOARD.SYS   the first 127 bytes, positions from 1: ANSI when 12 is
+//                 "Y"; connection 19-23 and name 85-109 without trailing
+//                 blanks or NULs; minutes 110-111 (16-bit signed, low byte
+//                 first); local when 126 is "0"
+// Line comparisons are exact, whole line, case-sensitive. Minutes become
+// seconds as MinutesToSeconds writes them; seconds are kept as written.
+// Values that merely look wrong are not errors (a time that does not read
+// as a number is 0 seconds).
 #pragma once
 
 #include <string>
@@ -14,23 +41,44 @@ enum class DropfileKind {
   kPcboardSys
 };
 
+inline constexpr size_t kPcboardSysBytes = 127;
+
 // The reader for a path, chosen from its upper-case form by the first name
 // found in it, in the order CHAIN.TXT, DOOR.SYS, DORINFO, CALLINFO.BBS,
 // INFO.BBS, SFDOOR.DAT (which also covers SFDOORS.DAT), PCBOARD.SYS.
+// kNone when none is found.
 DropfileKind DropfileKindFor(std::string_view path);
-// How many lines a line reader needs (0 for PCBOARD.SYS).
+// How many lines a line reader needs: a shorter file is error 62. 0 for
+// PCBOARD.SYS and kNone.
 size_t DropfileLinesNeeded(DropfileKind kind);
-// Fills the five fields from the lines a line reader needs.
+// How many lines a line reader reads when the file has them (28 for
+// CALLINFO.BBS, else the lines needed).
+size_t DropfileLinesRead(DropfileKind kind);
+// Fills the five fields from the lines of a line reader (lines it would
+// need but that are missing count as empty).
 void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines,
                         SessionInfo& info);
-// Fills the five fields from the first 127 bytes of a PCBOARD.SYS.
+// Fills the five fields from the first 127 bytes of a PCBOARD.SYS (missing
+// bytes count as NULs).
 void ParsePcboardSys(std::string_view bytes, SessionInfo& info);
-// Minutes as text to seconds as text, with the blank in place of the sign.
+// Minutes as text to seconds as text: read as a number, times 60 in single
+// precision, written by NumberText ("45" gives " 2700", "12.5" " 750",
+// "none" " 0").
 std::string MinutesToSeconds(std::string_view minutes);
 
-// Fills door.session: with /L through PromptLocalName, else from the
-// dropfile. Ends the program on a missing or unsupported dropfile (status 1)
-// or through the dropfile error handler.
+// Fills door.session. With "/L" on the command line: PromptLocalName
+// (records/checkin.h) and nothing else, even when the dropfile is missing.
+// Otherwise, on the local screen only (standard error without a console),
+// status 1:
+//   no file at dropfilePath: "Your BBS dropfile is missing" CR LF
+//   no reader for its name: "Your BBS dropfile type is not supported by
+//     this game.", "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF,
+//     CALLINFO.BBS," and "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.", each CR LF
+// The path is opened as configured (the file system also finds it in
+// another letter case). The file is read under the dropfile error handler:
+// sharing conflicts are retried; a file shorter than its reader needs is
+// error 62 and, like any other error, ends the program with QUENTAR.ERR
+// (status 2).
 void ReadDropfile(Door& door);
 
 }  // namespace quentar

@@ -1,0 +1,291 @@
+#include "session/dropfile.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "session/errors.h"
+#include "tests/support/fakes.h"
+
+namespace quentar::test {
+namespace {
+
+// A dropfile of `count` lines, "line N" except where `values` says.
+std::string Dropfile(size_t count, const std::map<size_t, std::string>& values) {
+  std::string text;
+  for (size_t n = 1; n <= count; ++n) {
+    auto v = values.find(n);
+    text += (v != values.end() ? v->second : "line " + std::to_string(n)) +
+            "\r\n";
+  }
+  return text;
+}
+
+struct Fields {
+  std::string callerName, secondsLeft, ansiFlag, localFlag, connectionText;
+};
+
+void ExpectFields(const SessionInfo& s, const Fields& f) {
+  EXPECT_EQ(s.callerName, f.callerName);
+  EXPECT_EQ(s.secondsLeft, f.secondsLeft);
+  EXPECT_EQ(s.ansiFlag, f.ansiFlag);
+  EXPECT_EQ(s.localFlag, f.localFlag);
+  EXPECT_EQ(s.connectionText, f.connectionText);
+}
+
+// Reads `text` as the dropfile `name` in a fresh door; returns the status.
+int ReadAs(TestDoor& t, const std::string& name, const std::string& text) {
+  t.dir.Write(name, text);
+  t.door.config.dropfilePath = name;
+  t.door.visit.commandTail = "QUENTAR.CFG";
+  return t.Run([&] { ReadDropfile(t.door); });
+}
+
+TEST(DropfileKindFor, ChoosesByTheFirstNameInThePath) {
+  struct Case {
+    const char* path;
+    DropfileKind kind;
+  } cases[] = {
+      {"C:\\BBS\\CHAIN.TXT", DropfileKind::kChainTxt},
+      {"c:\\bbs\\door.sys", DropfileKind::kDoorSys},
+      {"/bbs/node1/Door.Sys", DropfileKind::kDoorSys},
+      {"DORINFO1.DEF", DropfileKind::kDorinfo},
+      {"/bbs/dorinfo3.def", DropfileKind::kDorinfo},
+      {"C:\\BBS\\CALLINFO.BBS", DropfileKind::kCallinfoBbs},
+      {"INFO.BBS", DropfileKind::kInfoBbs},
+      {"SFDOOR.DAT", DropfileKind::kSfdoorDat},
+      {"/sf/sfdoors.dat", DropfileKind::kSfdoorDat},
+      {"PCBOARD.SYS", DropfileKind::kPcboardSys},
+      {"/bbs/door.sys/chain.txt", DropfileKind::kChainTxt},  // CHAIN first
+      {"/bbs/door.sys/whatever", DropfileKind::kDoorSys},     // a directory
+      {"/bbs/dropfile.dat", DropfileKind::kNone},
+      {"DOOR32.SYS", DropfileKind::kNone},
+      {"", DropfileKind::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DropfileKindFor(c.path), c.kind) << c.path;
+  }
+}
+
+TEST(ReadDropfile, LineReadersFillTheFiveFields) {
+  struct Case {
+    const char* name;
+    size_t lines;
+    std::map<size_t, std::string> values;
+    Fields expected;
+  } cases[] = {
+      // CHAIN.TXT: seconds and ANSI as written; line 15 "1" is remote.
+      {"CHAIN.TXT", 20,
+       {{2, "John Smith"}, {14, "1"}, {15, "1"}, {16, "1800"}, {20, "14400"}},
+       {"John Smith", "1800", "1", "0", "14400"}},
+      {"CHAIN.TXT", 20, {{14, "0"}, {15, "0"}, {16, "x"}},
+       {"line 2", "x", "0", "1", "line 20"}},
+      {"chain.txt", 20, {{15, ""}}, {"line 2", "line 16", "line 14", "1",
+                                     "line 20"}},
+      // DOOR.SYS: only "COM0:" is local, only "GR" is ANSI.
+      {"DOOR.SYS", 20,
+       {{1, "COM0:"}, {2, "38400"}, {10, "JOHN SMITH"}, {18, "2700"},
+        {20, "GR"}},
+       {"JOHN SMITH", "2700", "1", "1", "38400"}},
+      {"DOOR.SYS", 20, {{1, "COM1:"}, {20, "NG"}},
+       {"line 10", "line 18", "0", "0", "line 2"}},
+      {"DOOR.SYS", 20, {{1, "COM0"}, {20, "GR "}},
+       {"line 10", "line 18", "0", "0", "line 2"}},
+      {"DOOR.SYS", 25, {{1, "COM2:"}, {20, "7E"}},
+       {"line 10", "line 18", "0", "0", "line 2"}},
+      // DORINFOx.DEF: the example of a remote caller at 2400 baud.
+      {"DORINFO1.DEF", 12,
+       {{4, "COM2"}, {5, "2400 BAUD,N,8,1"}, {7, "JOHN "}, {8, "SMITH"},
+        {10, "1"}, {12, "45"}},
+       {"JOHN SMITH", " 2700", "1", "0", "2400"}},
+      {"DORINFO2.DEF", 12,
+       {{4, "COM0"}, {5, "38400"}, {7, "JANE   "}, {8, "DOE"}, {10, "0"},
+        {12, "12.5"}},
+       {"JANE DOE", " 750", "0", "1", "38400"}},
+      // CALLINFO.BBS: local on line 22 or 28; MONO is no ANSI.
+      {"CALLINFO.BBS", 22,
+       {{1, "JOHN SMITH"}, {2, "9600"}, {5, "30"}, {6, "COLOR"},
+        {22, "LOCAL"}},
+       {"JOHN SMITH", " 1800", "1", "1", "9600"}},
+      {"CALLINFO.BBS", 30, {{5, "none"}, {6, "MONO"}, {28, "LOCAL"}},
+       {"line 1", " 0", "0", "1", "line 2"}},
+      {"CALLINFO.BBS", 25, {{5, "10"}, {22, "REMOTE"}},
+       {"line 1", " 600", "1", "0", "line 2"}},
+      {"CALLINFO.BBS", 28, {{5, "10"}, {22, "local"}, {28, "LOCAL "}},
+       {"line 1", " 600", "1", "0", "line 2"}},
+      // INFO.BBS.
+      {"INFO.BBS", 8,
+       {{1, "JOHN SMITH"}, {2, "2400"}, {5, "TRUE"}, {7, "60"}, {8, "TRUE"}},
+       {"JOHN SMITH", " 3600", "1", "1", "2400"}},
+      {"INFO.BBS", 8, {{5, "FALSE"}, {7, "-5"}, {8, "true"}},
+       {"line 1", "-300", "0", "0", "line 2"}},
+      // SFDOOR.DAT, also under the name the boards write, SFDOORS.DAT.
+      {"SFDOOR.DAT", 10,
+       {{2, "JOHN SMITH"}, {5, "19200"}, {6, "0"}, {7, "20"}, {10, "TRUE"}},
+       {"JOHN SMITH", " 1200", "1", "1", "19200"}},
+      {"SFDOORS.DAT", 10, {{6, "1"}, {7, "15"}, {10, "FALSE"}},
+       {"line 2", " 900", "0", "0", "line 5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor t;
+    EXPECT_EQ(ReadAs(t, c.name, Dropfile(c.lines, c.values)), -1);
+    ExpectFields(t.door.session, c.expected);
+    EXPECT_TRUE(t.console.notices.empty());
+  }
+}
+
+TEST(ReadDropfile, KeepsTheCallersNameAsCp437Bytes) {
+  TestDoor t;
+  // "RENÉ" as a board writes it: É is 0x90 in CP437.
+  ReadAs(t, "DOOR.SYS", Dropfile(20, {{10, "REN\x90 DUBOIS"}}));
+  EXPECT_EQ(t.door.session.callerName, "REN\x90 DUBOIS");
+}
+
+TEST(ReadDropfile, OpensThePathAsConfigured) {
+  // The directory holds lower-case letters, so an upper-cased path would
+  // name nothing; and of two spellings the configured one is read.
+  TestDoor t;
+  t.dir.Write("DOOR.SYS", Dropfile(20, {{10, "WRONG CALLER"}}));
+  t.dir.Write("door.sys", Dropfile(20, {{10, "RIGHT CALLER"}}));
+  t.door.config.dropfilePath = t.dir.File("door.sys");
+  EXPECT_EQ(t.Run([&] { ReadDropfile(t.door); }), -1);
+  EXPECT_EQ(t.door.session.callerName, "RIGHT CALLER");
+  EXPECT_EQ(t.door.config.dropfilePath, t.dir.File("door.sys"));
+}
+
+TEST(ReadDropfile, FindsAFileWrittenInAnotherCase) {
+  TestDoor t;
+  t.dir.Write("dorinfo1.def", Dropfile(12, {{7, "JOHN"}, {8, "SMITH"}}));
+  t.door.config.dropfilePath = t.dir.File("DORINFO1.DEF");
+  EXPECT_EQ(t.Run([&] { ReadDropfile(t.door); }), -1);
+  EXPECT_EQ(t.door.session.callerName, "JOHN SMITH");
+}
+
+// A PCBOARD.SYS record: blanks, with the fields the door reads.
+std::string Pcboard(char graphics, const std::string& speed,
+                    const std::string& name, unsigned char lo,
+                    unsigned char hi, char port) {
+  std::string r(128, ' ');
+  r[11] = graphics;
+  r.replace(18, speed.size(), speed);
+  r.replace(84, name.size(), name);
+  r[109] = static_cast<char>(lo);
+  r[110] = static_cast<char>(hi);
+  r[125] = port;
+  return r;
+}
+
+TEST(ReadDropfile, PcboardSysIsReadByPosition) {
+  std::string nulName = "JOHN SMITH" + std::string(15, '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Fields expected;
+  } cases[] = {
+      {"local with ANSI", Pcboard('Y', "9600 ", "JOHN SMITH", 0x3C, 0, '0'),
+       {"JOHN SMITH", " 3600", "1", "1", "9600"}},
+      {"remote without", Pcboard('N', "14400", "MARY JONES", 0x2D, 0, '1'),
+       {"MARY JONES", " 2700", "0", "0", "14400"}},
+      {"NUL padding", Pcboard('y', std::string("2400\0", 5), nulName, 0x10,
+                              0x01, '2'),
+       {"JOHN SMITH", " 16320", "0", "0", "2400"}},
+      {"negative minutes", Pcboard('Y', "     ", "X", 0xFF, 0xFF, ' '),
+       {"X", "-60", "1", "0", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    EXPECT_EQ(ReadAs(t, "PCBOARD.SYS", c.bytes), -1);
+    ExpectFields(t.door.session, c.expected);
+  }
+}
+
+TEST(ReadDropfile, AFileShorterThanItsReaderIsError62) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"CHAIN.TXT", Dropfile(19, {})},
+      {"DOOR.SYS", Dropfile(19, {})},
+      {"DORINFO1.DEF", Dropfile(11, {})},
+      {"CALLINFO.BBS", Dropfile(21, {})},
+      {"INFO.BBS", Dropfile(7, {})},
+      {"SFDOORS.DAT", Dropfile(9, {})},
+      {"PCBOARD.SYS", std::string(126, ' ')},
+      {"DOOR.SYS", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor t;
+    EXPECT_EQ(ReadAs(t, c.name, c.text), kExitError);
+    ASSERT_EQ(t.console.notices.size(), 1u);
+    EXPECT_EQ(t.console.notices[0], "\r\nUNEXPECTED ERROR: # 62 \r\n");
+    EXPECT_EQ(t.dir.Read("QUENTAR.ERR"),
+              "UNEXPECTED ERROR: # 62 \r\n"
+              "Error occured while reading your dropfile!\r\n"
+              "Make sure the dropfile exists, and in the location\r\n"
+              "you set in the configuration file.\r\n");
+  }
+}
+
+TEST(ReadDropfile, RefusesAMissingOrUnknownDropfile) {
+  struct Case {
+    const char* path;
+    bool write;
+    const char* notice;
+  } cases[] = {
+      {"DOOR.SYS", false, "Your BBS dropfile is missing\r\n"},
+      {"", false, "Your BBS dropfile is missing\r\n"},
+      {"DOOR32.SYS", true,
+       "Your BBS dropfile type is not supported by this game.\r\n"
+       "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS,\r\n"
+       "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TestDoor t;
+    if (c.write) t.dir.Write(c.path, Dropfile(20, {}));
+    t.door.config.dropfilePath = c.path;
+    t.door.visit.commandTail = "QUENTAR.CFG";
+    EXPECT_EQ(t.Run([&] { ReadDropfile(t.door); }), kExitRefused);
+    ASSERT_EQ(t.console.notices.size(), 1u);
+    EXPECT_EQ(t.console.notices[0], c.notice);
+    EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
+  }
+}
+
+TEST(ReadDropfile, LocalSwitchSkipsEvenAMissingDropfile) {
+  TestDoor t;
+  t.door.config.dropfilePath = "MISSING/DOOR.SYS";
+  t.door.visit.commandTail = "QUENTAR.CFG /l";
+  t.console.lines.push_back("SYSOP");
+  t.console.Key("Y");  // "Use this name?" for a new player
+  EXPECT_EQ(t.Run([&] { ReadDropfile(t.door); }), -1);
+  ExpectFields(t.door.session, {"SYSOP", "3600", "1", "1", "LOCAL"});
+  EXPECT_TRUE(t.console.notices.empty());
+}
+
+TEST(ReadDropfile, WaitsForALockedDropfile) {
+  TestDoor t;
+  t.files.Fail("DOOR.SYS", kErrAccess, 2);
+  EXPECT_EQ(ReadAs(t, "DOOR.SYS", Dropfile(20, {{10, "JOHN"}})), -1);
+  EXPECT_EQ(t.door.session.callerName, "JOHN");
+  EXPECT_NEAR(t.clock.slept, 0.1, 1e-9);
+}
+
+TEST(MinutesToSeconds, WritesTheBlankInPlaceOfTheSign) {
+  struct Case {
+    const char* minutes;
+    const char* seconds;
+  } cases[] = {{"45", " 2700"}, {"12.5", " 750"}, {"none", " 0"},
+               {" 1 0", " 600"}, {"-2", "-120"}, {"12.51", " 750.6"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MinutesToSeconds(c.minutes), c.seconds) << c.minutes;
+  }
+}
+
+}  // namespace
+}  // namespace quentar::test
