@@ -1,3 +1,67 @@
-#include "session/door.h"
+// quentar CONFIGFILE [/L]: one caller's visit, started by the board in the
+// door's directory. Exit status 0 after the goodbye, 1 for a start-up
+// refusal, 2 after an unexpected error.
+#include <exception>
+#include <string>
 
-int main() { return 0; }
+#include "session/door.h"
+#include "session/posix_clock.h"
+#include "session/posix_console.h"
+#include "session/posix_files.h"
+#include "session/session.h"
+#include "session/serial/posix_line.h"
+
+namespace {
+
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quentar;
+  PosixClock clock;
+  PosixRandom random;
+  PosixConsole console;
+  // Declared before the line, so that it runs after the line has been
+  // closed and restored: the console's settings are the outermost.
+  ConsoleGuard guard(console);
+  PosixLine line;
+  // The caller's line on standard input may be this very terminal: then
+  // there is no local console.
+  line.onOpenStdio = [&console](int fd) {
+    if (console.IsSameTerminal(fd)) console.Detach();
+  };
+  line.hangUpRequested = [] { return HangUpSignalArrived(); };
+  PosixEvents events(&console, &line);
+  PosixFileSystem files;
+
+  Door door;
+  door.io.clock = &clock;
+  door.io.random = &random;
+  door.io.console = &console;
+  door.io.line = &line;
+  door.io.events = &events;
+  door.io.files = &files;
+  door.visit.commandTail = CommandTail(argc, argv);
+
+  try {
+    RunSession(door);
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const std::exception& e) {
+    std::string what = e.what();
+    console.WriteNotice("\r\nUNEXPECTED ERROR" +
+                        (what.empty() ? std::string() : ": " + what) + "\r\n");
+    line.Close();
+    console.Close();
+    files.WriteFile(kErrorLogName, "UNEXPECTED ERROR: " + what + kLineEnd);
+    return kExitError;
+  }
+}

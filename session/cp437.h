@@ -1,0 +1,55 @@
+// CP437 and UTF-8 for the sysop's console. The door speaks CP437 bytes
+// everywhere; the console is a UTF-8 terminal. These pieces do no I/O, so the
+// tables and the stream rules are tested directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quentar {
+
+// The UTF-8 text of the glyph a CP437 screen shows for `byte`: the smileys,
+// suits and arrows for 1 to 31, ASCII for 32 to 126, the house for 127, the
+// accented letters, box, block and shade characters and Greek letters for
+// 128 to 255. Byte 0 shows as a blank.
+std::string_view Cp437Glyph(unsigned char byte);
+
+// The CP437 byte whose glyph is `codePoint`, or -1 when CP437 has none.
+// ASCII maps to itself (controls included); a few look-alikes map to the
+// glyph a CP437 screen would show for them (Greek beta to the sharp s, micro
+// sign and Greek mu alike).
+int Cp437FromCodePoint(uint32_t codePoint);
+
+// Typed UTF-8 text as CP437: every character CP437 has becomes its byte,
+// anything else (and malformed UTF-8) becomes "?".
+std::string Utf8ToCp437(std::string_view utf8);
+
+// Text as glyphs only, never as controls: every byte becomes its glyph, so
+// an ESC, CR or LF in a name cannot move the cursor. Used for the status
+// line.
+std::string GlyphsOnly(std::string_view cp437);
+
+// The door's ANSI byte stream (CP437) turned into what a UTF-8 terminal
+// needs. Text bytes become their glyphs except BEL, BS, TAB, LF, CR, which
+// stay controls; escape sequences (ESC [ ... final byte, ESC and one byte)
+// pass unchanged; "\e[2J" becomes a clear of rows 1 to 24 that homes the
+// cursor, because row 25 holds the status line. A sequence may be split
+// over calls.
+class ConsoleTranslator {
+ public:
+  // Appends the translation of `cp437` to `out`.
+  void Feed(std::string_view cp437, std::string& out);
+
+ private:
+  enum class State { kText, kEscape, kCsi };
+  void Text(unsigned char byte, std::string& out);
+  State state_ = State::kText;
+  std::string sequence_;  // the escape sequence under way
+};
+
+// Erases rows 1 to 24 (up to and including the last column of row 24) in
+// the current colours and homes the cursor; row 25 is not touched.
+inline constexpr std::string_view kClearTextRows = "\x1b[24;999H\x1b[1J\x1b[H";
+
+}  // namespace quentar

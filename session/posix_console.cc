@@ -1,0 +1,254 @@
+#include "session/posix_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "session/posix_clock.h"
+
+namespace quentar {
+namespace {
+
+constexpr double kStallSeconds = 60;  // a terminal taking nothing this long
+constexpr int kPollSliceMs = 250;     // how often blocking loops look round
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+PosixConsole::PosixConsole()
+    : fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)),
+      noticeFd_(STDERR_FILENO) {
+  controlling_ = fd_ >= 0;
+}
+
+PosixConsole::PosixConsole(int fd, int noticeFd) : fd_(fd), noticeFd_(noticeFd) {
+  if (fd_ >= 0) {
+    int flags = fcntl(fd_, F_GETFL);
+    if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
+}
+
+PosixConsole::~PosixConsole() {
+  Close();
+  if (fd_ >= 0) close(fd_);
+}
+
+bool PosixConsole::SetMode(const termios& mode) {
+  while (tcsetattr(fd_, TCSANOW, &mode) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+void PosixConsole::Open() {
+  if (!Present() || opened_) return;
+  opened_ = true;
+  if (tcgetattr(fd_, &saved_) == 0) {
+    haveSaved_ = true;
+    raw_ = saved_;
+    raw_.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+    raw_.c_lflag |= ISIG;  // Ctrl-C still raises SIGINT
+    raw_.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw_.c_cc[VMIN] = 1;
+    raw_.c_cc[VTIME] = 0;
+    SetMode(raw_);
+  }
+  Send("\x1b[1;24r");
+}
+
+void PosixConsole::Close() {
+  if (!opened_) return;
+  opened_ = false;
+  if (!detached_) {
+    // "\e[r" homes the cursor, so the cursor is saved around it; the
+    // shell's prompt then comes on a fresh line (below the status line when
+    // one was drawn).
+    std::string restore = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h";
+    if (statusDrawn_) restore += "\x1b[25;1H";
+    restore += "\r\n";
+    Send(restore);
+  }
+  if (haveSaved_) SetMode(saved_);
+}
+
+void PosixConsole::Send(const std::string& bytes) {
+  if (!Present() || outputGone_) return;
+  size_t done = 0;
+  double lastProgress = Now();
+  while (done < bytes.size()) {
+    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      lastProgress = Now();
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A frozen screen must not hold the door past a hang-up signal or for
+      // ever: its output is dropped from then on.
+      if (HangUpSignalArrived() || Now() - lastProgress >= kStallSeconds) {
+        outputGone_ = true;
+        return;
+      }
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, kPollSliceMs);
+    } else {
+      outputGone_ = true;  // EIO: the terminal has gone
+      return;
+    }
+  }
+}
+
+void PosixConsole::Write(std::string_view text) {
+  if (!Present()) return;
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  translator_.Feed(text, out);
+  Send(out);
+}
+
+void PosixConsole::WriteNotice(std::string_view text) {
+  if (Present() && !outputGone_) {
+    Write(text);
+    return;
+  }
+  std::string out;
+  ConsoleTranslator plain;
+  plain.Feed(text, out);
+  WriteAll(noticeFd_, out);
+}
+
+void PosixConsole::ClearText() {
+  std::string clear = "\x1b[0m";
+  clear += kClearTextRows;
+  Send(clear);
+}
+
+void PosixConsole::WriteStatus(int column, std::string_view text) {
+  if (!Present()) return;
+  std::string out = "\x1b" "7\x1b[25;" + std::to_string(column) + "H\x1b[0;30;47m";
+  out += GlyphsOnly(text);
+  out += "\x1b" "8";
+  Send(out);
+  statusDrawn_ = true;
+}
+
+void PosixConsole::Drain() {
+  if (!Present() || hungUp_) return;
+  double now = Now();
+  unsigned char buffer[256];
+  for (;;) {
+    ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buffer[i], now);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // 0 is end of file; EAGAIN means all is read; anything else (EIO)
+      // is a hang-up.
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) hungUp_ = true;
+      break;
+    }
+  }
+  decoder_.Expire(now);  // a lone ESC becomes a key once nothing follows
+}
+
+bool PosixConsole::KeyReady() {
+  if (!Present() || hungUp_) return false;
+  Drain();
+  return decoder_.HasKey();
+}
+
+std::string PosixConsole::TakeKey() {
+  if (!decoder_.HasKey() && !KeyReady()) return "";
+  return decoder_.TakeKey();
+}
+
+bool PosixConsole::ReadLine(std::string& line) {
+  if (!Present() || hungUp_) return false;
+  decoder_.Clear();  // keys typed before the prompt are not part of the name
+  termios cooked{};
+  bool changeMode = opened_ && haveSaved_;
+  if (changeMode) {
+    cooked = saved_;
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_iflag |= ICRNL;
+    cooked.c_iflag &= ~(INLCR | IGNCR);
+    SetMode(cooked);
+  }
+  std::string text;
+  bool gotLine = false;
+  while (!gotLine && !hungUp_ && !HangUpSignalArrived()) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, kPollSliceMs) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<size_t>(n));
+      gotLine = text.back() == '\n';
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      hungUp_ = true;
+    }
+  }
+  if (changeMode) SetMode(raw_);
+  if (!gotLine) return false;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+    text.pop_back();
+  }
+  line = Utf8ToCp437(text);
+  return true;
+}
+
+bool PosixConsole::IsSameTerminal(int fd) const {
+  if (fd_ < 0 || fd < 0 || !isatty(fd)) return false;
+  struct stat mine {}, theirs {};
+  if (fstat(fd_, &mine) == 0 && fstat(fd, &theirs) == 0 &&
+      S_ISCHR(mine.st_mode) && S_ISCHR(theirs.st_mode) &&
+      mine.st_rdev == theirs.st_rdev) {
+    return true;
+  }
+  // /dev/tty itself shows its own device number, not the terminal's: the
+  // terminal is ours when it is the controlling terminal of our session.
+  if (controlling_) {
+    pid_t sid = tcgetsid(fd);
+    return sid != -1 && sid == getsid(0);
+  }
+  return false;
+}
+
+void PosixConsole::Detach() {
+  if (fd_ < 0 || detached_) return;
+  if (opened_) Send("\x1b[r\x1b[0m\x1b[?25h");  // the whole screen is the caller's
+  detached_ = true;
+  decoder_.Clear();
+}
+
+int PosixConsole::InputFd() const { return Present() && !hungUp_ ? fd_ : -1; }
+
+double PosixConsole::SecondsToKeyExpiry() const {
+  return Present() && !hungUp_ ? decoder_.SecondsToExpiry(Now()) : -1;
+}
+
+}  // namespace quentar

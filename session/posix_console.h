@@ -1,0 +1,112 @@
+// The sysop's console on POSIX: the door's controlling terminal, a UTF-8
+// terminal that plays the part of an 80 x 25 CP437 ANSI screen.
+//
+// - Output: every byte is translated from CP437 to UTF-8 (session/cp437.h);
+//   escape sequences pass; "\e[2J" clears rows 1 to 24 only. Each Write is
+//   sent with one write() where the terminal takes it.
+// - Row 25 is the status line: Open sets the scrolling region to rows 1 to
+//   24, ClearText leaves row 25 alone and WriteStatus writes there with the
+//   cursor and colours saved and restored around it.
+// - Keyboard: raw (no echo, no line editing, Enter gives CR; the interrupt
+//   key stays on, so Ctrl-C raises SIGINT) from Open to Close, decoded into
+//   PC keys by a KeyDecoder (session/key_decoder.h). ReadLine reads one
+//   ordinary echoed line for the local name prompt.
+// - End of file, or a hang-up of the terminal, makes HungUp true: the door
+//   treats it as a lost carrier.
+// - Without a terminal (none, or detached because it is the caller's line)
+//   output is dropped, no key ever comes and WriteNotice goes to standard
+//   error, so that the board's log keeps refusals and errors.
+// Close gives the terminal back as it was found: line settings, scrolling
+// region, colours, a visible cursor on a fresh line. It is safe to call
+// more than once; ConsoleGuard calls it on every way out of main.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+
+#include "session/cp437.h"
+#include "session/key_decoder.h"
+#include "session/platform.h"
+
+namespace quentar {
+
+class PosixConsole : public Console {
+ public:
+  // The controlling terminal (/dev/tty), or no console when there is none.
+  PosixConsole();
+  // The terminal on `fd`, which the console owns from now on (a
+  // pseudo-terminal in tests); -1 for no console. Notices go to `noticeFd`
+  // when there is no console.
+  PosixConsole(int fd, int noticeFd);
+  ~PosixConsole() override;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+
+  void Open() override;
+  void Close() override;
+  void Write(std::string_view text) override;
+  void WriteNotice(std::string_view text) override;
+  void ClearText() override;
+  void WriteStatus(int column, std::string_view text) override;
+  bool KeyReady() override;
+  std::string TakeKey() override;
+  bool ReadLine(std::string& line) override;
+  bool HungUp() override { return hungUp_; }
+
+  // True when fd is this console's own terminal device.
+  bool IsSameTerminal(int fd) const;
+  // Gives the screen back and acts as no console from then on: the terminal
+  // has become the caller's line. Its line settings now belong to the line,
+  // which restores them when it closes; Close then puts back the settings
+  // found at Open.
+  void Detach();
+  // The descriptor to poll for keys; -1 when there is no console or it hung
+  // up.
+  int InputFd() const;
+  // Reads every byte the keyboard has ready into the key decoder without
+  // blocking, settles a lone ESC that nothing followed, and notices end of
+  // file and hang-ups.
+  void Drain();
+  // True when a decoded key is waiting (after Drain), without reading.
+  bool HasKey() const { return decoder_.HasKey(); }
+  // Seconds until an unfinished escape sequence settles (a lone ESC becomes
+  // a key); negative when none is unfinished. The waits sleep no longer.
+  double SecondsToKeyExpiry() const;
+
+ private:
+  bool Present() const { return fd_ >= 0 && !detached_; }
+  // Sends bytes with as few write() calls as the terminal allows; a
+  // terminal that takes nothing for a minute is written no more.
+  void Send(const std::string& bytes);
+  bool SetMode(const termios& mode);
+
+  int fd_ = -1;
+  int noticeFd_ = 2;
+  bool controlling_ = false;  // fd_ is /dev/tty
+  bool detached_ = false;
+  bool hungUp_ = false;      // the keyboard reached end of file or hung up
+  bool outputGone_ = false;  // the screen failed or took nothing for a minute
+  bool opened_ = false;       // Open ran and Close has not
+  bool haveSaved_ = false;
+  bool statusDrawn_ = false;
+  termios saved_{};
+  termios raw_{};
+  ConsoleTranslator translator_;
+  KeyDecoder decoder_;
+};
+
+// Closes the console when it goes out of scope, however that happens.
+class ConsoleGuard {
+ public:
+  explicit ConsoleGuard(Console& console) : console_(console) {}
+  ~ConsoleGuard() { console_.Close(); }
+  ConsoleGuard(const ConsoleGuard&) = delete;
+  ConsoleGuard& operator=(const ConsoleGuard&) = delete;
+
+ private:
+  Console& console_;
+};
+
+}  // namespace quentar
