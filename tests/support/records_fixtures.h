@@ -1,0 +1,103 @@
+// Helpers for the tests of the player records: user files written from
+// records, read back, and another node's lock on the user file.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/user_record.h"
+#include "tests/support/fakes.h"
+
+namespace quentar::test {
+
+inline UserRecord Player(const std::string& name, const std::string& date,
+                         int32_t score = 0, int32_t played = 0,
+                         int16_t today = 0, int32_t won = 0,
+                         char purged = 'N') {
+  UserRecord r;
+  r.name = name;
+  r.lastPlayed = date;
+  r.totalScore = score;
+  r.gamesPlayed = played;
+  r.playsToday = today;
+  r.gamesWon = won;
+  r.purged = purged;
+  return r;
+}
+
+inline std::string UserFileBytes(const std::vector<UserRecord>& records) {
+  std::string bytes;
+  for (const UserRecord& r : records) bytes += EncodeRecord(r);
+  return bytes;
+}
+
+inline void WriteUsers(const TestDoor& t, const std::vector<UserRecord>& records) {
+  t.dir.Write(kUserFileName, UserFileBytes(records));
+}
+
+inline std::vector<UserRecord> ReadUsers(const TestDoor& t) {
+  std::string bytes = t.dir.Read(kUserFileName);
+  std::vector<UserRecord> records;
+  for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+    records.push_back(DecodeRecord(std::string_view(bytes).substr(at, kRecordSize)));
+  }
+  return records;
+}
+
+// The name field as stored: padded with blanks to 50 bytes.
+inline std::string Field(const std::string& name) {
+  std::string f = name.substr(0, kNameSize);
+  f.resize(kNameSize, ' ');
+  return f;
+}
+
+// Another node: holds the user file with a real flock until Release.
+struct OtherNode {
+  explicit OtherNode(const std::string& dir) : files(dir) {}
+  PosixFileSystem files;
+  std::unique_ptr<RecordFile> held;
+  bool Hold(LockMode mode) {
+    return files.OpenRecords(kUserFileName, mode, held) == 0;
+  }
+  void Release() { held.reset(); }
+};
+
+// Passes every call through, and tells `onOpen` the result of each
+// OpenRecords (with the mode asked for) before returning it.
+class WatchedFiles : public FileSystem {
+ public:
+  explicit WatchedFiles(FileSystem& real) : real_(real) {}
+  std::function<void(LockMode mode, ErrorCode result)> onOpen;
+  std::vector<LockMode> opens;
+
+  bool Exists(const std::string& path) override { return real_.Exists(path); }
+  ErrorCode ReadLines(const std::string& path, size_t maxLines,
+                      std::vector<std::string>& lines) override {
+    return real_.ReadLines(path, maxLines, lines);
+  }
+  ErrorCode ReadBytes(const std::string& path, size_t n,
+                      std::string& out) override {
+    return real_.ReadBytes(path, n, out);
+  }
+  ErrorCode WriteFile(const std::string& path, std::string_view bytes) override {
+    return real_.WriteFile(path, bytes);
+  }
+  ErrorCode ReplaceFile(const std::string& path,
+                        std::string_view bytes) override {
+    return real_.ReplaceFile(path, bytes);
+  }
+  ErrorCode OpenRecords(const std::string& path, LockMode mode,
+                        std::unique_ptr<RecordFile>& out) override {
+    opens.push_back(mode);
+    ErrorCode c = real_.OpenRecords(path, mode, out);
+    if (onOpen) onOpen(mode, c);
+    return c;
+  }
+
+ private:
+  FileSystem& real_;
+};
+
+}  // namespace quentar::test
