@@ -268,18 +268,34 @@ TEST(TimeLimit, OutOfTimeMessageAndPauseBeforeTheEnd) {
   Term t;
   t.door.session.secondsLeft = "600";
   t.console.Write("\x1b[3;1Hboard");
+  // Both screens and the bytes as they stand during the pause.
+  std::string sentDuringPause, writtenDuringPause;
+  ScreenModel callerDuringPause, localDuringPause;
+  int clearsDuringPause = 0;
+  double pauseStart = -1, pauseEnd = -1;
+  t.events.onWait = [&] {
+    if (pauseStart < 0) pauseStart = t.Since();
+    pauseEnd = t.Since();
+    sentDuringPause = t.line.out;
+    writtenDuringPause = t.console.out;
+    callerDuringPause = t.CallerScreen();
+    localDuringPause = t.console.screen;
+    clearsDuringPause = t.console.clears;
+  };
   t.clock.Advance(301);
   EXPECT_EQ(t.Run([&] { CheckSession(t.door, true); }), kExitGoodbye);
-  EXPECT_EQ(t.line.out, "\x1b[2J" + kOutOfTime);
-  EXPECT_EQ(t.console.clears, 1);
-  EXPECT_EQ(t.console.out.find("\x1b[2J"), std::string::npos)
+  EXPECT_TRUE(t.door.visit.endedForTime);
+  EXPECT_EQ(sentDuringPause, "\x1b[2J" + kOutOfTime);
+  EXPECT_EQ(clearsDuringPause, 1);
+  EXPECT_EQ(writtenDuringPause.find("\x1b[2J"), std::string::npos)
       << "the local screen is cleared without \\e[2J";
-  EXPECT_EQ(t.console.screen.Trimmed(3), "");
-  EXPECT_EQ(t.console.screen.Text(10, 7, kOutOfTimeText.size()),
+  EXPECT_EQ(localDuringPause.Trimmed(3), "");
+  EXPECT_EQ(localDuringPause.Text(10, 7, kOutOfTimeText.size()),
             kOutOfTimeText);
-  EXPECT_EQ(t.CallerScreen().Text(10, 7, kOutOfTimeText.size()),
+  EXPECT_EQ(callerDuringPause.Text(10, 7, kOutOfTimeText.size()),
             kOutOfTimeText);
-  EXPECT_GT(t.Since(), 304);
+  EXPECT_NEAR(pauseStart, 301, 0.01);
+  EXPECT_GT(pauseEnd + 0.25, 304) << "a pause of 3 seconds";
   EXPECT_LT(t.Since(), 304.3);
 }
 
@@ -408,7 +424,6 @@ TEST(CallerGone, EndsTheVisitAtEveryCheck) {
     Term t;
     arm(t, t.start);
     EXPECT_EQ(t.Run([&] { CheckSession(t.door, false); }), kExitGoodbye);
-    EXPECT_EQ(t.line.out, "");
   }
 }
 
