@@ -48,7 +48,9 @@ constexpr const char* kCredits[] = {
 std::string StatusLineText(const SessionInfo& session) {
   std::string text =
       session.callerName + "  (" + session.connectionText + ")";
-  if (text.size() > kMinutesLabelColumn - 1) text.resize(kMinutesLabelColumn - 1);
+  // Cut before the minutes label rather than push it off the line.
+  const size_t room = kMinutesLabelColumn - 1;
+  if (text.size() > room) text.resize(room);
   text.resize(kStatusWidth, ' ');
   text.replace(kMinutesLabelColumn - 1, 4, "min.");
   return text;

@@ -67,8 +67,10 @@ TEST(DrawBoard, SendsTheDealtBoardInItsFixedOrder) {
   BoardDoor t;
   std::string board = kLabels;
   board += "\x1b[15;17H8";
-  for (const char* slot : {"\x1b[2;2H", "\x1b[2;8H", "\x1b[2;14H", "\x1b[2;20H"})
+  for (const char* slot :
+       {"\x1b[2;2H", "\x1b[2;8H", "\x1b[2;14H", "\x1b[2;20H"}) {
     board += slot + kPicNA;
+  }
   for (int k = 1; k <= 7; ++k) {
     const int col = 32 + 7 * (k - 1);
     for (int j = 0; j < k - 1; ++j) board += At(2 + j, col) + kPicBK;
@@ -139,11 +141,12 @@ TEST(DrawBoard, CallerSeesLabelsSlotsBoxesCountsAndHelp) {
 
   // The boxes: bright blue frame, bright yellow titles, bright white labels,
   // green values.
-  EXPECT_EQ(s.Text(7, 2, 17), "\xDA\xC4GAMES\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
+  const std::string nine(9, '\xC4');
+  EXPECT_EQ(s.Text(7, 2, 17), "\xDA\xC4GAMES" + nine + "\xBF");
   EXPECT_EQ(s.Text(8, 2, 17), "\xB3Played:      3 \xB3");
   EXPECT_EQ(s.Text(9, 2, 17), "\xB3Won:         1 \xB3");
   EXPECT_EQ(s.Text(10, 2, 17), "\xC0" + std::string(15, '\xC4') + "\xD9");
-  EXPECT_EQ(s.Text(11, 2, 17), "\xDA\xC4SCORE\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
+  EXPECT_EQ(s.Text(11, 2, 17), "\xDA\xC4SCORE" + nine + "\xBF");
   EXPECT_EQ(s.Text(12, 2, 17), "\xB3This Game:   0 \xB3");
   EXPECT_EQ(s.Text(13, 2, 17), "\xB3Total:      57 \xB3");
   EXPECT_EQ(s.Text(14, 2, 17), "\xC0" + std::string(15, '\xC4') + "\xD9");

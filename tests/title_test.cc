@@ -113,7 +113,8 @@ TEST(ShowTitleScreen, BoxFillsRowsTwoToTwelveOfColumnsTwentyToSixtyOne) {
   }
 
   EXPECT_EQ(s.Trimmed(15),
-            "             Do you wish to play 3 card draw or 1 card draw? (3/1)");
+            std::string(13, ' ') +
+                "Do you wish to play 3 card draw or 1 card draw? (3/1)");
   EXPECT_EQ(s.At(15, 14).fg, 2);
   EXPECT_EQ(s.At(15, 63).fg, 7);
   EXPECT_EQ(s.cursorRow(), 15);
@@ -253,7 +254,8 @@ TEST(ShowInstructions, ShortFileIsOnePageWithTheClosingPromptBelow) {
   s.Feed(sent);
   for (int row = 1; row <= 10; ++row)
     EXPECT_EQ(s.Trimmed(row), "Line " + std::to_string(row));
-  EXPECT_EQ(s.Trimmed(11), std::string(25, ' ') + "Press <ANY KEY> to continue...");
+  EXPECT_EQ(s.Trimmed(11),
+            std::string(25, ' ') + "Press <ANY KEY> to continue...");
   EXPECT_EQ(s.At(11, 26).fg, 1);
   EXPECT_TRUE(s.At(11, 26).bold);
   EXPECT_EQ(t.console.out, "\x1b[0;37m" + Numbered(10) + kClosingPrompt);
@@ -324,7 +326,8 @@ TEST(ShowInstructions, QuitAtAPagePromptReturnsAtOnce) {
   InstructionsDoor t(50);
   ASSERT_EQ(t.Show("xQ"), -1);
   const std::string sent = t.TakeCallerBytes();
-  EXPECT_EQ(sent.size() - sent.rfind(kPagePrompt), std::string(kPagePrompt).size());
+  EXPECT_EQ(sent.size() - sent.rfind(kPagePrompt),
+            std::string(kPagePrompt).size());
   EXPECT_EQ(sent.find("Press <ANY KEY>"), std::string::npos);
 }
 
