@@ -169,6 +169,31 @@ TEST(ShowTitleScreen, StatusLineShowsNameConnectionAndMinutesLabel) {
   EXPECT_EQ(s.Text(25, 70, 3), "59.");
 }
 
+// The title's own session checks leave the time limit to the key wait: a
+// caller whose time is up still gets the whole title screen first.
+TEST(ShowTitleScreen, TimeLimitWaitsForTheKeyWait) {
+  TestDoor t;
+  t.OpenRemote();
+  t.door.session.secondsLeft = "200";
+  EXPECT_EQ(t.Run([&] { ShowTitleScreen(t.door); }), kExitGoodbye);
+  const std::string sent = t.TakeCallerBytes();
+  const size_t prompt = sent.find(kTitleEnd);
+  ASSERT_NE(prompt, std::string::npos);
+  const std::string outOfTime = "\x1b[2J\x1b[10;7H";
+  EXPECT_EQ(sent.substr(prompt + std::string(kTitleEnd).size(),
+                        outOfTime.size()),
+            outOfTime);
+}
+
+TEST(ShowTitleScreen, LostCarrierEndsTheVisitBeforeTheBox) {
+  TestDoor t;
+  t.OpenRemote();
+  t.line.carrier = false;
+  EXPECT_EQ(t.Run([&] { ShowTitleScreen(t.door); }), kExitGoodbye);
+  EXPECT_EQ(t.console.out.find("\x1b[2;20H"), std::string::npos);
+  EXPECT_EQ(t.console.screen.Text(25, 1, 10), "JOHN SMITH");
+}
+
 struct StatusCase {
   std::string name;
   std::string connection;
@@ -354,6 +379,17 @@ TEST(ShowInstructions, MissingFileEndsTheDoorWithTheInstructionsLog) {
   // The caller sees the cleared screen and nothing of the error.
   EXPECT_EQ(t.TakeCallerBytes(), "\x1b[2J\x1b[0;37m");
   EXPECT_NE(t.console.out.find("UNEXPECTED ERROR: # 53 "), std::string::npos);
+}
+
+// Every line shown runs an enforcing session check.
+TEST(ShowInstructions, TimeUpEndsTheVisitAfterTheFirstLine) {
+  InstructionsDoor t(10);
+  t.door.session.secondsLeft = "200";
+  EXPECT_EQ(t.Show("x"), kExitGoodbye);
+  const std::string sent = t.TakeCallerBytes();
+  const std::string start = "\x1b[2J\x1b[0;37mLine 1\r\n\x1b[2J\x1b[10;7H";
+  EXPECT_EQ(sent.substr(0, start.size()), start);
+  EXPECT_EQ(sent.find("Line 2"), std::string::npos);
 }
 
 struct ReadFailureCase {
