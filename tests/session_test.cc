@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "session/errors.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_model.h"
 
@@ -158,6 +161,77 @@ TEST(RunSession, StartsTheClockAndTheConsoleFirst) {
   EXPECT_TRUE(t.console.opened);
   EXPECT_EQ(t.random.seeds, 0);
   EXPECT_EQ(t.line.out, "");
+}
+
+// A board's files for a whole visit: the configuration and a DOOR.SYS for a
+// remote caller on the board's driver.
+struct BoardVisit : TestDoor {
+  explicit BoardVisit(const std::string& seconds, const std::string& graphics) {
+    const std::vector<std::string> config = {
+        "THE BOARD", "unused", "DOOR.SYS", "HIGHANSI.TXT", "HIGHPLAIN.TXT",
+        "3", "1", "0", "Y", "Y", "unused", "30"};
+    std::map<size_t, std::string> drop = {
+        {1, "COM1:"}, {2, "38400"}, {10, "ADA LOVELACE"}, {18, seconds},
+        {20, graphics}};
+    dir.Write("QUENTAR.CFG", Lines(config));
+    std::vector<std::string> lines;
+    for (size_t n = 1; n <= 20; ++n) {
+      lines.push_back(drop.count(n) ? drop[n] : "x");
+    }
+    dir.Write("DOOR.SYS", Lines(lines));
+    door = Door{};
+    door.io = {&clock, &random, &console, &line, &events, &files};
+    door.visit.commandTail = "QUENTAR.CFG";
+  }
+  static std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+  }
+};
+
+TEST(RunSession, AWholeVisitInOrder) {
+  BoardVisit t("5400", "GR");
+  double wall = t.clock.SecondsSinceMidnight();
+  t.files.Fail("QUENTAR.CFG", kErrPermission, 1);  // retried after a pause
+  // The first draw mode, quit, no more games, no high scores.
+  for (const auto& [key, at] : std::vector<std::pair<std::string, double>>{
+           {"1", 1}, {"Q", 2}, {"N", 3}, {"N", 4}}) {
+    t.line.Send(key, at);
+  }
+  EXPECT_EQ(t.Run([&] { RunSession(t.door); }), kExitGoodbye);
+
+  EXPECT_TRUE(t.console.opened);
+  EXPECT_DOUBLE_EQ(t.door.visit.sessionStart, wall)
+      << "the clock starts before the configuration is read";
+  EXPECT_EQ(t.random.seeds, 1);
+  double seededAt = static_cast<double>(t.random.seed) / 1e6;
+  EXPECT_GT(seededAt, wall) << "seeded after the configuration";
+  EXPECT_LT(seededAt, wall + 1) << "seeded before the first key";
+  EXPECT_EQ(t.door.session.secondsLeft, "3600");
+  EXPECT_FLOAT_EQ(t.door.game.drawCount, 1);
+  EXPECT_EQ(t.door.player.gamesPlayed, 1);
+
+  const std::string seen = t.line.out;
+  size_t question = seen.find(kPlayAgain);
+  ASSERT_NE(question, std::string::npos);
+  EXPECT_EQ(seen.find(kPlayAgain, question + 1), std::string::npos);
+  EXPECT_EQ(seen.find("Do you wish"), seen.rfind("Do you wish"))
+      << "only the title screen asked the draw mode";
+  EXPECT_NE(seen.find("Now returning you to THE BOARD!"), std::string::npos);
+  EXPECT_EQ(t.dir.Read("QUENTAR.USR").size(), 75u);
+  EXPECT_TRUE(t.console.closed);
+  EXPECT_FALSE(t.line.open);
+}
+
+TEST(RunSession, ACallerWithoutAnsiIsRefusedOnceTheLineIsOpen) {
+  BoardVisit t("1800", "NG");
+  t.line.Send("1", 1);
+  EXPECT_EQ(t.Run([&] { RunSession(t.door); }), kExitRefused);
+  EXPECT_EQ(t.line.out, "This game requires ANSI!");
+  EXPECT_EQ(t.door.session.secondsLeft, "1800");
+  EXPECT_EQ(t.dir.Read("QUENTAR.USR"), "") << "the caller is not saved";
+  EXPECT_FALSE(t.dir.Has("HIGHANSI.TXT"));
 }
 
 }  // namespace
