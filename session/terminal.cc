@@ -125,7 +125,9 @@ void CheckSession(Door& door, bool enforceTimeLimit) {
   if (CallerGone(door)) SavePlayerAndExit(door);
 
   Visit& visit = door.visit;
-  if (ClockReading(door) < visit.sessionStart) visit.sessionStart -= kDaySeconds;
+  if (ClockReading(door) < visit.sessionStart) {
+    visit.sessionStart -= kDaySeconds;  // midnight has passed
+  }
   float minutes = MinutesLeft(door);
 
   // Once the out-of-time end is under way its own key waits must not start

@@ -166,7 +166,7 @@ TEST(RunSession, StartsTheClockAndTheConsoleFirst) {
 // A board's files for a whole visit: the configuration and a DOOR.SYS for a
 // remote caller on the board's driver.
 struct BoardVisit : TestDoor {
-  explicit BoardVisit(const std::string& seconds, const std::string& graphics) {
+  BoardVisit(const std::string& seconds, const std::string& graphics) {
     const std::vector<std::string> config = {
         "THE BOARD", "unused", "DOOR.SYS", "HIGHANSI.TXT", "HIGHPLAIN.TXT",
         "3", "1", "0", "Y", "Y", "unused", "30"};
