@@ -50,7 +50,7 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config) {
   config.useFossil = line(9);
   config.hardwareFlow = line(10);
   config.line11 = line(11);
-  config.purgeDays = static_cast<float>(ReadNumber(line(12)));
+  config.purgeDays = ToSingle(ReadNumber(line(12)));
 }
 
 void ReadConfig(Door& door) {

@@ -78,7 +78,7 @@ size_t DropfileLinesRead(DropfileKind kind) {
 }
 
 std::string MinutesToSeconds(std::string_view minutes) {
-  float seconds = static_cast<float>(ReadNumber(minutes)) * 60.0f;
+  float seconds = ToSingle(ReadNumber(minutes)) * 60.0f;
   return NumberText(seconds);
 }
 

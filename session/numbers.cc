@@ -100,8 +100,7 @@ std::string NumberText(double value) {
     std::snprintf(buf, sizeof buf, "%.0f", magnitude);
     return text + buf;
   }
-  float f = static_cast<float>(magnitude);
-  if (std::isinf(f)) f = std::numeric_limits<float>::max();
+  float f = ToSingle(magnitude);
   if (f == 0) return " 0";  // a fraction too small for single precision
   std::string digits;
   int exponent = 0;
@@ -120,6 +119,14 @@ std::string NumberText(double value) {
     text += digits.substr(static_cast<size_t>(exponent + 1));
   }
   return text;
+}
+
+float ToSingle(double value) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (std::isnan(value)) return 0;
+  if (value > kMax) return std::numeric_limits<float>::max();
+  if (value < -kMax) return -std::numeric_limits<float>::max();
+  return static_cast<float>(value);
 }
 
 long RoundWhole(double value) {

@@ -33,6 +33,11 @@ double ReadHexNumber(std::string_view text);
 // the text gives the value back (fractions to single precision).
 std::string NumberText(double value);
 
+// A number as a single-precision value, the way the door keeps settings
+// such as purgeDays: values beyond its range are clamped to the largest
+// single of their sign (a plain conversion would be undefined there).
+float ToSingle(double value);
+
 // Whole numbers rounded half to even (2.5 gives 2, 3.5 gives 4), as the door
 // rounds settings; values beyond the range of long are clamped to it, NaN
 // gives 0.

@@ -110,6 +110,18 @@ TEST(RoundWhole, HalvesGoToEven) {
   EXPECT_EQ(RoundWhole(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
+TEST(ToSingle, ClampsToTheSingleRange) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  EXPECT_EQ(ToSingle(30), 30.0f);
+  EXPECT_EQ(ToSingle(12.5), 12.5f);
+  EXPECT_EQ(ToSingle(1e300), kMax);
+  EXPECT_EQ(ToSingle(-1e300), -kMax);
+  EXPECT_EQ(ToSingle(std::numeric_limits<double>::quiet_NaN()), 0.0f);
+  // A huge number of minutes still gives a number the door can read back.
+  EXPECT_EQ(NumberText(std::numeric_limits<double>::max()),
+            " 340282300000000000000000000000000000000");
+}
+
 TEST(UpperAscii, TurnsOnlyAsciiLetters) {
   EXPECT_EQ(UpperAscii("c:\\bbs\\door.sys /l"), "C:\\BBS\\DOOR.SYS /L");
   // CP437 bytes (an e acute is 0x82) stay as they are.

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Builds the fuzz targets with clang++ in build-fuzz and runs each one for
+# the given number of seconds (default 60). Findings are left in
+# build-fuzz/findings/<target>/; the corpora grow in build-fuzz/corpus/.
+#   fuzz/run.sh 300
+set -eu
+
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+
+CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
+  -DQUENTAR_FUZZ=ON -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target numbers_fuzz config_fuzz \
+  dropfile_fuzz
+
+seed() {  # seed <target> <name> <printf format>
+  mkdir -p "$build/corpus/$1"
+  [ -e "$build/corpus/$1/$2" ] || printf "$3" >"$build/corpus/$1/$2"
+}
+seed numbers_fuzz plain '45'
+seed numbers_fuzz fraction ' -12.5 minutes'
+seed config_fuzz twelve 'My BBS\r\n\r\nDOOR.SYS\r\na.ans\r\na.asc\r\n5\r\n1\r\n0\r\nY\r\nN\r\n\r\n30\r\n'
+seed config_fuzz tail 'quentar.cfg /L\r'
+seed dropfile_fuzz doorsys '\001COM0:\r\n38400\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nJOHN SMITH\r\n11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n17\r\n2700\r\n19\r\nGR\r\n'
+seed dropfile_fuzz dorinfo '\002A\r\nB\r\nC\r\nCOM2\r\n2400 BAUD,N,8,1\r\nF\r\nJOHN \r\nSMITH\r\nI\r\n1\r\nK\r\n45\r\n'
+
+status=0
+for target in numbers_fuzz config_fuzz dropfile_fuzz; do
+  mkdir -p "$build/findings/$target"
+  echo "== $target for $seconds s"
+  if ! (cd "$build/findings/$target" &&
+        "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+          "$build/corpus/$target"); then
+    echo "!! $target found a fault: see $build/findings/$target" >&2
+    status=1
+  fi
+done
+exit $status
