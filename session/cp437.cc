@@ -134,6 +134,17 @@ std::string Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
+const std::string& ClearTextRows() {
+  static const std::string clear = [] {
+    std::string s;
+    for (int row = 1; row <= 24; ++row) {
+      s += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+    }
+    return s + "\x1b[H";
+  }();
+  return clear;
+}
+
 std::string GlyphsOnly(std::string_view cp437) {
   std::string out;
   for (char c : cp437) out += Cp437Glyph(static_cast<unsigned char>(c));
@@ -180,8 +191,7 @@ void ConsoleTranslator::Feed(std::string_view cp437, std::string& out) {
           sequence_ += static_cast<char>(b);
         } else if (b >= 0x40 && b <= 0x7E) {  // the final byte
           sequence_ += static_cast<char>(b);
-          out += sequence_ == "\x1b[2J" ? kClearTextRows
-                                        : std::string_view(sequence_);
+          out += sequence_ == "\x1b[2J" ? ClearTextRows() : sequence_;
           state_ = State::kText;
         } else {  // broken off: what came passes as it was
           out += sequence_;

@@ -48,8 +48,8 @@ class ConsoleTranslator {
   std::string sequence_;  // the escape sequence under way
 };
 
-// Erases rows 1 to 24 (up to and including the last column of row 24) in
-// the current colours and homes the cursor; row 25 is not touched.
-inline constexpr std::string_view kClearTextRows = "\x1b[24;999H\x1b[1J\x1b[H";
+// Erases rows 1 to 24 in the current colours, row by row, and homes the
+// cursor; row 25 is not touched.
+const std::string& ClearTextRows();
 
 }  // namespace quentar

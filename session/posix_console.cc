@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr double kStallSeconds = 60;  // a terminal taking nothing this long
 constexpr int kPollSliceMs = 250;     // how often blocking loops look round
+constexpr int kScreenColumns = 80;
 
 double Now() {
   timespec ts{};
@@ -72,17 +74,21 @@ void PosixConsole::Open() {
     raw_.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
     raw_.c_lflag |= ISIG;  // Ctrl-C still raises SIGINT
     raw_.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw_.c_oflag &= ~OPOST;  // the door writes its own CR LF, as on DOS
     raw_.c_cc[VMIN] = 1;
     raw_.c_cc[VTIME] = 0;
     SetMode(raw_);
   }
-  Send("\x1b[1;24r");
+  // Sent with the first output: should the terminal turn out to be the
+  // caller's line, the caller never sees it.
+  pendingSetup_ = "\x1b[1;24r";
 }
 
 void PosixConsole::Close() {
   if (!opened_) return;
   opened_ = false;
-  if (!detached_) {
+  pendingSetup_.clear();
+  if (!detached_ && wroteAny_) {
     // "\e[r" homes the cursor, so the cursor is saved around it; the
     // shell's prompt then comes on a fresh line (below the status line when
     // one was drawn).
@@ -94,8 +100,11 @@ void PosixConsole::Close() {
   if (haveSaved_) SetMode(saved_);
 }
 
-void PosixConsole::Send(const std::string& bytes) {
+void PosixConsole::Send(const std::string& text) {
   if (!Present() || outputGone_) return;
+  std::string bytes = pendingSetup_ + text;
+  pendingSetup_.clear();
+  wroteAny_ = true;
   size_t done = 0;
   double lastProgress = Now();
   while (done < bytes.size()) {
@@ -142,14 +151,24 @@ void PosixConsole::WriteNotice(std::string_view text) {
 
 void PosixConsole::ClearText() {
   std::string clear = "\x1b[0m";
-  clear += kClearTextRows;
+  clear += ClearTextRows();
   Send(clear);
 }
 
 void PosixConsole::WriteStatus(int column, std::string_view text) {
   if (!Present()) return;
+  if (column < 1 || column > kScreenColumns) return;
+  // Nothing goes past column 80. A blank in the screen's last cell is
+  // erased rather than written: writing that cell scrolls a screen that
+  // wraps at once, as ANSI.SYS does.
+  std::string_view shown = text.substr(
+      0, std::min(text.size(), static_cast<size_t>(kScreenColumns - column + 1)));
+  bool lastCellBlank = column + static_cast<int>(shown.size()) - 1 == kScreenColumns &&
+                       shown.back() == ' ';
+  if (lastCellBlank) shown.remove_suffix(1);
   std::string out = "\x1b" "7\x1b[25;" + std::to_string(column) + "H\x1b[0;30;47m";
-  out += GlyphsOnly(text);
+  out += GlyphsOnly(shown);
+  if (lastCellBlank) out += "\x1b[K";
   out += "\x1b" "8";
   Send(out);
   statusDrawn_ = true;
@@ -240,7 +259,9 @@ bool PosixConsole::IsSameTerminal(int fd) const {
 
 void PosixConsole::Detach() {
   if (fd_ < 0 || detached_) return;
-  if (opened_) Send("\x1b[r\x1b[0m\x1b[?25h");  // the whole screen is the caller's
+  pendingSetup_.clear();
+  // The whole screen is the caller's now.
+  if (opened_ && wroteAny_) Send("\x1b[r\x1b[0m\x1b[?25h");
   detached_ = true;
   decoder_.Clear();
 }

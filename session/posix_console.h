@@ -5,8 +5,11 @@
 //   escape sequences pass; "\e[2J" clears rows 1 to 24 only. Each Write is
 //   sent with one write() where the terminal takes it.
 // - Row 25 is the status line: Open sets the scrolling region to rows 1 to
-//   24, ClearText leaves row 25 alone and WriteStatus writes there with the
-//   cursor and colours saved and restored around it.
+//   24 (sent just before the first output, so that a terminal that turns
+//   out to be the caller's line never gets it), ClearText leaves row 25
+//   alone and WriteStatus writes there with the cursor and colours saved
+//   and restored around it, never into column 81 and never a blank into
+//   the screen's last cell (a screen that wraps at once would scroll).
 // - Keyboard: raw (no echo, no line editing, Enter gives CR; the interrupt
 //   key stays on, so Ctrl-C raises SIGINT) from Open to Close, decoded into
 //   PC keys by a KeyDecoder (session/key_decoder.h). ReadLine reads one
@@ -79,7 +82,7 @@ class PosixConsole : public Console {
   bool Present() const { return fd_ >= 0 && !detached_; }
   // Sends bytes with as few write() calls as the terminal allows; a
   // terminal that takes nothing for a minute is written no more.
-  void Send(const std::string& bytes);
+  void Send(const std::string& text);
   bool SetMode(const termios& mode);
 
   int fd_ = -1;
@@ -91,6 +94,8 @@ class PosixConsole : public Console {
   bool opened_ = false;       // Open ran and Close has not
   bool haveSaved_ = false;
   bool statusDrawn_ = false;
+  bool wroteAny_ = false;     // some byte has reached the screen
+  std::string pendingSetup_;  // the text-area set-up, sent before the first output
   termios saved_{};
   termios raw_{};
   ConsoleTranslator translator_;
