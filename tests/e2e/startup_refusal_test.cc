@@ -16,7 +16,7 @@ bool HoldsCaller(const std::string& userFile, const std::string& name) {
 
 // True when some row of the console's text area holds exactly `line`.
 bool OnItsOwnRow(const std::string& cp437, const std::string& line) {
-  ScreenModel screen;
+  ScreenModel screen(ScreenModel::Mode::kTerminal);
   screen.Feed(cp437);
   for (int row = 1; row <= 24; ++row)
     if (screen.Trimmed(row) == line) return true;
@@ -175,7 +175,7 @@ const Refusal kRefusals[] = {
      "Your configuration file does not exist!"},
     {"MissingDropfile", {"quentar.cfg"}, 12, "DOOR.SYS", false, 1,
      "Your BBS dropfile is missing"},
-    {"UnsupportedDropfile", {"quentar.cfg"}, 12, "EXITINFO.BBS", true, 1,
+    {"UnsupportedDropfile", {"quentar.cfg"}, 12, "DOOR32.SYS", true, 1,
      "Your BBS dropfile type is not supported by this game."},
     {"ElevenLineConfiguration", {"quentar.cfg"}, 11, "DOOR.SYS", true, 2,
      "UNEXPECTED ERROR: # 62"},

@@ -133,7 +133,7 @@ TEST_P(FullVisit, TitleBoardQuitAndGoodbye) {
 
   if (options.console) {
     door.Pause(0.1);
-    ScreenModel local;
+    ScreenModel local(ScreenModel::Mode::kTerminal);
     local.Feed(door.ConsoleCp437());
     for (int row = 1; row <= 24; ++row)
       EXPECT_EQ(local.Row(row), callerScreen.Row(row)) << "row " << row;
@@ -213,7 +213,7 @@ TEST_F(LocalVisit, NameFromTheKeyboardOneCardDrawAndGoodbye) {
   ASSERT_NE(at, kNotFound) << "no title after Y";
   at = AnswerLocally("1", kBoardEnd, at);
   ASSERT_NE(at, kNotFound) << "no board after 1";
-  ScreenModel local;
+  ScreenModel local(ScreenModel::Mode::kTerminal);
   local.Feed(door.ConsoleCp437());
   EXPECT_EQ(local.Row(25).substr(0, 22), "Grace Hopper  (LOCAL) ");
   EXPECT_EQ(local.Text(17, 3, 4), "(24)");

@@ -30,10 +30,14 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
-ScreenModel::ScreenModel() { Reset(); }
+ScreenModel::ScreenModel(Mode mode) : mode_(mode) { Reset(); }
 
 void ScreenModel::Reset() {
   pen_ = Cell{};
+  savedPen_ = Cell{};
+  wrapPending_ = false;
+  top_ = 1;
+  bottom_ = kRows;
   ClearRows(1, kRows);
   row_ = col_ = savedRow_ = savedCol_ = 1;
   state_ = State::kText;
@@ -66,7 +70,29 @@ std::string ScreenModel::Trimmed(int row) const {
   return s;
 }
 
+void ScreenModel::Erase(int fromRow, int fromCol, int toRow, int toCol) {
+  for (int r = fromRow; r <= toRow; ++r) {
+    int first = r == fromRow ? fromCol : 1;
+    int last = r == toRow ? toCol : kCols;
+    for (int c = first; c <= last; ++c) {
+      Cell blank;
+      blank.bg = pen_.bg;
+      cells_[r - 1][c - 1] = blank;
+    }
+  }
+}
+
 void ScreenModel::LineFeed() {
+  if (mode_ == Mode::kTerminal) {
+    if (row_ != bottom_) {
+      if (row_ < kRows) ++row_;
+      return;
+    }
+    for (int r = top_; r < bottom_; ++r)
+      for (int c = 0; c < kCols; ++c) cells_[r - 1][c] = cells_[r][c];
+    for (int c = 0; c < kCols; ++c) cells_[bottom_ - 1][c] = Cell{};
+    return;
+  }
   if (row_ < kRows) {
     ++row_;
     return;
@@ -78,6 +104,22 @@ void ScreenModel::LineFeed() {
 
 // ANSI.SYS wraps as soon as column 80 is written (and scrolls on row 25).
 void ScreenModel::Put(unsigned char ch) {
+  if (mode_ == Mode::kTerminal) {
+    if (wrapPending_) {
+      wrapPending_ = false;
+      col_ = 1;
+      LineFeed();
+    }
+    Cell cell = pen_;
+    cell.ch = ch;
+    cells_[row_ - 1][col_ - 1] = cell;
+    if (col_ < kCols) {
+      ++col_;
+    } else {
+      wrapPending_ = true;
+    }
+    return;
+  }
   Cell cell = pen_;
   cell.ch = ch;
   cells_[row_ - 1][col_ - 1] = cell;
@@ -118,6 +160,39 @@ void ScreenModel::Sgr(const std::string& params) {
 
 void ScreenModel::Csi(char final, const std::string& params) {
   std::vector<int> p = Params(params);
+  if (final != 'm') wrapPending_ = false;
+  if (mode_ == Mode::kTerminal) {
+    switch (final) {
+      case 's':
+        savedRow_ = row_;
+        savedCol_ = col_;
+        savedPen_ = pen_;
+        return;
+      case 'u':
+        row_ = savedRow_;
+        col_ = savedCol_;
+        pen_ = savedPen_;
+        return;
+      case 'J': {
+        int how = Or(p, 0, 0);
+        if (how == 0) Erase(row_, col_, kRows, kCols);
+        if (how == 1) Erase(1, 1, row_, col_);
+        if (how == 2) Erase(1, 1, kRows, kCols);
+        return;
+      }
+      case 'r': {
+        if (!params.empty() && params[0] == '?') return;
+        int top = Or(p, 0, 1), bottom = Or(p, 1, kRows);
+        if (top < 1 || bottom > kRows || top >= bottom) return;
+        top_ = top;
+        bottom_ = bottom;
+        row_ = col_ = 1;
+        return;
+      }
+      default:
+        break;
+    }
+  }
   switch (final) {
     case 'H':
     case 'f':
@@ -154,9 +229,12 @@ void ScreenModel::Feed(std::string_view bytes) {
           state_ = State::kEsc;
         } else if (ch == '\r') {
           col_ = 1;
+          wrapPending_ = false;
         } else if (ch == '\n') {
+          wrapPending_ = false;
           LineFeed();
         } else if (ch == 8) {
+          wrapPending_ = false;
           if (col_ > 1) --col_;
         } else if (ch == 9) {
           col_ = Clamp(((col_ - 1) / 8 + 1) * 8 + 1, 1, kCols);
@@ -174,9 +252,14 @@ void ScreenModel::Feed(std::string_view bytes) {
           if (ch == '7') {
             savedRow_ = row_;
             savedCol_ = col_;
+            if (mode_ == Mode::kTerminal) savedPen_ = pen_;
           } else if (ch == '8') {
             row_ = savedRow_;
             col_ = savedCol_;
+            if (mode_ == Mode::kTerminal) {
+              pen_ = savedPen_;
+              wrapPending_ = false;
+            }
           }
           state_ = State::kText;
         }

@@ -21,7 +21,15 @@ class ScreenModel {
   static constexpr int kRows = 25;
   static constexpr int kCols = 80;
 
-  ScreenModel();
+  // kAnsiSys: the caller's screen as above. kTerminal: a VT100-style
+  // terminal such as the sysop's (xterm, the Linux console): writing column
+  // 80 leaves the cursor there until the next character, so the last row
+  // never scrolls by itself; "\e[t;br" sets the scrolling region that LF
+  // scrolls; "\e[0J", "\e[1J" and "\e[2J" erase without moving the cursor;
+  // saving the cursor (ESC 7, "\e[s") also saves the colours.
+  enum class Mode { kAnsiSys, kTerminal };
+
+  explicit ScreenModel(Mode mode = Mode::kAnsiSys);
   // Interprets bytes: CUP (H, f), CUU/CUD/CUF/CUB (A-D), save and restore
   // (s, u, ESC 7, ESC 8), ED (J), EL (K), SGR (m), CR, LF, BS, TAB; other
   // sequences are consumed and ignored.
@@ -49,6 +57,12 @@ class ScreenModel {
   void Sgr(const std::string& params);
   void Csi(char final, const std::string& params);
 
+  void Erase(int fromRow, int fromCol, int toRow, int toCol);
+
+  Mode mode_;
+  bool wrapPending_ = false;  // kTerminal: column 80 written
+  int top_ = 1, bottom_ = kRows;  // kTerminal: the scrolling region
+  Cell savedPen_;
   Cell cells_[kRows][kCols];
   int row_ = 1, col_ = 1;
   int savedRow_ = 1, savedCol_ = 1;
