@@ -1,0 +1,33 @@
+// Processor time of a door that waits for a key: a real visit on a socket
+// pair sits at the board for 10 seconds while the sysop's status line counts
+// the minutes down. Target: at most 0.02 s of processor time.
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/bench_door.h"
+
+int main(int argc, char** argv) {
+  using namespace quentar::bench;
+  double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+  Scratch dir;
+  Door door(QUENTAR_BINARY, dir.path());
+  if (!door.WaitFor(kTitleQuestion, 10)) {
+    std::fprintf(stderr, "no title screen\n");
+    return 1;
+  }
+  door.Idle(0.05);
+  door.Send("3");
+  if (!door.WaitFor(kBoardEnd, 10)) {
+    std::fprintf(stderr, "no board\n");
+    return 1;
+  }
+  door.Idle(0.2);
+  double before = ProcessorSeconds(door.pid());
+  door.Idle(seconds);
+  double used = ProcessorSeconds(door.pid()) - before;
+  std::printf("idle: %.1f s waiting for a key, door processor time %.4f s "
+              "(target <= 0.02 s)\n",
+              seconds, used);
+  door.HangUpAndWait();
+  return 0;
+}
