@@ -2,6 +2,7 @@
 
 #include "game/moves.h"
 #include "game/scoring.h"
+#include "records/user_record.h"
 #include "render/card_art.h"
 #include "tests/support/fakes.h"
 #include "tests/support/game_fixtures.h"
@@ -95,6 +96,13 @@ TEST(CelebrateWin, DecliningEndsTheVisitWithTheWinCounted) {
   EXPECT_EQ(w.t.door.player.gamesWon, 5);
   EXPECT_EQ(w.t.door.player.totalScore, 801);
   EXPECT_EQ(w.t.door.player.gamesPlayed, 9) << "no new deal";
+  // What the visit saved for this new player.
+  std::string file = w.t.dir.Read(kUserFileName);
+  ASSERT_EQ(file.size(), kRecordSize);
+  UserRecord saved = DecodeRecord(file);
+  EXPECT_EQ(saved.gamesWon, 5);
+  EXPECT_EQ(saved.totalScore, 801);
+  EXPECT_EQ(saved.gamesPlayed, 9);
 }
 
 TEST(CelebrateWin, PicturesAndMessageStandOverTheBoard) {
