@@ -186,7 +186,11 @@ TEST(Guard, GivesUpOnAConflictThatNeverEnds) {
   t.files.Fail("SAMPLE.TXT", kErrAlreadyOpen);
   int runs = 0;
   int status = t.Run([&] {
-    Guard(t.door, Handler::kSaving, [&] { return ReadSample(t.door, runs); });
+    Guard(t.door, Handler::kSaving, [&] {
+      // A retry loop that never pauses would never see the fake clock move.
+      if (runs > 100000) return kErrDeviceIo;
+      return ReadSample(t.door, runs);
+    });
   });
   EXPECT_EQ(status, kExitError);
   EXPECT_NEAR(t.clock.slept, 10.0, 0.1);
