@@ -40,7 +40,8 @@ struct Dealt {
   }
 };
 
-std::string Move(const std::string& piles, char source, const std::string& keys) {
+std::string Move(const std::string& piles, char source,
+                 const std::string& keys) {
   TestDoor t;
   t.OpenRemote();
   SetPiles(t.door.game, piles);

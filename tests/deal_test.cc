@@ -14,7 +14,8 @@ namespace {
 
 std::vector<std::string> Cards(const std::string& piles) {
   std::vector<std::string> cards;
-  for (size_t i = 0; i + 1 < piles.size(); i += 2) cards.push_back(piles.substr(i, 2));
+  for (size_t i = 0; i + 1 < piles.size(); i += 2)
+    cards.push_back(piles.substr(i, 2));
   return cards;
 }
 
@@ -100,7 +101,8 @@ TEST(DealGame, AnySourceDealsAPermutationInKlondikeShape) {
     SCOPED_TRACE(seed);
     TestDoor t;
     std::mt19937_64 gen(seed);
-    for (int i = 0; i < 156; ++i) t.random.values.push_back((gen() >> 11) * 0x1.0p-53);
+    for (int i = 0; i < 156; ++i)
+      t.random.values.push_back((gen() >> 11) * 0x1.0p-53);
     t.random.values.push_back(0.25);  // must be left over
     t.door.game.drawCount = 1;
     t.door.game.gameScore = 17;
@@ -128,16 +130,16 @@ TEST(DealGame, AnySourceDealsAPermutationInKlondikeShape) {
 TEST(DealGame, ChosenValuesRealiseAChosenDeal) {
   // The seam the whole-game tests build their deals through.
   const std::array<std::string, 8> columns = {
-      "", "|KD", "AS|2S", "3S4S|5S", "6S7S8S|9S", "TSJSQSKS|AC",
-      "2C3C4C5C6C|7C", "8C9CTCJCQCKC|QD"};
-  const std::string stock =
-      "AH2H3H4H5H6H7H8H9HTHJHQHKHAD2D3D4D5D6D7D8D9DTDJD";
+      "",          "|KD",         "AS|2S",         "3S4S|5S",
+      "6S7S8S|9S", "TSJSQSKS|AC", "2C3C4C5C6C|7C", "8C9CTCJCQCKC|QD"};
+  const std::string stock = "AH2H3H4H5H6H7H8H9HTHJHQHKHAD2D3D4D5D6D7D8D9DTDJD";
   TestDoor t;
   std::vector<double> values = ShuffleValues(DeckForDeal(columns, stock));
   t.random.values.assign(values.begin(), values.end());
   DealGame(t.door);
   std::string expected;
-  for (int c = 1; c <= 7; ++c) expected += std::to_string(c) + ":" + columns[c] + " ";
+  for (int c = 1; c <= 7; ++c)
+    expected += std::to_string(c) + ":" + columns[c] + " ";
   EXPECT_EQ(PilesText(t.door.game), Canonical(expected + "9:" + stock));
 }
 

@@ -110,8 +110,8 @@ TEST(RunCommandLoop, QuitAndYesDealsAFreshGameKeepingTheTotal) {
 // stock holds the hearts and the diamonds up to the jack in the order they
 // are needed, the columns the rest, column by column.
 const std::array<std::string, 8> kWinnableColumns = {
-    "",           "|QD",          "AS|KD",          "4S3S|2S",
-    "8S7S6S|5S",  "KSQSJSTS|9S",  "6C5C4C3C2C|AC",  "KCQCJCTC9C8C|7C"};
+    "",          "|QD",         "AS|KD",         "4S3S|2S",
+    "8S7S6S|5S", "KSQSJSTS|9S", "6C5C4C3C2C|AC", "KCQCJCTC9C8C|7C"};
 const char* const kNeeded = "AH2H3H4H5H6H7H8H9HTHJHQHKHAD2D3D4D5D6D7D8D9DTDJD";
 
 struct WinningGame {
@@ -128,7 +128,8 @@ WinningGame PlanWin(int drawCount) {
       plan.keys += " 80 80 80";
     } else {
       // Three at a time: the third one drawn is on top and needed first.
-      for (int k = 2; k >= 0; --k) plan.stock += needed.substr(group + 2 * k, 2);
+      for (int k = 2; k >= 0; --k)
+        plan.stock += needed.substr(group + 2 * k, 2);
       plan.keys += " 808080";
     }
   }

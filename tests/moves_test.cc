@@ -1,6 +1,7 @@
+#include "game/moves.h"
+
 #include <gtest/gtest.h>
 
-#include "game/moves.h"
 #include "render/board.h"
 #include "tests/support/fakes.h"
 #include "tests/support/game_fixtures.h"
@@ -34,10 +35,12 @@ void CheckMove(const MoveCase& c) {
 
   EXPECT_EQ(t.Run([&] { MoveCard(t.door, c.source); }), -1);
 
-  EXPECT_EQ(PilesText(t.door.game), Canonical(c.after.empty() ? c.before : c.after));
+  EXPECT_EQ(PilesText(t.door.game),
+            Canonical(c.after.empty() ? c.before : c.after));
   EXPECT_EQ(t.door.game.gameScore, kScoreBefore + c.points);
   EXPECT_EQ(t.door.player.totalScore, kTotalBefore + c.points);
-  EXPECT_EQ(t.TakeCallerBytes(), MovePrompt(c.source) + c.redraw + PromptErase());
+  EXPECT_EQ(t.TakeCallerBytes(),
+            MovePrompt(c.source) + c.redraw + PromptErase());
 }
 
 const std::string kScored = ScoreBytes(kScoreBefore + 1, kTotalBefore + 1);
@@ -65,8 +68,8 @@ TEST(MoveCard, ToTheFoundation) {
        Picture('4', 0, "3H", 1)},
       {"refused from the waste", '8', "0", "8:5H3C", "", 0,
        Picture('8', 0, "3C", 1) + WasteCountBytes(2)},
-      {"8 and 9 are no targets: the wait goes on", '8', "890", "8:AH",
-       "A:AH", 1,
+      {"8 and 9 are no targets: the wait goes on", '8', "890", "8:AH", "A:AH",
+       1,
        Picture('A', 0, "AH", 0) + kScored + Picture('8', 0, "NK", 1) +
            WasteCountBytes(0)},
   };
@@ -75,8 +78,8 @@ TEST(MoveCard, ToTheFoundation) {
 
 TEST(MoveCard, FromTheWasteToAColumn) {
   const MoveCase cases[] = {
-      {"onto the other colour one rank higher", '8', "4",
-       "4:3D5H|TC 8:2H9H", "4:3D5H|TC9H 8:2H", 0,
+      {"onto the other colour one rank higher", '8', "4", "4:3D5H|TC 8:2H9H",
+       "4:3D5H|TC9H 8:2H", 0,
        Picture('4', 3, "9H", 0) + Picture('8', 0, "2H", 0) +
            WasteCountBytes(1)},
       {"an ace onto a two of the other colour", '8', "5", "5:2S 8:AH",
@@ -98,26 +101,27 @@ TEST(MoveCard, FromTheWasteToAColumn) {
 
 TEST(MoveCard, BetweenColumnsTheWholeRunMoves) {
   const MoveCase cases[] = {
-      {"run onto a black ten, turn-up", '3', "4",
-       "3:QD2S|9H8S7H 4:4H|TC", "3:QD|2S 4:4H|TC9H8S7H", 0,
+      {"run onto a black ten, turn-up", '3', "4", "3:QD2S|9H8S7H 4:4H|TC",
+       "3:QD|2S 4:4H|TC9H8S7H", 0,
        Picture('4', 2, "9H", 0) + Picture('4', 3, "8S", 0) +
            Picture('4', 4, "7H", 0) + Picture('3', 1, "2S", 3)},
-      {"run leaves a column with no face-down cards", '3', "4",
-       "3:9H8S 4:TS", "4:|TS9H8S", 0,
+      {"run leaves a column with no face-down cards", '3', "4", "3:9H8S 4:TS",
+       "4:|TS9H8S", 0,
        Picture('4', 1, "9H", 0) + Picture('4', 2, "8S", 0) +
            Picture('3', 0, "NK", 2)},
-      {"a lone card is a run", '1', "7", "1:6D|5S 7:2C3C|6H", "1:|6D 7:2C3C|6H5S", 0,
+      {"a lone card is a run", '1', "7", "1:6D|5S 7:2C3C|6H",
+       "1:|6D 7:2C3C|6H5S", 0,
        Picture('7', 3, "5S", 0) + Picture('1', 0, "6D", 1)},
       {"king run into an empty column, turn-up", '2', "5", "2:4D|KSQH",
        "2:|4D 5:|KSQH", 0,
        Picture('5', 0, "KS", 0) + Picture('5', 1, "QH", 0) +
            Picture('2', 0, "4D", 2)},
-      {"king from a column without face-down cards", '2', "5", "2:KS",
-       "5:KS", 0, Picture('5', 0, "KS", 0) + Picture('2', 0, "NK", 1)},
-      {"refused: part of a run never moves", '3', "4", "3:9H8S7H 4:9D", "",
-       0, ""},
-      {"refused: the run's base on the wrong colour", '3', "4",
-       "3:9H8S 4:TD", "", 0, ""},
+      {"king from a column without face-down cards", '2', "5", "2:KS", "5:KS",
+       0, Picture('5', 0, "KS", 0) + Picture('2', 0, "NK", 1)},
+      {"refused: part of a run never moves", '3', "4", "3:9H8S7H 4:9D", "", 0,
+       ""},
+      {"refused: the run's base on the wrong colour", '3', "4", "3:9H8S 4:TD",
+       "", 0, ""},
       {"refused: a queen into an empty column", '2', "5", "2:QH", "", 0, ""},
       {"the own number: nothing", '3', "3", "3:9H", "", 0, ""},
   };
@@ -143,7 +147,8 @@ TEST(MoveCard, TurnedUpCardShowsWhereItsBackWas) {
   EXPECT_EQ(screen.Text(3, col3, 5), "2\x06   ");
   EXPECT_EQ(screen.At(3, col3).bg, 7);
   EXPECT_EQ(screen.Text(6, col3, 5), "    2");
-  for (int row = 7; row <= 9; ++row) EXPECT_EQ(screen.Text(row, col3, 5), "     ") << row;
+  for (int row = 7; row <= 9; ++row)
+    EXPECT_EQ(screen.Text(row, col3, 5), "     ") << row;
   // Column 4: the back, TC's top row, then the run, 7H whole at rows 6-9.
   EXPECT_EQ(screen.Text(3, col4, 5), "10\x05  ");
   EXPECT_EQ(screen.Text(4, col4, 5), "9\x03   ");

@@ -73,7 +73,8 @@ TEST(CelebrateWin, BonusDependsOnTheDrawMode) {
     EXPECT_EQ(w.bytes.substr(0, head.size()), head);
     // The rest acts on the next game: column 1's top card in place, then the
     // prompts erased.
-    std::string tail = Picture('1', 0, w.t.door.game.faceUp[1], 1) + PromptErase();
+    std::string tail =
+        Picture('1', 0, w.t.door.game.faceUp[1], 1) + PromptErase();
     ASSERT_GE(w.bytes.size(), tail.size());
     EXPECT_EQ(w.bytes.substr(w.bytes.size() - tail.size()), tail);
   }
@@ -85,7 +86,8 @@ TEST(CelebrateWin, FromTheWasteEndsWithTheNewGamesEmptyWaste) {
   EXPECT_EQ(w.t.door.game.drawCount, 1);
   EXPECT_TRUE(w.t.door.game.waste().empty());
   EXPECT_EQ(w.t.door.game.stock.size(), 48u);
-  std::string tail = Picture('8', 0, "NK", 1) + WasteCountBytes(0) + PromptErase();
+  std::string tail =
+      Picture('8', 0, "NK", 1) + WasteCountBytes(0) + PromptErase();
   ASSERT_GE(w.bytes.size(), tail.size());
   EXPECT_EQ(w.bytes.substr(w.bytes.size() - tail.size()), tail);
 }

@@ -45,7 +45,8 @@ std::string PilesText(const GameState& game) {
     text += ':';
     text += cards;
   };
-  for (int f = 1; f <= 4; ++f) add(static_cast<char>('A' + f - 1), game.foundation[f]);
+  for (int f = 1; f <= 4; ++f)
+    add(static_cast<char>('A' + f - 1), game.foundation[f]);
   for (int c = 1; c <= 7; ++c) {
     if (game.faceDown[c].empty() && game.faceUp[c].empty()) continue;
     add(static_cast<char>('0' + c), game.faceDown[c] + "|" + game.faceUp[c]);
@@ -90,9 +91,7 @@ std::string MovePrompt(char source) {
          "\x1b[33m\x1b[13;20HTo: \x1b[37m";
 }
 
-std::string PromptErase() {
-  return "\x1b[0m\x1b[12;20H      \x1b[13;20H     ";
-}
+std::string PromptErase() { return "\x1b[0m\x1b[12;20H      \x1b[13;20H     "; }
 
 std::string DeckForDeal(const std::array<std::string, 8>& columns,
                         const std::string& stock) {
