@@ -5,40 +5,29 @@
 
 namespace quentar {
 
+namespace {
+
+constexpr std::string_view kRanks = "A23456789TJQK";
+constexpr std::string_view kSuits = "HDSC";  // in foundation order
+
+}  // namespace
+
 int RankValue(std::string_view card) {
   if (card.empty()) return 0;
-  char r = card[0];
-  if (r >= '2' && r <= '9') return r - '0';
-  switch (r) {
-    case 'A': return 1;
-    case 'T': return 10;
-    case 'J': return 11;
-    case 'Q': return 12;
-    case 'K': return 13;
-    default: return 0;
-  }
-}
-
-char ColourLetter(std::string_view card) {
-  if (card.size() < 2) return 'N';
-  switch (card[1]) {
-    case 'H':
-    case 'D': return 'R';
-    case 'S':
-    case 'C': return 'B';
-    default: return 'N';
-  }
+  size_t rank = kRanks.find(card[0]);
+  return rank == std::string_view::npos ? 0 : static_cast<int>(rank) + 1;
 }
 
 int FoundationIndex(std::string_view card) {
   if (card.size() < 2) return 0;
-  switch (card[1]) {
-    case 'H': return 1;
-    case 'D': return 2;
-    case 'S': return 3;
-    case 'C': return 4;
-    default: return 0;
-  }
+  size_t suit = kSuits.find(card[1]);
+  return suit == std::string_view::npos ? 0 : static_cast<int>(suit) + 1;
+}
+
+char ColourLetter(std::string_view card) {
+  int suit = FoundationIndex(card);
+  if (suit == 0) return 'N';
+  return suit <= 2 ? 'R' : 'B';
 }
 
 std::string TopCard(const std::string& pile) {

@@ -21,10 +21,6 @@ void RunCommandLoop(Door& door) {
       case '\r':
         DrawFromStock(door);
         break;
-      case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8':
-        if (!door.game.faceUp[k - '0'].empty()) MoveCard(door, k);
-        break;
       case 'Q':
         AskPlayAgain(door);
         DealGame(door);
@@ -37,7 +33,10 @@ void RunCommandLoop(Door& door) {
         ShowInstructions(door);
         DrawBoard(door);
         break;
-      default:
+      default:  // "1" to "8": a column or the waste
+        if (k >= '1' && k <= '8' && !door.game.faceUp[k - '0'].empty()) {
+          MoveCard(door, k);
+        }
         break;
     }
   }

@@ -8,8 +8,7 @@
 namespace quentar::test {
 namespace {
 
-const char* const kStock24 =
-    "KSAD2D3D4D5D6D7D8D9DTDJDQDKDAH2H3H4H5H6H7H8H9HTH";
+const char* const kStock24 = "KSAD2D3D4D5D6D7D8D9DTDJDQDKDAH2H3H4H5H6H7H8H9HTH";
 const char* const kTen = "AHAC2H2C3H3C4H4C5H5C";
 
 struct DrawCase {
