@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what building and testing the door needs (CMake, a C++ compiler,
+# make, GoogleTest and GoogleMock, pkg-config) with apt-get, and only what is
+# missing. Does nothing when everything is there.
+set -euo pipefail
+
+missing=()
+have_command() { command -v "$1" >/dev/null 2>&1; }
+have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+have_command cmake || missing+=(cmake)
+have_command g++ || missing+=(g++)
+have_command make || missing+=(make)
+have_command pkg-config || missing+=(pkg-config)
+if have_command dpkg-query; then
+  have_package libgtest-dev || missing+=(libgtest-dev)
+  have_package libgmock-dev || missing+=(libgmock-dev)
+fi
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+if ! have_command apt-get; then
+  echo "missing: ${missing[*]} (install them with your package manager)" >&2
+  exit 1
+fi
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+echo "installing: ${missing[*]}"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
