@@ -1,0 +1,285 @@
+#include "session/serial/posix_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace quentar {
+namespace {
+
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+void IgnoreSigpipe() {
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// A socket, a pipe/FIFO or a terminal, open in the direction needed.
+bool IsLine(int fd, bool forReading) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  bool kind = S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) ||
+              (S_ISCHR(st.st_mode) && isatty(fd));
+  if (!kind) return false;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  int access = flags & O_ACCMODE;
+  return forReading ? access != O_WRONLY : access != O_RDONLY;
+}
+
+// Raw mode with the line's speed and character format kept.
+termios RawMode(termios t, bool rtsCts, bool device) {
+  t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR |
+                                       IGNCR | ICRNL | IXON | IXOFF | IXANY);
+#ifdef IUCLC
+  t.c_iflag &= ~static_cast<tcflag_t>(IUCLC);
+#endif
+  if (!rtsCts) t.c_iflag |= IXON | IXOFF;
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON |
+                                       ISIG | IEXTEN);
+  // One byte is enough for a read; with O_NONBLOCK an empty line gives
+  // EAGAIN, never a 0 that would look like end of file.
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (device) {
+    t.c_cflag |= CREAD;
+    if (rtsCts) {
+      t.c_cflag |= CRTSCTS;
+    } else {
+      t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    }
+  }
+  return t;
+}
+
+bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
+
+}  // namespace
+
+PosixLine::PosixLine(int stdinFd, int stdoutFd)
+    : stdinFd_(stdinFd), stdoutFd_(stdoutFd) {}
+
+PosixLine::~PosixLine() { Close(); }
+
+bool PosixLine::OpenStdio(bool rtsCts) {
+  Close();
+  if (!IsLine(stdinFd_, true) || !IsLine(stdoutFd_, false)) return false;
+  IgnoreSigpipe();
+  struct stat st;
+  outIsSocket_ = fstat(stdoutFd_, &st) == 0 && S_ISSOCK(st.st_mode);
+  ownsFd_ = false;
+  Start(stdinFd_, stdoutFd_, rtsCts, false);
+  if (onOpenStdio) onOpenStdio(stdinFd_);
+  return true;
+}
+
+bool PosixLine::OpenDevice(const std::string& path, bool rtsCts) {
+  Close();
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!isatty(fd)) {  // not a serial line at all
+    close(fd);
+    return false;
+  }
+  IgnoreSigpipe();
+  outIsSocket_ = false;
+  ownsFd_ = true;
+  Start(fd, fd, rtsCts, true);
+  return true;
+}
+
+void PosixLine::Start(int in, int out, bool rtsCts, bool device) {
+  // Both descriptors' settings are taken before either is changed: they
+  // may share one open file or one terminal.
+  savedIn_ = Capture(in);
+  if (out != in) savedOut_ = Capture(out);
+  Apply(savedIn_, rtsCts, device);
+  if (out != in) Apply(savedOut_, rtsCts, device);
+  in_ = in;
+  out_ = out;
+  int status = 0;
+  modemLines_ = isatty(in) && ioctl(in, TIOCMGET, &status) == 0;
+  hungUp_ = false;
+  pending_.clear();
+}
+
+PosixLine::Saved PosixLine::Capture(int fd) {
+  Saved saved;
+  saved.fd = fd;
+  saved.flags = fcntl(fd, F_GETFL);
+  saved.hasTermios = isatty(fd) && tcgetattr(fd, &saved.mode) == 0;
+  return saved;
+}
+
+void PosixLine::Apply(const Saved& saved, bool rtsCts, bool device) {
+  if (saved.flags >= 0 && !(saved.flags & O_NONBLOCK)) {
+    fcntl(saved.fd, F_SETFL, saved.flags | O_NONBLOCK);
+  }
+  if (saved.hasTermios) {
+    termios mode = RawMode(saved.mode, rtsCts, device);
+    tcsetattr(saved.fd, TCSANOW, &mode);
+  }
+}
+
+void PosixLine::Restore(Saved& saved) {
+  if (saved.fd < 0) return;
+  if (saved.hasTermios) tcsetattr(saved.fd, TCSANOW, &saved.mode);
+  if (saved.flags >= 0) fcntl(saved.fd, F_SETFL, saved.flags);
+  saved = Saved{};
+}
+
+void PosixLine::Close() {
+  if (in_ < 0) return;
+  // In the reverse order of Start, so that a shared terminal ends as found.
+  Restore(savedOut_);
+  Restore(savedIn_);
+  if (ownsFd_) close(in_);
+  in_ = out_ = -1;
+  ownsFd_ = false;
+  modemLines_ = false;
+  hungUp_ = false;
+  pending_.clear();
+}
+
+void PosixLine::NoteError(int err) {
+  if (err == EINTR || WouldBlock(err)) return;
+  hungUp_ = true;  // EIO, ECONNRESET, EPIPE and anything else: gone
+}
+
+// Asks poll whether the line has hung up; notes it when it has.
+bool PosixLine::CheckHangUp() {
+  if (hungUp_) return true;
+  if (in_ < 0) return false;
+  pollfd fds[2] = {{in_, 0, 0}, {out_, 0, 0}};
+  int count = out_ != in_ ? 2 : 1;
+  if (poll(fds, static_cast<nfds_t>(count), 0) > 0) {
+    for (int i = 0; i < count; ++i) {
+      if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+    }
+  }
+  return hungUp_;
+}
+
+int PosixLine::Read(unsigned char* buffer, int max) {
+  if (max <= 0) return 0;
+  if (!pending_.empty()) {
+    size_t n = std::min(pending_.size(), static_cast<size_t>(max));
+    std::copy(pending_.begin(), pending_.begin() + static_cast<long>(n),
+              buffer);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(n));
+    return static_cast<int>(n);
+  }
+  if (in_ < 0) return 0;
+  if (hungUp_) return -1;
+  for (;;) {
+    ssize_t n = read(in_, buffer, static_cast<size_t>(max));
+    if (n > 0) return static_cast<int>(n);
+    if (n == 0) {  // end of file: the caller has gone
+      hungUp_ = true;
+      return -1;
+    }
+    if (errno == EINTR) continue;
+    if (WouldBlock(errno)) return CheckHangUp() ? -1 : 0;
+    NoteError(errno);
+    return -1;
+  }
+}
+
+void PosixLine::Drain() {
+  if (in_ < 0 || hungUp_) return;
+  unsigned char chunk[1024];
+  // Bounded, so that a caller flooding the line cannot keep the door here.
+  for (size_t total = 0; total < 16 * kPendingSize;) {
+    ssize_t n = read(in_, chunk, sizeof chunk);
+    if (n > 0) {
+      total += static_cast<size_t>(n);
+      size_t room = kPendingSize - pending_.size();
+      size_t keep = std::min(room, static_cast<size_t>(n));
+      pending_.insert(pending_.end(), chunk, chunk + keep);
+      continue;
+    }
+    if (n == 0) {
+      hungUp_ = true;
+      return;
+    }
+    if (errno == EINTR) continue;
+    if (WouldBlock(errno)) {
+      CheckHangUp();
+    } else {
+      NoteError(errno);
+    }
+    return;
+  }
+}
+
+int PosixLine::InputFd() const { return in_ < 0 || hungUp_ ? -1 : in_; }
+
+bool PosixLine::Write(std::string_view bytes) {
+  if (out_ < 0 || hungUp_) return false;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  double lastTaken = Now();
+  while (left > 0) {
+    ssize_t n = outIsSocket_ ? send(out_, p, left, MSG_NOSIGNAL | MSG_DONTWAIT)
+                             : write(out_, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      lastTaken = Now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && !WouldBlock(errno)) {
+      NoteError(errno);
+      return false;
+    }
+    // The line is full: wait for room a quarter second at a time, so that
+    // a hang-up signal is noticed while the caller's side is stalled.
+    double waited = Now() - lastTaken;
+    if (waited >= stallSeconds || (hangUpRequested && hangUpRequested())) {
+      hungUp_ = true;
+      return false;
+    }
+    double slice = std::min(0.25, stallSeconds - waited);
+    pollfd pfd = {out_, POLLOUT, 0};
+    int r = poll(&pfd, 1, std::max(1, static_cast<int>(slice * 1000 + 0.999)));
+    if (r > 0 && ((pfd.revents & (POLLERR | POLLNVAL)) ||
+                  ((pfd.revents & POLLHUP) && !(pfd.revents & POLLOUT)))) {
+      hungUp_ = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PosixLine::Carrier() {
+  if (in_ < 0 || hungUp_) return false;
+  if (modemLines_) {
+    int status = 0;
+    if (ioctl(in_, TIOCMGET, &status) != 0) {
+      hungUp_ = true;  // the device has gone
+      return false;
+    }
+    return (status & TIOCM_CAR) != 0;
+  }
+  return !CheckHangUp();
+}
+
+}  // namespace quentar

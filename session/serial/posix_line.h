@@ -1,0 +1,101 @@
+// The caller's line on POSIX.
+//
+// - OpenStdio: the board's driver is the door's standard input and output,
+//   each of which must be a socket, a pipe/FIFO or a terminal (a closed
+//   descriptor, /dev/null or a regular file is refused). A terminal is put
+//   in raw mode: no echo, no line editing, no signals or break interrupts
+//   from the caller, no CR/LF translation on input, no output processing;
+//   IXON/IXOFF only when XON/XOFF flow control was asked for. Speed,
+//   character size, parity and stop bits stay as the board left them.
+//   Sockets and pipes pass bytes unchanged.
+// - OpenDevice: a serial device the door opens itself, without becoming its
+//   controlling terminal and without blocking; raw as above, with CRTSCTS
+//   for RTS/CTS, else IXON|IXOFF.
+// - While open, the descriptors are non-blocking; Close gives back their
+//   file status flags and terminal settings exactly as found (a device the
+//   door opened is closed, standard input and output stay open).
+// - Hang-up: end of file, a read or write error (EIO, EPIPE, ECONNRESET,
+//   ...), a hang-up reported by poll, or a write that gets no byte taken for
+//   stallSeconds. After it, Read gives -1 (once the bytes already taken are
+//   read) and Carrier is false. On a device with modem lines Carrier is DCD.
+// - SIGPIPE is ignored from the first open on: a caller who has gone makes
+//   a write fail, never kills the door.
+#pragma once
+
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/platform.h"
+
+namespace quentar {
+
+class PosixLine : public LineDevice {
+ public:
+  // The board's driver is on stdinFd and stdoutFd (0 and 1; other
+  // descriptors in tests). They are never closed by the line.
+  explicit PosixLine(int stdinFd = 0, int stdoutFd = 1);
+  ~PosixLine() override;
+  PosixLine(const PosixLine&) = delete;
+  PosixLine& operator=(const PosixLine&) = delete;
+
+  bool OpenStdio(bool rtsCts) override;
+  bool OpenDevice(const std::string& path, bool rtsCts) override;
+  void Close() override;
+  // Bytes taken by Drain first, then what the line has ready.
+  int Read(unsigned char* buffer, int max) override;
+  bool Write(std::string_view bytes) override;
+  bool Carrier() override;
+
+  // The descriptor to poll for the caller's bytes; -1 when closed or hung
+  // up.
+  int InputFd() const;
+  // Takes every byte the line has ready into a pending buffer of at most
+  // kPendingSize bytes (the rest is dropped, as an overrun would), without
+  // blocking; notes end of file and errors as a hang-up.
+  void Drain();
+  // True when Drain has taken bytes that Read has not handed on yet: a wait
+  // must not sleep then.
+  bool HasPending() const { return !pending_.empty(); }
+
+  static constexpr size_t kPendingSize = 4096;
+  // Called with the standard input descriptor after a successful
+  // OpenStdio (main detaches the console when it is the same terminal).
+  std::function<void(int fd)> onOpenStdio;
+  // Asked while a write waits for the line; true abandons the write as a
+  // hang-up (a SIGHUP or SIGTERM must end the visit within a second).
+  std::function<bool()> hangUpRequested;
+  // A write that gets no byte taken for this long counts as a hang-up.
+  double stallSeconds = 60;
+
+ private:
+  // One descriptor's settings as found, given back at Close.
+  struct Saved {
+    int fd = -1;
+    int flags = -1;      // file status flags as found; -1 when unknown
+    bool hasTermios = false;
+    termios mode{};
+  };
+  // Takes the line over: notes both descriptors' settings, then makes them
+  // non-blocking and raw.
+  void Start(int in, int out, bool rtsCts, bool device);
+  static Saved Capture(int fd);
+  static void Apply(const Saved& saved, bool rtsCts, bool device);
+  static void Restore(Saved& saved);
+  bool CheckHangUp();
+  void NoteError(int err);
+
+  int stdinFd_, stdoutFd_;
+  int in_ = -1, out_ = -1;
+  bool ownsFd_ = false;       // a device the line opened and closes
+  bool outIsSocket_ = false;
+  bool modemLines_ = false;   // TIOCMGET works: DCD is the carrier
+  bool hungUp_ = false;
+  Saved savedIn_, savedOut_;
+  std::vector<unsigned char> pending_;
+};
+
+}  // namespace quentar
