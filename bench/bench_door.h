@@ -69,15 +69,17 @@ class Scratch {
           "Bench BBS\r\n\r\nDOOR.SYS\r\nQUENTAR.ANS\r\nQUENTAR.ASC\r\n"
           "9999\r\n1\r\n0\r\nY\r\nY\r\n\r\n30\r\n");
     std::string drop;
-    const char* lines[] = {"COM1:", "38400", "8", "1", "38400", "Y", "N", "Y",
-                           "Y", "Bench Player", "Here", "555", "555", "PW",
-                           "30", "1", "01-01-2026", "3600", "60", "GR"};
+    const char* lines[] = {"COM1:", "38400",      "8",    "1",  "38400",
+                           "Y",     "N",          "Y",    "Y",  "Bench Player",
+                           "Here",  "555",        "555",  "PW", "30",
+                           "1",     "01-01-2026", "3600", "60", "GR"};
     for (const char* l : lines) drop += std::string(l) + "\r\n";
     Write("DOOR.SYS", drop);
   }
   ~Scratch() {
     std::string cmd = "rm -rf '" + path_ + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", path_.c_str());
+    if (std::system(cmd.c_str()) != 0)
+      std::fprintf(stderr, "cannot remove %s\n", path_.c_str());
   }
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
@@ -115,7 +117,8 @@ class Door {
       dup2(null, 2);
       for (int fd = 3; fd < 1024; ++fd) close(fd);
       if (chdir(dir.c_str()) != 0) _exit(126);
-      execl(binary.c_str(), binary.c_str(), arg.c_str(), static_cast<char*>(nullptr));
+      execl(binary.c_str(), binary.c_str(), arg.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(pair[1]);

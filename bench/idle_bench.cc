@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
   double before = ProcessorSeconds(door.pid());
   door.Idle(seconds);
   double used = ProcessorSeconds(door.pid()) - before;
-  std::printf("idle: %.1f s waiting for a key, door processor time %.4f s "
-              "(target <= 0.02 s)\n",
-              seconds, used);
+  std::printf(
+      "idle: %.1f s waiting for a key, door processor time %.4f s "
+      "(target <= 0.02 s)\n",
+      seconds, used);
   door.HangUpAndWait();
   return 0;
 }

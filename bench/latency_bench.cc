@@ -44,9 +44,10 @@ int main(int argc, char** argv) {
     ms.push_back((Now() - sent) * 1000);
   }
   double cpu = ProcessorSeconds(door.pid()) - cpuBefore;
-  std::printf("latency: %d redraws, key to last byte: median %.3f ms, p99 %.3f ms "
-              "(targets 1 ms / 5 ms); door processor time %.3f ms per key",
-              keys, Quantile(ms, 0.5), Quantile(ms, 0.99), cpu * 1000 / keys);
+  std::printf(
+      "latency: %d redraws, key to last byte: median %.3f ms, p99 %.3f ms "
+      "(targets 1 ms / 5 ms); door processor time %.3f ms per key",
+      keys, Quantile(ms, 0.5), Quantile(ms, 0.99), cpu * 1000 / keys);
   if (resent > 0) std::printf("; %d keys resent", resent);
   std::printf("\n");
   door.HangUpAndWait();

@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
     ms.push_back((door.firstByteAt - door.startedAt) * 1000);
     door.HangUpAndWait();
   }
-  std::printf("startup: %d runs, first byte to the caller: median %.2f ms, "
-              "max %.2f ms (target < 20 ms)\n",
-              runs, Quantile(ms, 0.5), Quantile(ms, 1.0));
+  std::printf(
+      "startup: %d runs, first byte to the caller: median %.2f ms, "
+      "max %.2f ms (target < 20 ms)\n",
+      runs, Quantile(ms, 0.5), Quantile(ms, 1.0));
   return 0;
 }

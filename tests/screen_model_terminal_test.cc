@@ -12,7 +12,10 @@ using Mode = ScreenModel::Mode;
 
 TEST(ScreenModelTerminal, WritingColumn80OfTheLastRowDoesNotScroll) {
   ScreenModel s(Mode::kTerminal);
-  s.Feed("top\x1b" "7\x1b[25;76Hmin. \x1b" "8");
+  s.Feed(
+      "top\x1b"
+      "7\x1b[25;76Hmin. \x1b"
+      "8");
   EXPECT_EQ(s.Trimmed(1), "top");
   EXPECT_EQ(s.Text(25, 76, 4), "min.");
   EXPECT_EQ(s.cursorRow(), 1);
@@ -69,11 +72,15 @@ TEST(ScreenModelTerminal, PartialErasesKeepTheCursorAndTheOtherRows) {
 }
 
 TEST(ScreenModelTerminal, SavingTheCursorSavesTheColours) {
-  for (const char* save : {"\x1b" "7", "\x1b[s"}) {
-    std::string restore = save[1] == '7' ? "\x1b" "8" : "\x1b[u";
+  for (const char* save : {"\x1b"
+                           "7",
+                           "\x1b[s"}) {
+    std::string restore = save[1] == '7' ? "\x1b"
+                                           "8"
+                                         : "\x1b[u";
     ScreenModel s(Mode::kTerminal);
-    s.Feed(std::string("\x1b[0;1;33m") + save + "\x1b[25;70H\x1b[0;30;47m29.98" +
-           restore + "X");
+    s.Feed(std::string("\x1b[0;1;33m") + save +
+           "\x1b[25;70H\x1b[0;30;47m29.98" + restore + "X");
     EXPECT_EQ(s.At(1, 1).fg, 3) << save + 1;
     EXPECT_TRUE(s.At(1, 1).bold);
     EXPECT_EQ(s.At(25, 70).bg, 7);

@@ -76,7 +76,8 @@ void DoorProcess::Prepare(const LaunchOptions& options) {
   }
   if (options.stdio == Stdio::kSocket) {
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::perror("socketpair");
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+      std::perror("socketpair");
     callerFd_ = pair[0];
     childStdio_ = pair[1];
     SetNonBlocking(callerFd_);
@@ -215,7 +216,8 @@ size_t DoorProcess::WaitFor(bool console, const std::string& needle,
   double deadline = Now() + seconds;
   for (;;) {
     std::string text = console ? ConsoleCp437() : caller_;
-    size_t at = from <= text.size() ? text.find(needle, from) : std::string::npos;
+    size_t at =
+        from <= text.size() ? text.find(needle, from) : std::string::npos;
     if (at != std::string::npos) return at + needle.size();
     double left = deadline - Now();
     if (left <= 0) return std::string::npos;
@@ -245,10 +247,11 @@ void DoorProcess::SendCaller(const std::string& bytes) {
   size_t sent = 0;
   double deadline = Now() + 5;
   while (sent < bytes.size() && callerFd_ >= 0 && Now() < deadline) {
-    ssize_t n = options_.stdio == Stdio::kSocket
-                    ? send(callerFd_, bytes.data() + sent, bytes.size() - sent,
-                           MSG_NOSIGNAL)
-                    : write(callerFd_, bytes.data() + sent, bytes.size() - sent);
+    ssize_t n =
+        options_.stdio == Stdio::kSocket
+            ? send(callerFd_, bytes.data() + sent, bytes.size() - sent,
+                   MSG_NOSIGNAL)
+            : write(callerFd_, bytes.data() + sent, bytes.size() - sent);
     if (n > 0) {
       sent += static_cast<size_t>(n);
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {

@@ -15,9 +15,9 @@ namespace quentar::test {
 
 // What the door's standard input and output are.
 enum class Stdio {
-  kDevNull,     // both /dev/null (no caller there)
-  kSocket,      // one end of a socket pair; the test holds the other
-  kPty,         // the slave of a pseudo-terminal in cooked mode
+  kDevNull,  // both /dev/null (no caller there)
+  kSocket,   // one end of a socket pair; the test holds the other
+  kPty,      // the slave of a pseudo-terminal in cooked mode
 };
 
 struct LaunchOptions {
@@ -107,9 +107,9 @@ class DoorProcess {
   double markAt_ = 0, exitAt_ = 0;
 
   int consoleMaster_ = -1, consoleSlave_ = -1;
-  int callerFd_ = -1;         // the test's end of the caller's line
-  int callerSlave_ = -1;      // the pty slave given to the door (kept open)
-  int childStdio_ = -1;       // the door's end of a socket pair
+  int callerFd_ = -1;     // the test's end of the caller's line
+  int callerSlave_ = -1;  // the pty slave given to the door (kept open)
+  int childStdio_ = -1;   // the door's end of a socket pair
   int stderrRead_ = -1, stderrWrite_ = -1;
   bool readCaller_ = true;
   std::string devicePath_;

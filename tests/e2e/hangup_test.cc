@@ -2,7 +2,6 @@
 // board's signals and the sysop's interrupt key. Each keeps the player and
 // writes the bulletins, and the door ends through the goodbye with status 0.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include "tests/e2e/visit_support.h"
@@ -29,7 +28,8 @@ struct Line {
   bool device;
 };
 
-class CallerHangsUp : public DoorTest, public ::testing::WithParamInterface<Line> {
+class CallerHangsUp : public DoorTest,
+                      public ::testing::WithParamInterface<Line> {
  protected:
   size_t StartAtTitle() {
     LaunchOptions options;
@@ -119,14 +119,11 @@ TEST_P(EndedFromOutside, WithinASecondThroughTheGoodbye) {
   EXPECT_NE(door.ConsoleCp437().find("Thank you for playing"), kNotFound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, EndedFromOutside,
-                         ::testing::Values(Ending{"Hangup", SIGHUP},
-                                           Ending{"Terminate", SIGTERM},
-                                           Ending{"Interrupt", SIGINT},
-                                           Ending{"SysopCtrlC", 0}),
-                         [](const auto& info) {
-                           return std::string(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EndedFromOutside,
+    ::testing::Values(Ending{"Hangup", SIGHUP}, Ending{"Terminate", SIGTERM},
+                      Ending{"Interrupt", SIGINT}, Ending{"SysopCtrlC", 0}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace quentar::test

@@ -121,7 +121,8 @@ TEST_F(ErrorLog, AnEarlierLogIsReplaced) {
   Launch({});
   int status = door.Wait(10);
   ASSERT_EQ(status, 2) << DescribeStatus(status);
-  EXPECT_EQ(dir.Read("QUENTAR.ERR").rfind("UNEXPECTED ERROR: # 62 \r\n", 0), 0u);
+  EXPECT_EQ(dir.Read("QUENTAR.ERR").rfind("UNEXPECTED ERROR: # 62 \r\n", 0),
+            0u);
   EXPECT_EQ(dir.Read("QUENTAR.ERR").find('x'), std::string::npos);
 }
 
@@ -165,7 +166,10 @@ TEST_P(StartupRefusal, IsReportedAndEndsWithItsStatus) {
   EXPECT_EQ(door.caller(), "");
 }
 
+// clang-format off
 const Refusal kRefusals[] = {
+    // what, arguments, configuration lines, dropfile, written?, status,
+    // the message
     {"NoArgument", {}, 0, "DOOR.SYS", true, 1,
      "You must specify a configuration file!"},
     {"NoSuchConfiguration", {"missing.cfg"}, 12, "DOOR.SYS", true, 1,
@@ -180,14 +184,16 @@ const Refusal kRefusals[] = {
     {"ElevenLineConfiguration", {"quentar.cfg"}, 11, "DOOR.SYS", true, 2,
      "UNEXPECTED ERROR: # 62"},
 };
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, StartupRefusal,
-    ::testing::Combine(::testing::ValuesIn(kRefusals), ::testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).what) +
-             (std::get<1>(info.param) ? "_Console" : "_NoConsole");
-    });
+INSTANTIATE_TEST_SUITE_P(Refusals, StartupRefusal,
+                         ::testing::Combine(::testing::ValuesIn(kRefusals),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).what) +
+                                  (std::get<1>(info.param) ? "_Console"
+                                                           : "_NoConsole");
+                         });
 
 }  // namespace
 }  // namespace quentar::test

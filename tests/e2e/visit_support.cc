@@ -22,9 +22,9 @@ const std::string kHighScoreOffer =
     "\x1b[1;36m(Y/N)\x1b[1;33m?";
 
 std::string ConfigFile::Text(int lines) const {
-  const std::string all[12] = {bbsName,  line2,       dropfile,     ansiBulletin,
-                               plainBulletin, playsPerDay, port,  irq,
-                               useFossil, hardwareFlow, line11,   purgeDays};
+  const std::string all[12] = {
+      bbsName, line2, dropfile,  ansiBulletin, plainBulletin, playsPerDay,
+      port,    irq,   useFossil, hardwareFlow, line11,        purgeDays};
   std::string out;
   for (int i = 0; i < lines && i < 12; ++i) out += all[i] + "\r\n";
   return out;
@@ -32,10 +32,12 @@ std::string ConfigFile::Text(int lines) const {
 
 std::string DoorSys::Text() const {
   const std::vector<std::string> lines = {
-      comPort, connection, "8", "1", "38400", "Y", "N", "Y", "Y", name,
-      "Lisbon, PT", "555-0100", "555-0101", "SECRET", "30", "12",
-      "01-01-2026", seconds, "30", graphics, "23", "Y", "", "", "", "",
-      "0", "0", "0", "999", "01-01-2026"};
+      comPort,     connection, "8",  "1",  "38400",      "Y",
+      "N",         "Y",        "Y",  name, "Lisbon, PT", "555-0100",
+      "555-0101",  "SECRET",   "30", "12", "01-01-2026", seconds,
+      "30",        graphics,   "23", "Y",  "",           "",
+      "",          "",         "0",  "0",  "0",          "999",
+      "01-01-2026"};
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
   return out;
@@ -93,10 +95,12 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 }
 
 std::string Pad(const std::string& text, size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+  return text.size() >= width ? text
+                              : text + std::string(width - text.size(), ' ');
 }
 
-void DoorTest::WriteFiles(const ConfigFile& config, const std::string& dropfile) {
+void DoorTest::WriteFiles(const ConfigFile& config,
+                          const std::string& dropfile) {
   dir.Write("quentar.cfg", config.Text());
   if (!dropfile.empty()) dir.Write(config.dropfile, dropfile);
 }

@@ -38,11 +38,11 @@ struct ConfigFile {
 
 // A DOOR.SYS of 31 lines; only the fields the door reads are settable.
 struct DoorSys {
-  std::string comPort = "COM1:";       // line 1
-  std::string connection = "38400";    // line 2
-  std::string name = "Ada Lovelace";   // line 10
-  std::string seconds = "1800";        // line 18
-  std::string graphics = "GR";         // line 20
+  std::string comPort = "COM1:";      // line 1
+  std::string connection = "38400";   // line 2
+  std::string name = "Ada Lovelace";  // line 10
+  std::string seconds = "1800";       // line 18
+  std::string graphics = "GR";        // line 20
   std::string Text() const;
 };
 
@@ -83,7 +83,9 @@ class DoorTest : public ::testing::Test {
   void Start(const std::vector<std::string>& args);
   void Launch(const LaunchOptions& options, std::vector<std::string> args);
   // Launch with "quentar.cfg" as the only argument.
-  void Launch(const LaunchOptions& options) { Launch(options, {"quentar.cfg"}); }
+  void Launch(const LaunchOptions& options) {
+    Launch(options, {"quentar.cfg"});
+  }
   // Answers a question the caller sees: waits a moment so that the door's
   // wait has begun (its purge would drop an early key), sends the key and
   // waits for `reply` in the caller's stream after `from`. Returns the offset

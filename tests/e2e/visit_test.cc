@@ -16,8 +16,8 @@ constexpr size_t kNotFound = std::string::npos;
 // its line end, then the top of the title box (a full block, forty upper
 // half blocks, a full block).
 std::string TitleStart() {
-  return "\x1b[0;37m\x1b[2J\r\n\x1b[2;20H\x1b[0;1;34m\xdb" + std::string(40, '\xdf') +
-         "\xdb";
+  return "\x1b[0;37m\x1b[2J\r\n\x1b[2;20H\x1b[0;1;34m\xdb" +
+         std::string(40, '\xdf') + "\xdb";
 }
 
 // The goodbye after two clears, as the caller receives it: the board's name
@@ -43,8 +43,8 @@ void ExpectBulletinsList(const TempDir& dir, const ConfigFile& config,
   ASSERT_EQ(lines.size(), 19u) << plain;
   EXPECT_EQ(plain.substr(plain.size() - 2), "\r\n");
   for (const std::string& line : lines) EXPECT_EQ(line.size(), 78u) << line;
-  EXPECT_EQ(lines[4], " \xb3" + std::string(26, ' ') + "UPDATED ON: " + TodayText() +
-                          std::string(27, ' ') + "\xb3");
+  EXPECT_EQ(lines[4], " \xb3" + std::string(26, ' ') + "UPDATED ON: " +
+                          TodayText() + std::string(27, ' ') + "\xb3");
   EXPECT_EQ(lines[8], PlainRow("  1  ", name, TodayText(), " 0", " 0"));
   EXPECT_EQ(lines[9], PlainRow("  2  ", "NONE", "NEVER     ", " 0", " 0"));
   EXPECT_EQ(lines[17], PlainRow(" 10  ", "NONE", "NEVER     ", " 0", " 0"));
@@ -53,8 +53,8 @@ void ExpectBulletinsList(const TempDir& dir, const ConfigFile& config,
   std::vector<std::string> ansiLines = SplitCrLf(ansi);
   ASSERT_EQ(ansiLines.size(), 19u) << ansi;
   EXPECT_EQ(ansiLines[0].rfind(" \x1b[0;1;33m\xda", 0), 0u) << ansiLines[0];
-  std::string rowText = Pad(name, 30) + "  " + TodayText() + std::string(7, ' ') +
-                        Pad(" 0", 11) + Pad(" 0", 10);
+  std::string rowText = Pad(name, 30) + "  " + TodayText() +
+                        std::string(7, ' ') + Pad(" 0", 11) + Pad(" 0", 10);
   EXPECT_EQ(ansiLines[8], " \xb3  \x1b[1;34m1  " + rowText + "\x1b[1;33m\xb3");
 }
 
@@ -77,7 +77,8 @@ void ExpectFreshBoard(const ScreenModel& s) {
   EXPECT_EQ(s.Text(1, 13, 1), "0");
   EXPECT_EQ(s.Text(1, 34, 1), "1");
   EXPECT_EQ(s.Text(1, 76, 1), "7");
-  EXPECT_EQ(s.Text(7, 2, 17), "\xda\xc4GAMES\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xbf");
+  EXPECT_EQ(s.Text(7, 2, 17),
+            "\xda\xc4GAMES\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xbf");
   EXPECT_EQ(s.Text(8, 2, 17), "\xb3Played:      1 \xb3");
   EXPECT_EQ(s.Text(9, 2, 17), "\xb3Won:         0 \xb3");
   EXPECT_EQ(s.Text(12, 2, 17), "\xb3This Game:   0 \xb3");
@@ -89,7 +90,8 @@ void ExpectFreshBoard(const ScreenModel& s) {
   EXPECT_TRUE(s.At(21, 8).bold);
   EXPECT_EQ(s.Text(24, 2, 27), " SPACE/ENTER = Draw Card(s)");
   EXPECT_EQ(s.At(24, 17).fg, 3);
-  EXPECT_EQ(s.Text(22, 2, 40), "I = Instructions  # = Move Card" + std::string(9, ' '));
+  EXPECT_EQ(s.Text(22, 2, 40),
+            "I = Instructions  # = Move Card" + std::string(9, ' '));
   EXPECT_EQ(s.Trimmed(25), "");  // row 25 is the sysop's alone
 }
 
@@ -100,7 +102,8 @@ struct LineKind {
   bool callerIsConsole;  // the caller's tty is the controlling terminal
 };
 
-class FullVisit : public DoorTest, public ::testing::WithParamInterface<LineKind> {};
+class FullVisit : public DoorTest,
+                  public ::testing::WithParamInterface<LineKind> {};
 
 TEST_P(FullVisit, TitleBoardQuitAndGoodbye) {
   const LineKind& kind = GetParam();
@@ -205,7 +208,8 @@ TEST_F(LocalVisit, NameFromTheKeyboardOneCardDrawAndGoodbye) {
   ASSERT_NE(at, kNotFound) << door.ConsoleCp437() << door.errors();
   door.Pause(0.05);
   door.TypeConsole("Grace Hopper\r");
-  at = door.WaitForConsole("Grace Hopper does not appear in the user file!", 10, at);
+  at = door.WaitForConsole("Grace Hopper does not appear in the user file!", 10,
+                           at);
   ASSERT_NE(at, kNotFound) << door.ConsoleCp437();
   at = door.WaitForConsole("Use this name? (Y/N)", 10, at);
   ASSERT_NE(at, kNotFound);
