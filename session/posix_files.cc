@@ -57,6 +57,12 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// A relative path taken from baseDir; an absolute one as it is.
+std::string Joined(const std::string& baseDir, const std::string& path) {
+  if (baseDir.empty() || path.empty() || path[0] == '/') return path;
+  return baseDir + "/" + path;
+}
+
 std::string NameOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -188,10 +194,7 @@ PosixFileSystem::PosixFileSystem(std::string baseDir)
     : baseDir_(std::move(baseDir)) {}
 
 std::string PosixFileSystem::Resolve(const std::string& path) const {
-  std::string full = path;
-  if (!baseDir_.empty() && !path.empty() && path[0] != '/') {
-    full = baseDir_ + "/" + path;
-  }
+  std::string full = Joined(baseDir_, path);
   struct stat st;
   if (lstat(full.c_str(), &st) == 0) return full;
 
@@ -258,9 +261,7 @@ ErrorCode PosixFileSystem::ReadBytes(const std::string& path, size_t n,
 
 ErrorCode PosixFileSystem::WriteFile(const std::string& path,
                                      std::string_view bytes) {
-  std::string full = baseDir_.empty() || (!path.empty() && path[0] == '/')
-                         ? path
-                         : baseDir_ + "/" + path;
+  std::string full = Joined(baseDir_, path);
   Fd fd(open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664));
   if (fd.get() < 0) return CodeFor(errno, full);
   if (ErrorCode c = WriteAll(fd.get(), bytes, full)) return c;
@@ -270,9 +271,7 @@ ErrorCode PosixFileSystem::WriteFile(const std::string& path,
 
 ErrorCode PosixFileSystem::ReplaceFile(const std::string& path,
                                        std::string_view bytes) {
-  std::string full = baseDir_.empty() || (!path.empty() && path[0] == '/')
-                         ? path
-                         : baseDir_ + "/" + path;
+  std::string full = Joined(baseDir_, path);
   std::string dir = ParentOf(full);
   std::string name = NameOf(full);
   if (name.empty()) return CodeFor(EISDIR, full);

@@ -1,5 +1,29 @@
-// The file system on POSIX: flock for the user file, rename for the
-// bulletins, and the one place where errno becomes a door error code.
+// The file system on POSIX, and the one place where errno becomes a door
+// error code.
+//
+// - Relative paths are taken from baseDir (the working directory when it is
+//   empty); absolute paths are used as they are.
+// - Reading (Exists, ReadLines, ReadBytes) and OpenRecords of a file that
+//   exists: when there is no file under the exact name, the same name in
+//   another letter case in the same directory is used (files come from
+//   case-blind systems; the first such name in byte order when there are
+//   several). A file that is created keeps the name as given.
+// - ReadLines: a line ends at CR LF, LF or CR; a last line without an end
+//   counts; the bytes are kept as they are (CP437).
+// - WriteFile creates or truncates (the error log). ReplaceFile writes a
+//   hidden temporary beside the target, syncs it and renames it over the
+//   target, so that a board showing the file sees the old one or the new
+//   one, never half of one; an existing target's permissions are kept, and
+//   the temporary is removed when anything fails.
+// - OpenRecords opens read-write, creating the file (0664 less the umask),
+//   and takes a flock without waiting: shared or exclusive. flock belongs to
+//   the open file, so two opens conflict even within one process. A lock
+//   held elsewhere gives 70 at once: the door's error handler retries.
+//   Destroying the RecordFile closes the file and releases the lock.
+// - RecordFile: reads are complete or give 62 (with what was there); a
+//   negative offset gives 5.
+// - Errors: ErrorCodeForErrno, except that a missing directory on the way,
+//   which POSIX reports like a missing file, gives 76.
 #pragma once
 
 #include <string>
@@ -8,9 +32,11 @@
 
 namespace quentar {
 
-// no such file 53; no such directory 76; permission denied or read-only 70;
-// a lock held elsewhere 70; a directory for a file 75; bad or too long name
-// 64; disk full 61; too many open files 67; any other error 57.
+// no such file (ENOENT) 53; no such directory (ENOTDIR) 76; permission
+// denied or read-only (EACCES, EPERM, EROFS) 70; a lock held elsewhere
+// (EWOULDBLOCK) 70; a directory for a file (EISDIR) 75; bad or too long name
+// (EINVAL, ENAMETOOLONG) 64; disk full (ENOSPC, EDQUOT) 61; too many open
+// files (EMFILE, ENFILE) 67; any other error 57. 0 gives 0.
 ErrorCode ErrorCodeForErrno(int errnoValue);
 
 class PosixFileSystem : public FileSystem {
@@ -18,6 +44,7 @@ class PosixFileSystem : public FileSystem {
   // Relative paths are taken from baseDir (the working directory when
   // empty).
   explicit PosixFileSystem(std::string baseDir = "");
+  // True when a file (not a directory) is there, in any letter case.
   bool Exists(const std::string& path) override;
   ErrorCode ReadLines(const std::string& path, size_t maxLines,
                       std::vector<std::string>& lines) override;
