@@ -70,6 +70,20 @@ std::vector<StoredRecord> DecodeUserFile(const std::string& bytes) {
   return out;
 }
 
+std::string EncodeRecord(const StoredRecord& r) {
+  std::string out = Pad(r.name.substr(0, 50), 50) + Pad(r.lastPlayed, 10);
+  auto le = [&out](uint32_t v, int width) {
+    for (int i = 0; i < width; ++i)
+      out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  le(static_cast<uint32_t>(r.totalScore), 4);
+  le(static_cast<uint32_t>(r.gamesPlayed), 4);
+  le(static_cast<uint16_t>(r.playsToday), 2);
+  le(static_cast<uint32_t>(r.gamesWon), 4);
+  out += r.purged;
+  return out;
+}
+
 std::string TodayText() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

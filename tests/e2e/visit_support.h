@@ -57,6 +57,8 @@ struct StoredRecord {
   char purged = 0;
 };
 std::vector<StoredRecord> DecodeUserFile(const std::string& bytes);
+// The 75 bytes of a record (the name padded or cut to 50 bytes).
+std::string EncodeRecord(const StoredRecord& record);
 
 // Today's local date as the door writes it: "MM-DD-YYYY".
 std::string TodayText();

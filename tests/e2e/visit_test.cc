@@ -194,6 +194,36 @@ INSTANTIATE_TEST_SUITE_P(
                                true}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Files copied from a case-blind system keep whatever case they had: the
+// dropfile and the instructions are found under another letter case.
+class CaseBlindFiles : public DoorTest {};
+
+TEST_F(CaseBlindFiles, LowerCaseDropfileAndInstructions) {
+  ConfigFile config;  // names DOOR.SYS
+  dir.Write("quentar.cfg", config.Text());
+  dir.Write("door.sys", DoorSys().Text());
+  dir.Write("player.doc", "How to play\r\nSecond line\r\n");
+  Launch({});
+  size_t at = door.WaitForCaller(kTitleQuestion, 10);
+  ASSERT_NE(at, kNotFound) << door.ConsoleCp437() << door.errors();
+  at = Answer("3", kBoardEnd, at);
+  ASSERT_NE(at, kNotFound);
+
+  const std::string end =
+      "\x1b[0;1;31m\x1b[79D\x1b[25CPress <ANY KEY> to continue...\r\n";
+  at = Answer("i", end, at);
+  ASSERT_NE(at, kNotFound) << "no instructions after i";
+  EXPECT_NE(door.caller().find(
+                "\x1b[2J\x1b[0;37mHow to play\r\nSecond line\r\n" + end),
+            kNotFound);
+  at = Answer("x", kBoardEnd, at);
+  ASSERT_NE(at, kNotFound) << "the board was not drawn again";
+  door.HangUpCaller();
+  int status = door.Wait(10);
+  EXPECT_EQ(status, 0) << DescribeStatus(status);
+  EXPECT_FALSE(dir.Has("QUENTAR.ERR"));
+}
+
 class LocalVisit : public DoorTest {};
 
 TEST_F(LocalVisit, NameFromTheKeyboardOneCardDrawAndGoodbye) {
