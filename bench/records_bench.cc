@@ -1,0 +1,91 @@
+// The file work of one visit on user files of 1,000, 10,000 and 100,000
+// records: check-in (the purge pass and the look-up), the save (a new
+// player: every pass goes through the whole file before the append) and
+// the ranking with both bulletins written. Runs in-process on the test
+// fakes with the real POSIX file system in a temporary directory. Target:
+// under 50 ms for the whole visit at 100,000 records, growing linearly.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "records/bulletins.h"
+#include "records/checkin.h"
+#include "records/save.h"
+#include "records/user_record.h"
+#include "tests/support/fakes.h"
+
+namespace {
+
+using quentar::test::TestDoor;
+
+double Millis(const std::function<void()>& f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A file of `n` players, all played today, a few of them long gone and
+// purged; scores spread so that the ranking keeps moving rows.
+void WriteUserFile(const TestDoor& t, long n) {
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(n) * quentar::kRecordSize);
+  for (long i = 0; i < n; ++i) {
+    quentar::UserRecord r;
+    r.name = "PLAYER NUMBER " + std::to_string(i);
+    r.lastPlayed = t.clock.today;
+    r.totalScore = static_cast<int32_t>((i * 7919) % 100000);
+    r.gamesPlayed = static_cast<int32_t>(i % 50);
+    r.playsToday = static_cast<int16_t>(i % 3);
+    r.gamesWon = static_cast<int32_t>(i % 7);
+    r.purged = i % 100 == 99 ? 'Y' : 'N';
+    bytes += quentar::EncodeRecord(r);
+  }
+  t.dir.Write(quentar::kUserFileName, bytes);
+}
+
+void Ends(TestDoor& t, const std::function<void()>& f) {
+  if (t.Run(f) != quentar::kExitGoodbye) std::printf("  (unexpected end)\n");
+}
+
+}  // namespace
+
+int main() {
+  std::printf("records: one visit's file work (median of 7 runs)\n");
+  std::printf("%10s %12s %12s %14s %12s\n", "records", "check-in ms",
+              "save ms", "ranking ms", "visit ms");
+  for (long n : {1000L, 10000L, 100000L}) {
+    std::vector<double> checkIn, save, ranking, visit;
+    for (int run = 0; run < 7; ++run) {
+      TestDoor t;
+      WriteUserFile(t, n);
+      t.door.session.callerName = "A NEW CALLER " + std::to_string(run);
+      t.door.visit.endedForInactivity = true;  // no high-score question
+
+      double c = Millis([&] { t.Run([&] { quentar::CheckInPlayer(t.door); }); });
+      t.door.player.gamesPlayed += 1;
+      t.door.player.totalScore += 30;
+      // The ranking and bulletins alone, then the save with them again.
+      double r = Millis([&] { Ends(t, [&] { quentar::FinishSession(t.door); }); });
+      double s = Millis([&] {
+        Ends(t, [&] { quentar::SavePlayerAndExit(t.door); });
+      });
+      checkIn.push_back(c);
+      ranking.push_back(r);
+      save.push_back(std::max(0.0, s - r));
+      visit.push_back(c + s);
+    }
+    std::printf("%10ld %12.2f %12.2f %14.2f %12.2f\n", n, Median(checkIn),
+                Median(save), Median(ranking), Median(visit));
+  }
+  return 0;
+}
