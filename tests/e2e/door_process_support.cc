@@ -31,6 +31,17 @@ void SetNonBlocking(int fd) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// A terminal as a board or a login leaves it: echo, line editing, signal
+// keys, CR to LF on input and LF to CR LF on output.
+void MakeCooked(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return;
+  t.c_iflag |= ICRNL;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  tcsetattr(fd, TCSANOW, &t);
+}
+
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -72,6 +83,7 @@ void DoorProcess::Prepare(const LaunchOptions& options) {
       std::perror("openpty");
     SetNonBlocking(consoleMaster_);
     fcntl(consoleSlave_, F_SETFD, FD_CLOEXEC);
+    MakeCooked(consoleSlave_);
     tcgetattr(consoleSlave_, &consoleBefore_);
   }
   if (options.stdio == Stdio::kSocket) {
@@ -87,6 +99,7 @@ void DoorProcess::Prepare(const LaunchOptions& options) {
       std::perror("openpty");
     SetNonBlocking(callerFd_);
     fcntl(callerSlave_, F_SETFD, FD_CLOEXEC);
+    MakeCooked(callerSlave_);
     tcgetattr(callerSlave_, &callerBefore_);
     if (options.devicePty) devicePath_ = ttyname(callerSlave_);
   }

@@ -100,6 +100,7 @@ struct LineKind {
   Stdio stdio;
   bool device;
   bool callerIsConsole;  // the caller's tty is the controlling terminal
+  bool console;          // a console pty as the controlling terminal
 };
 
 class FullVisit : public DoorTest,
@@ -110,7 +111,7 @@ TEST_P(FullVisit, TitleBoardQuitAndGoodbye) {
   LaunchOptions options;
   options.stdio = kind.stdio;
   options.devicePty = kind.device;
-  options.console = !kind.callerIsConsole;
+  options.console = kind.console;
   options.callerIsControllingTerminal = kind.callerIsConsole;
   Prepare(options);
   ConfigFile config;
@@ -187,11 +188,16 @@ TEST_P(FullVisit, TitleBoardQuitAndGoodbye) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FullVisit,
-    ::testing::Values(LineKind{"SocketPair", Stdio::kSocket, false, false},
-                      LineKind{"CookedPtyOnStdio", Stdio::kPty, false, false},
-                      LineKind{"PtyDevice", Stdio::kDevNull, true, false},
-                      LineKind{"CallersTtyIsTheTerminal", Stdio::kPty, false,
-                               true}),
+    // clang-format off
+    ::testing::Values(
+        // what, standard input and output, device?, caller's tty is the
+        // controlling terminal?, console?
+        LineKind{"SocketPair", Stdio::kSocket, false, false, true},
+        LineKind{"CookedPtyOnStdio", Stdio::kPty, false, false, true},
+        LineKind{"PtyDevice", Stdio::kDevNull, true, false, true},
+        LineKind{"SocketWithoutConsole", Stdio::kSocket, false, false, false},
+        LineKind{"CallersTtyIsTheTerminal", Stdio::kPty, false, true, false}),
+    // clang-format on
     [](const auto& info) { return std::string(info.param.what); });
 
 // Files copied from a case-blind system keep whatever case they had: the
