@@ -1,6 +1,7 @@
-// The ways a board or a caller ends a visit from outside: hanging up, the
-// board's signals and the sysop's interrupt key. Each keeps the player and
-// writes the bulletins, and the door ends through the goodbye with status 0.
+// The ways a visit ends without the player choosing to: hanging up, the
+// board's signals, the sysop's interrupt key, the time running out. Each
+// keeps the player and writes the bulletins, and the door ends through the
+// goodbye with status 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -124,6 +125,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Ending{"Hangup", SIGHUP}, Ending{"Terminate", SIGTERM},
                       Ending{"Interrupt", SIGINT}, Ending{"SysopCtrlC", 0}),
     [](const auto& info) { return std::string(info.param.what); });
+
+class OutOfTime : public DoorTest {};
+
+// A dropfile with no time left ends the visit at the title screen's first
+// key wait, after the message and a three-second pause; the goodbye still
+// comes, and the door does not start the out-of-time end over again.
+TEST_F(OutOfTime, AtTheTitleScreenThenTheGoodbye) {
+  DoorSys drop;
+  drop.seconds = "0";
+  WriteFiles(ConfigFile(), drop.Text());
+  Launch({});
+  size_t at = door.WaitForCaller(
+      "\x1b[2J\x1b[10;7H\x1b[0;1;35mYou are out of Time!  You may play again "
+      "when you have more time!",
+      10);
+  ASSERT_NE(at, kNotFound) << door.caller() << door.errors();
+  door.MarkTime();
+  // Whether the high scores are offered after a time-out is the door's
+  // choice; a caller who is offered them declines.
+  size_t offer = door.WaitForCaller(kHighScoreOffer, 6, at);
+  if (offer != kNotFound) {
+    door.Pause(0.05);
+    door.SendCaller("N");
+  }
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 0) << DescribeStatus(status);
+  EXPECT_GE(door.secondsToExit(), 2.9);
+  EXPECT_NE(door.caller().find("Thank you for playing", at), kNotFound);
+  EXPECT_EQ(door.caller().find("You are out of Time!", at), kNotFound)
+      << "the out-of-time end ran twice";
+  ExpectSaved(dir, "Ada Lovelace", 0);
+}
 
 }  // namespace
 }  // namespace quentar::test
