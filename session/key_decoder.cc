@@ -55,10 +55,13 @@ int ScanForTilde(int n) {
 
 }  // namespace
 
-void KeyDecoder::Finish(const std::string& key) { keys_.push_back(key); }
+void KeyDecoder::Finish(const std::string& key) {
+  if (keys_.size() < kMostKeys) keys_.push_back(key);  // a flood is dropped
+}
 
 void KeyDecoder::Start(unsigned char byte, double now) {
   pending_.clear();
+  overlong_ = false;
   lastByteAt_ = now;
   if (byte == 27) {
     pending_ = kEsc;
@@ -138,8 +141,13 @@ void KeyDecoder::Feed(unsigned char byte, double now) {
     return;
   }
   if (byte >= 0x20 && byte <= 0x3F) {
-    pending_ += static_cast<char>(byte);
-    if (pending_.size() > kLongestSequence) pending_.clear();
+    // Past the longest known sequence the rest is swallowed up to its
+    // final byte and the whole is dropped.
+    if (pending_.size() < kLongestSequence) {
+      pending_ += static_cast<char>(byte);
+    } else {
+      overlong_ = true;
+    }
   } else if (byte >= 0x40 && byte <= 0x7E) {
     if (ss3) {
       pending_.clear();
@@ -148,7 +156,11 @@ void KeyDecoder::Feed(unsigned char byte, double now) {
       }
     } else {
       pending_ += static_cast<char>(byte);
-      FinishCsi();
+      if (overlong_) {
+        pending_.clear();
+      } else {
+        FinishCsi();
+      }
     }
   } else {
     Start(byte, now);  // broken off: the sequence is dropped
@@ -176,6 +188,7 @@ double KeyDecoder::SecondsToExpiry(double now) const {
 void KeyDecoder::Clear() {
   keys_.clear();
   pending_.clear();
+  overlong_ = false;
 }
 
 }  // namespace quentar

@@ -25,6 +25,9 @@ namespace quentar {
 class KeyDecoder {
  public:
   static constexpr double kLoneEscapeSeconds = 0.05;
+  // Keys kept waiting at most; more (a paste) are dropped, as a full PC
+  // keyboard buffer would.
+  static constexpr size_t kMostKeys = 64;
 
   // Feeds one byte read at `now` (monotonic seconds).
   void Feed(unsigned char byte, double now);
@@ -49,6 +52,7 @@ class KeyDecoder {
   std::deque<std::string> keys_;
   std::string pending_;   // an escape sequence or UTF-8 character under way
   size_t utf8Length_ = 0; // its full length, for a UTF-8 character
+  bool overlong_ = false;  // the sequence under way is too long to be a key
   double lastByteAt_ = 0;
 };
 

@@ -110,9 +110,11 @@ uint64_t PosixRandom::NextBits() {
   return result;
 }
 
-double PosixRandom::Next() {
-  return static_cast<double>(NextBits() >> 11) * 0x1.0p-53;
+double UnitFromBits(uint64_t bits) {
+  return static_cast<double>(bits >> 11) * 0x1.0p-53;
 }
+
+double PosixRandom::Next() { return UnitFromBits(NextBits()); }
 
 PosixEvents::PosixEvents(PosixConsole* console, PosixLine* line)
     : console_(console), line_(line) {
@@ -134,18 +136,20 @@ void PosixEvents::WaitForInput(double maxSeconds) {
   // Input taken in by this very Drain would not wake poll: return for it at
   // once. Input seen before and not yet used (a pause does not read keys)
   // must not wake the wait again and again.
+  bool fresh = false;
   if (console_ != nullptr) {
     bool had = console_->HasKey();
     console_->Drain();
-    if (!had && console_->HasKey()) return;
+    fresh = !had && console_->HasKey();
   }
   int lineFd = -1;
   if (line_ != nullptr) {
     bool had = line_->HasPending();
     line_->Drain();
-    if (!had && line_->HasPending()) return;
+    fresh = fresh || (!had && line_->HasPending());
     lineFd = line_->InputFd();
   }
+  if (fresh) return;
   double wait = std::max(maxSeconds, 0.0);
   if (console_ != nullptr) {
     double expiry = console_->SecondsToKeyExpiry();

@@ -44,6 +44,9 @@ class PosixClock : public Clock {
   void Sleep(double seconds) override;
 };
 
+// The uniform value of 64 random bits: their top 53 bits k as k / 2^53.
+double UnitFromBits(uint64_t bits);
+
 class PosixRandom : public Random {
  public:
   PosixRandom() { Seed(0); }
