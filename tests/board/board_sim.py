@@ -145,7 +145,10 @@ class Board:
                 fds = [master] + ([conn] if caller_open else [])
                 ready, _, _ = select.select(fds, [], [], 0.5)
                 if conn in ready:
-                    data = conn.recv(4096)
+                    try:
+                        data = conn.recv(4096)
+                    except OSError:  # reset by the caller
+                        data = b""
                     if not data:
                         # The caller hung up: the board drops the line.
                         caller_open = False
