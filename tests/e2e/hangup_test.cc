@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ostream>
+
 #include "tests/e2e/visit_support.h"
 
 namespace quentar::test {
@@ -28,6 +30,8 @@ struct Line {
   Stdio stdio;
   bool device;
 };
+// Test names in listings show the case, not its bytes.
+void PrintTo(const Line& c, std::ostream* os) { *os << c.what; }
 
 class CallerHangsUp : public DoorTest,
                       public ::testing::WithParamInterface<Line> {
@@ -93,6 +97,8 @@ struct Ending {
   const char* what;
   int signal;  // 0: Ctrl-C typed on the console
 };
+// Test names in listings show the case, not its bytes.
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.what; }
 
 class EndedFromOutside : public DoorTest,
                          public ::testing::WithParamInterface<Ending> {};

@@ -2,6 +2,8 @@
 // board's log see, the exit status, and that nothing is saved.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/e2e/visit_support.h"
 #include "tests/support/screen_model.h"
 
@@ -64,6 +66,8 @@ struct AbsentDriver {
   Stdio stdio;
   const char* port;
 };
+// Test names in listings show the case, not its bytes.
+void PrintTo(const AbsentDriver& c, std::ostream* os) { *os << c.what; }
 
 class FossilAbsent : public DoorTest,
                      public ::testing::WithParamInterface<AbsentDriver> {};
@@ -138,6 +142,8 @@ struct Refusal {
   int status;
   const char* message;
 };
+// Test names in listings show the case, not its bytes.
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
 
 class StartupRefusal
     : public DoorTest,

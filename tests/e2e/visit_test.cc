@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 
 #include "tests/e2e/visit_support.h"
 #include "tests/support/screen_model.h"
@@ -102,6 +103,8 @@ struct LineKind {
   bool callerIsConsole;  // the caller's tty is the controlling terminal
   bool console;          // a console pty as the controlling terminal
 };
+// Test names in listings show the case, not its bytes.
+void PrintTo(const LineKind& c, std::ostream* os) { *os << c.what; }
 
 class FullVisit : public DoorTest,
                   public ::testing::WithParamInterface<LineKind> {};
