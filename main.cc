@@ -22,6 +22,19 @@ std::string CommandTail(int argc, char** argv) {
   return tail;
 }
 
+// An error no handler of the door caught: the sysop is told, the line and
+// the console are given back, and the error log says what it was.
+int UnexpectedEnd(quentar::PosixConsole& console, quentar::PosixLine& line,
+                  quentar::PosixFileSystem& files, const std::string& what) {
+  std::string text = "UNEXPECTED ERROR";
+  if (!what.empty()) text += ": " + what;
+  console.WriteNotice(quentar::kLineEnd + text + quentar::kLineEnd);
+  line.Close();
+  console.Close();
+  files.WriteFile(quentar::kErrorLogName, text + quentar::kLineEnd);
+  return quentar::kExitError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,12 +69,8 @@ int main(int argc, char** argv) {
   } catch (const ProgramEnd& end) {
     return end.status;
   } catch (const std::exception& e) {
-    std::string what = e.what();
-    console.WriteNotice("\r\nUNEXPECTED ERROR" +
-                        (what.empty() ? std::string() : ": " + what) + "\r\n");
-    line.Close();
-    console.Close();
-    files.WriteFile(kErrorLogName, "UNEXPECTED ERROR: " + what + kLineEnd);
-    return kExitError;
+    return UnexpectedEnd(console, line, files, e.what());
+  } catch (...) {
+    return UnexpectedEnd(console, line, files, "");
   }
 }
