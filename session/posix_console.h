@@ -3,7 +3,10 @@
 //
 // - Output: every byte is translated from CP437 to UTF-8 (session/cp437.h);
 //   escape sequences pass; "\e[2J" clears rows 1 to 24 only. Each Write is
-//   sent with one write() where the terminal takes it.
+//   sent with one write() where the terminal takes it. Output processing is
+//   off from Open to Close: the door writes its own CR LF. A screen that
+//   fails, or takes nothing for a minute (or stalls after a hang-up
+//   signal), gets no more output, so it can never hold the door.
 // - Row 25 is the status line: Open sets the scrolling region to rows 1 to
 //   24 (sent just before the first output, so that a terminal that turns
 //   out to be the caller's line never gets it), ClearText leaves row 25
@@ -18,7 +21,8 @@
 //   treats it as a lost carrier.
 // - Without a terminal (none, or detached because it is the caller's line)
 //   output is dropped, no key ever comes and WriteNotice goes to standard
-//   error, so that the board's log keeps refusals and errors.
+//   error (as it does once the screen has failed), so that the board's log
+//   keeps refusals and errors.
 // Close gives the terminal back as it was found: line settings, scrolling
 // region, colours, a visible cursor on a fresh line. It is safe to call
 // more than once; ConsoleGuard calls it on every way out of main.
