@@ -128,7 +128,10 @@ std::string Utf8ToCp437(std::string_view utf8) {
       out += '?';
       continue;
     }
-    int b = Cp437FromCodePoint(cp);
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool valid = cp >= kLeast[length] && cp <= 0x10FFFF &&
+                 !(cp >= 0xD800 && cp <= 0xDFFF);  // no overlong forms
+    int b = valid ? Cp437FromCodePoint(cp) : -1;
     out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;
