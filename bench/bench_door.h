@@ -5,9 +5,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -77,9 +79,12 @@ class Scratch {
     Write("DOOR.SYS", drop);
   }
   ~Scratch() {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (std::system(cmd.c_str()) != 0)
-      std::fprintf(stderr, "cannot remove %s\n", path_.c_str());
+    nftw(
+        path_.c_str(),
+        [](const char* file, const struct stat*, int, struct FTW*) {
+          return remove(file);
+        },
+        8, FTW_DEPTH | FTW_PHYS);
   }
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
