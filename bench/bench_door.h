@@ -66,7 +66,11 @@ class Scratch {
  public:
   Scratch() {
     char tmpl[] = "/tmp/quentar-bench-XXXXXX";
-    path_ = mkdtemp(tmpl);
+    if (mkdtemp(tmpl) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    path_ = tmpl;
     Write("quentar.cfg",
           "Bench BBS\r\n\r\nDOOR.SYS\r\nQUENTAR.ANS\r\nQUENTAR.ASC\r\n"
           "9999\r\n1\r\n0\r\nY\r\nY\r\n\r\n30\r\n");
