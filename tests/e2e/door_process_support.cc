@@ -295,6 +295,11 @@ void DoorProcess::HangUpCaller() {
   CloseFd(callerFd_);
 }
 
+void DoorProcess::HangUpConsole() {
+  Drain();
+  CloseFd(consoleMaster_);
+}
+
 void DoorProcess::StopReadingCaller() {
   Drain();
   if (callerFd_ >= 0) shutdown(callerFd_, SHUT_RD);

@@ -70,6 +70,8 @@ class DoorProcess {
   void TypeConsole(const std::string& bytes);
   // The caller hangs up: the test's end of the line is closed.
   void HangUpCaller();
+  // The sysop's terminal goes away (its master side is closed).
+  void HangUpConsole();
   // The caller's side stops reading (a socket shut for reading): the door's
   // next write to it fails with EPIPE.
   void StopReadingCaller();

@@ -95,7 +95,7 @@ TEST_F(CallerStopsReading, TheNextRedrawEndsTheVisitAsAHangUp) {
 // How the end comes: a signal from the board, or the sysop's Ctrl-C.
 struct Ending {
   const char* what;
-  int signal;  // 0: Ctrl-C typed on the console
+  int signal;  // 0: Ctrl-C typed on the console; -1: the console hangs up
 };
 // Test names in listings show the case, not its bytes.
 void PrintTo(const Ending& c, std::ostream* os) { *os << c.what; }
@@ -112,10 +112,12 @@ TEST_P(EndedFromOutside, WithinASecondThroughTheGoodbye) {
   ASSERT_NE(at, kNotFound);
   door.Pause(0.05);
   door.MarkTime();
-  if (GetParam().signal != 0) {
+  if (GetParam().signal > 0) {
     door.Signal(GetParam().signal);
-  } else {
+  } else if (GetParam().signal == 0) {
     door.TypeConsole("\x03");
+  } else {
+    door.HangUpConsole();
   }
   int status = door.Wait(5);
   ASSERT_EQ(status, 0) << DescribeStatus(status);
@@ -123,13 +125,16 @@ TEST_P(EndedFromOutside, WithinASecondThroughTheGoodbye) {
   ExpectSaved(dir, "Ada Lovelace", 1);
   // Ended as a lost carrier: no offer of the high scores.
   EXPECT_EQ(door.caller().find(kHighScoreOffer, at), kNotFound);
-  EXPECT_NE(door.ConsoleCp437().find("Thank you for playing"), kNotFound);
+  if (GetParam().signal >= 0) {
+    EXPECT_NE(door.ConsoleCp437().find("Thank you for playing"), kNotFound);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, EndedFromOutside,
     ::testing::Values(Ending{"Hangup", SIGHUP}, Ending{"Terminate", SIGTERM},
-                      Ending{"Interrupt", SIGINT}, Ending{"SysopCtrlC", 0}),
+                      Ending{"Interrupt", SIGINT}, Ending{"SysopCtrlC", 0},
+                      Ending{"ConsoleHangsUp", -1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 class OutOfTime : public DoorTest {};
