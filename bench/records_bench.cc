@@ -61,8 +61,8 @@ void Ends(TestDoor& t, const std::function<void()>& f) {
 
 int main() {
   std::printf("records: one visit's file work (median of 7 runs)\n");
-  std::printf("%10s %12s %12s %14s %12s\n", "records", "check-in ms",
-              "save ms", "ranking ms", "visit ms");
+  std::printf("%10s %12s %12s %14s %12s\n", "records", "check-in ms", "save ms",
+              "ranking ms", "visit ms");
   for (long n : {1000L, 10000L, 100000L}) {
     std::vector<double> checkIn, save, ranking, visit;
     for (int run = 0; run < 7; ++run) {
@@ -71,14 +71,15 @@ int main() {
       t.door.session.callerName = "A NEW CALLER " + std::to_string(run);
       t.door.visit.endedForInactivity = true;  // no high-score question
 
-      double c = Millis([&] { t.Run([&] { quentar::CheckInPlayer(t.door); }); });
+      double c =
+          Millis([&] { t.Run([&] { quentar::CheckInPlayer(t.door); }); });
       t.door.player.gamesPlayed += 1;
       t.door.player.totalScore += 30;
       // The ranking and bulletins alone, then the save with them again.
-      double r = Millis([&] { Ends(t, [&] { quentar::FinishSession(t.door); }); });
-      double s = Millis([&] {
-        Ends(t, [&] { quentar::SavePlayerAndExit(t.door); });
-      });
+      double r =
+          Millis([&] { Ends(t, [&] { quentar::FinishSession(t.door); }); });
+      double s =
+          Millis([&] { Ends(t, [&] { quentar::SavePlayerAndExit(t.door); }); });
       checkIn.push_back(c);
       ranking.push_back(r);
       save.push_back(std::max(0.0, s - r));

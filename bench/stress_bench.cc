@@ -12,11 +12,12 @@ namespace {
 
 void Run(const char* what, const quentar::test::StressPlan& plan) {
   quentar::test::StressResult r = quentar::test::RunRecordsStress(plan);
-  std::printf("%-34s %3d nodes %6d visits %6ld records %7.2f s %8.1f visits/s"
-              "  %s\n",
-              what, plan.processes, r.visits, r.records, r.seconds,
-              r.seconds > 0 ? r.visits / r.seconds : 0.0,
-              r.problems.empty() ? "consistent" : "INCONSISTENT");
+  std::printf(
+      "%-34s %3d nodes %6d visits %6ld records %7.2f s %8.1f visits/s"
+      "  %s\n",
+      what, plan.processes, r.visits, r.records, r.seconds,
+      r.seconds > 0 ? r.visits / r.seconds : 0.0,
+      r.problems.empty() ? "consistent" : "INCONSISTENT");
   for (const std::string& p : r.problems) std::printf("    %s\n", p.c_str());
 }
 

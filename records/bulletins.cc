@@ -43,8 +43,8 @@ std::string RowTail(const std::string& score, const std::string& won) {
   long scoreAt = std::min(kScoreAt, wonAt - static_cast<long>(score.size()));
   if (scoreAt < 1) {
     // No room even so: both whole, the line grows.
-    return Blanks(kScoreAt) + Fitted(score, std::max<size_t>(11, score.size())) +
-           won;
+    return Blanks(kScoreAt) +
+           Fitted(score, std::max<size_t>(11, score.size())) + won;
   }
   std::string tail = Blanks(kTailWidth);
   tail.replace(scoreAt, score.size(), score);

@@ -82,7 +82,8 @@ void CheckInPlayer(Door& door) {
         pass,
         [&](int64_t k, std::string_view record) {
           long days = 0;
-          if (!DaysBetween(record.substr(kDateOffset, kDateSize), today, days)) {
+          if (!DaysBetween(record.substr(kDateOffset, kDateSize), today,
+                           days)) {
             failure = kErrIllegalCall;
             return true;
           }
@@ -102,9 +103,8 @@ void CheckInPlayer(Door& door) {
 
   bool found = false;
   std::string bytes;
-  Guard(door, Handler::kCheckIn, [&] {
-    return LookUp(door, door.session.callerName, found, bytes);
-  });
+  Guard(door, Handler::kCheckIn,
+        [&] { return LookUp(door, door.session.callerName, found, bytes); });
   if (found) {
     door.player = DecodeRecord(bytes);
     door.playerAtCheckIn = door.player;
@@ -132,9 +132,9 @@ void CheckDailyPlays(Door& door) {
 }
 
 void ShowOutOfPlays(Door& door) {
-  const std::string sentence = "\x1b[10;14H\x1b[0;1;35mYou are out of plays for today(" +
-                               door.config.playsPerDay +
-                               ")!  Call back tomorrow!";
+  const std::string sentence =
+      "\x1b[10;14H\x1b[0;1;35mYou are out of plays for today(" +
+      door.config.playsPerDay + ")!  Call back tomorrow!";
   const std::string press =
       "\x1b[12;25H\x1b[37mPress \x1b[32m<ANY KEY> \x1b[37mto continue...";
   ClearLocalText(door);

@@ -14,8 +14,8 @@ namespace {
 
 template <typename T>
 T Clamped(int64_t value) {
-  return static_cast<T>(std::clamp<int64_t>(value, std::numeric_limits<T>::min(),
-                                            std::numeric_limits<T>::max()));
+  return static_cast<T>(std::clamp<int64_t>(
+      value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 // The caller's own record as found in the file, with the visit's changes on
@@ -27,7 +27,8 @@ UserRecord Merged(const UserRecord& stored, const UserRecord& visit,
   auto plus = [](int32_t mine, int32_t now, int32_t then) {
     return Clamped<int32_t>(int64_t{mine} + now - then);
   };
-  out.totalScore = plus(visit.totalScore, stored.totalScore, atCheckIn.totalScore);
+  out.totalScore =
+      plus(visit.totalScore, stored.totalScore, atCheckIn.totalScore);
   out.gamesPlayed =
       plus(visit.gamesPlayed, stored.gamesPlayed, atCheckIn.gamesPlayed);
   out.gamesWon = plus(visit.gamesWon, stored.gamesWon, atCheckIn.gamesWon);
@@ -76,8 +77,8 @@ void SavePlayerAndExit(Door& door) {
         k);
     if (c != 0) return c;
     if (k != 0) {
-      written = Merged(DecodeRecord(bytes), door.player, door.playerAtCheckIn,
-                       today);
+      written =
+          Merged(DecodeRecord(bytes), door.player, door.playerAtCheckIn, today);
       return WriteRecord(pass, k, EncodeRecord(written));
     }
 

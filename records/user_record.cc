@@ -87,8 +87,7 @@ std::string EncodeRecord(const UserRecord& record) {
   PutText(out, kDateOffset, kDateSize, record.lastPlayed);
   PutLe(out, kTotalScoreOffset, static_cast<uint32_t>(record.totalScore), 4);
   PutLe(out, kGamesPlayedOffset, static_cast<uint32_t>(record.gamesPlayed), 4);
-  PutLe(out, kPlaysTodayOffset,
-        static_cast<uint16_t>(record.playsToday), 2);
+  PutLe(out, kPlaysTodayOffset, static_cast<uint16_t>(record.playsToday), 2);
   PutLe(out, kGamesWonOffset, static_cast<uint32_t>(record.gamesWon), 4);
   out[kPurgedOffset] = record.purged;
   return out;
@@ -130,7 +129,8 @@ bool RecordMatchesKey(std::string_view recordBytes, std::string_view key) {
   if (recordBytes.size() < kRecordSize || recordBytes[kPurgedOffset] == 'Y') {
     return false;
   }
-  std::string_view name = WithoutTrailingBlanks(recordBytes.substr(0, kNameSize));
+  std::string_view name =
+      WithoutTrailingBlanks(recordBytes.substr(0, kNameSize));
   if (name.size() != key.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
     if (UpperByte(name[i]) != key[i]) return false;
@@ -147,7 +147,8 @@ bool DaysBetween(std::string_view from, std::string_view to, long& days) {
 
 ErrorCode OpenUserFile(Door& door, LockMode mode, UserFilePass& pass) {
   pass = UserFilePass{};
-  if (ErrorCode c = door.io.files->OpenRecords(kUserFileName, mode, pass.file)) {
+  if (ErrorCode c =
+          door.io.files->OpenRecords(kUserFileName, mode, pass.file)) {
     return c;
   }
   int64_t length = 0;
@@ -164,9 +165,9 @@ ErrorCode ScanRecords(
   std::string block;
   for (int64_t first = 1; first <= pass.count; first += kBlockRecords) {
     int64_t n = std::min(kBlockRecords, pass.count - first + 1);
-    if (ErrorCode c = pass.file->Read((first - 1) * kRecordSize,
-                                      static_cast<size_t>(n) * kRecordSize,
-                                      block)) {
+    if (ErrorCode c =
+            pass.file->Read((first - 1) * kRecordSize,
+                            static_cast<size_t>(n) * kRecordSize, block)) {
       return c;
     }
     std::string_view all(block);

@@ -24,8 +24,8 @@ std::string Rep(const char* s, int n) {
   return out;
 }
 // CP437 bytes of the frame.
-const char* const kH = "\xC4";   // ─
-const char* const kV = "\xB3";   // │
+const char* const kH = "\xC4";     // ─
+const char* const kV = "\xB3";     // │
 const char* const kHalf = "\xDF";  // ▀
 
 // A row's 70 characters: name (30), 2 blanks, date, 7 blanks, score (11),
@@ -36,7 +36,9 @@ std::string Row(const std::string& name30, const std::string& date,
   return name30 + Sp(2) + date + Sp(7) + score + Sp(11 - score.size()) + won +
          Sp(10 - won.size());
 }
-std::string EmptyRow() { return Row("NONE" + Sp(26), "NEVER     ", " 0", " 0"); }
+std::string EmptyRow() {
+  return Row("NONE" + Sp(26), "NEVER     ", " 0", " 0");
+}
 std::array<std::string, 10> EmptyRows() {
   std::array<std::string, 10> rows;
   rows.fill(EmptyRow());
@@ -57,7 +59,8 @@ std::string ExpectedPlain(const std::array<std::string, 10>& rows) {
       " " + v + " " + Rep(kHalf, 73) + " " + v,
   };
   for (int r = 1; r <= 9; ++r) {
-    lines.push_back(" " + v + "  " + std::to_string(r) + "  " + rows[r - 1] + v);
+    lines.push_back(" " + v + "  " + std::to_string(r) + "  " + rows[r - 1] +
+                    v);
   }
   lines.push_back(" " + v + " 10  " + rows[9] + v);
   lines.push_back(std::string(" \xC0") + Rep(kH, 75) + "\xD9");
@@ -69,15 +72,17 @@ std::string ExpectedPlain(const std::array<std::string, 10>& rows) {
 std::string ExpectedAnsi(const std::array<std::string, 10>& rows) {
   std::string v = kV;
   std::vector<std::string> lines = {
-      std::string(" \x1b[0;1;33m\xDA") + Rep(kH, 32) + " \x1b[0;1;35mQUENTAR \x1b[1;33m" +
-          Rep(kH, 34) + "\xBF",
+      std::string(" \x1b[0;1;33m\xDA") + Rep(kH, 32) +
+          " \x1b[0;1;35mQUENTAR \x1b[1;33m" + Rep(kH, 34) + "\xBF",
       " " + v + Sp(75) + v,
-      " " + v + Sp(27) + "\x1b[1;36mTOP TEN HIGH SCORES!" + Sp(28) + "\x1b[1;33m" + v,
+      " " + v + Sp(27) + "\x1b[1;36mTOP TEN HIGH SCORES!" + Sp(28) +
+          "\x1b[1;33m" + v,
       " " + v + Sp(25) + Rep(kH, 24) + Sp(26) + v,
-      " " + v + Sp(26) + "\x1b[1;31mUPDATED ON: " + kToday + Sp(27) + "\x1b[1;33m" + v,
+      " " + v + Sp(26) + "\x1b[1;31mUPDATED ON: " + kToday + Sp(27) +
+          "\x1b[1;33m" + v,
       " " + v + Sp(75) + v,
-      " " + v + Sp(5) + "\x1b[0;1mNAME" + Sp(28) + "LAST PLAYED" + Sp(7) + "SCORE" +
-          Sp(4) + "HANDS WON" + Sp(2) + "\x1b[1;33m" + v,
+      " " + v + Sp(5) + "\x1b[0;1mNAME" + Sp(28) + "LAST PLAYED" + Sp(7) +
+          "SCORE" + Sp(4) + "HANDS WON" + Sp(2) + "\x1b[1;33m" + v,
       " " + v + " \x1b[1;32m" + Rep(kHalf, 73) + " \x1b[1;33m" + v,
   };
   for (int r = 1; r <= 9; ++r) {
@@ -98,7 +103,8 @@ const std::string kClear = "\x1b[0m\x1b[2J";
 std::string Goodbye(int column, const std::string& board) {
   return "\x1b[5;25H\x1b[1;35mThank you for playing \x1b[32mQUENTAR!"
          "\x1b[7;" +
-         std::to_string(column) + "H\x1b[36mNow returning you to " + board + "!";
+         std::to_string(column) + "H\x1b[36mNow returning you to " + board +
+         "!";
 }
 
 int Finish(TestDoor& t) {
@@ -133,18 +139,17 @@ TEST(Bulletins, TiesElevenPlayersPurgedRecordsAndALongName) {
   t.OpenLocal();
   t.console.Key("N");
   const std::string longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ12345";  // 31
-  WriteUsers(t, {Player("P1", "01-02-2026", 50, 0, 0, 1),
-                 Player("P2", "01-03-2026", 40),
-                 Player("THREE", "01-04-2026", 120, 0, 0, 7),
-                 Player("P4", "01-05-2026", 30),
-                 Player("PURGED", "01-06-2026", 999, 0, 0, 0, 'Y'),
-                 Player(longName, "01-07-2026", 60, 0, 0, 2),
-                 Player("P7", "01-08-2026", 10),
-                 Player("EIGHT", "01-09-2026", 120, 0, 0, 8),
-                 Player("P9", "01-10-2026", 10),
-                 Player("P10", "01-11-2026", 20),
-                 Player("P11", "01-12-2026", 10),
-                 Player("ZERO", "01-13-2026", 0)});
+  WriteUsers(
+      t,
+      {Player("P1", "01-02-2026", 50, 0, 0, 1), Player("P2", "01-03-2026", 40),
+       Player("THREE", "01-04-2026", 120, 0, 0, 7),
+       Player("P4", "01-05-2026", 30),
+       Player("PURGED", "01-06-2026", 999, 0, 0, 0, 'Y'),
+       Player(longName, "01-07-2026", 60, 0, 0, 2),
+       Player("P7", "01-08-2026", 10),
+       Player("EIGHT", "01-09-2026", 120, 0, 0, 8),
+       Player("P9", "01-10-2026", 10), Player("P10", "01-11-2026", 20),
+       Player("P11", "01-12-2026", 10), Player("ZERO", "01-13-2026", 0)});
   ASSERT_EQ(Finish(t), kExitGoodbye);
   auto name = [](const std::string& n) { return n + Sp(30 - n.size()); };
   std::array<std::string, 10> rows = {
@@ -174,7 +179,8 @@ TEST(Bulletins, RankingOrder) {
     return Player(n, kToday, score, 0, 0, 0, purged);
   };
   const std::vector<RankCase> cases = {
-      {"later of equal scores first", {p("A", 5), p("B", 5), p("C", 5)},
+      {"later of equal scores first",
+       {p("A", 5), p("B", 5), p("C", 5)},
        {"C", "B", "A"}},
       {"a score of 0 above the empty rows", {p("ZERO", 0)}, {"ZERO"}},
       {"purged never listed", {p("GONE", 500, 'Y'), p("HERE", 1)}, {"HERE"}},
@@ -183,7 +189,8 @@ TEST(Bulletins, RankingOrder) {
   };
   for (const RankCase& c : cases) {
     TopTen table;
-    for (const UserRecord& r : c.records) RankRecord(table, DecodeRecord(EncodeRecord(r)));
+    for (const UserRecord& r : c.records)
+      RankRecord(table, DecodeRecord(EncodeRecord(r)));
     for (size_t i = 0; i < 10; ++i) {
       std::string expected =
           i < c.names.size() ? Field(c.names[i]) : "NONE" + Sp(30);
@@ -265,11 +272,16 @@ TEST(Goodbye, ColumnIsCentredOnTheTrimmedBoardNameAndNeverBelowOne) {
     int column;
   };
   const std::vector<Case> cases = {
-      {"BBS NAME", 25},          {"THE BOARD", 25},
-      {"  MY BBS  ", 26},        {"", 29},
-      {"X", 29},                 {std::string(56, 'B'), 1},
-      {std::string(57, 'B'), 1}, {std::string(58, 'B'), 1},
-      {std::string(59, 'B'), 1}, {std::string(200, 'B'), 1},
+      {"BBS NAME", 25},
+      {"THE BOARD", 25},
+      {"  MY BBS  ", 26},
+      {"", 29},
+      {"X", 29},
+      {std::string(56, 'B'), 1},
+      {std::string(57, 'B'), 1},
+      {std::string(58, 'B'), 1},
+      {std::string(59, 'B'), 1},
+      {std::string(200, 'B'), 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GoodbyeColumn(c.board), c.column) << c.board.size();
@@ -287,8 +299,10 @@ TEST(Goodbye, NAtTheOfferClearsTwiceThenSaysGoodbye) {
     EXPECT_EQ(t.TakeCallerBytes(),
               kOffer + kClear + kClear + Goodbye(25, "BBS NAME"));
     EXPECT_EQ(t.console.clears - clearsBefore, 2);
-    EXPECT_EQ(t.console.screen.Text(5, 25, 30), "Thank you for playing QUENTAR!");
-    EXPECT_EQ(t.console.screen.Text(7, 25, 30), "Now returning you to BBS NAME!");
+    EXPECT_EQ(t.console.screen.Text(5, 25, 30),
+              "Thank you for playing QUENTAR!");
+    EXPECT_EQ(t.console.screen.Text(7, 25, 30),
+              "Now returning you to BBS NAME!");
     EXPECT_TRUE(t.line.closes > 0 || !t.line.open);
   }
 }
@@ -302,17 +316,18 @@ TEST(Goodbye, YShowsTheAnsiBulletinThenAKeyThenTheGoodbye) {
   ASSERT_EQ(Finish(t), kExitGoodbye);
   std::array<std::string, 10> rows = EmptyRows();
   rows[0] = Row("John Smith" + Sp(20), kToday, " 42", " 3");
-  EXPECT_EQ(t.TakeCallerBytes(),
-            kOffer + kClear + ExpectedAnsi(rows) + "\x1b[1;31m" + Sp(25) +
-                "Press <ANY KEY> to continue..." + kClear +
-                Goodbye(25, "THE BOARD"));
+  EXPECT_EQ(t.TakeCallerBytes(), kOffer + kClear + ExpectedAnsi(rows) +
+                                     "\x1b[1;31m" + Sp(25) +
+                                     "Press <ANY KEY> to continue..." + kClear +
+                                     Goodbye(25, "THE BOARD"));
 }
 
 TEST(Goodbye, ALongBoardNameStartsAtColumnOne) {
   TestDoor t;
   t.OpenLocal();
   t.console.Key("N");
-  const std::string board = "THE VERY LONG NAMED BULLETIN BOARD SYSTEM OF NOWHERE";
+  const std::string board =
+      "THE VERY LONG NAMED BULLETIN BOARD SYSTEM OF NOWHERE";
   t.door.config.bbsName = board + "XXXXXXX";  // 59 characters
   ASSERT_EQ(Finish(t), kExitGoodbye);
   EXPECT_EQ(t.console.screen.Text(7, 1, 21), "Now returning you to ");
@@ -344,7 +359,8 @@ TEST(Goodbye, NoOfferWhenTheCallerIsGoneIdleOrOutOfTime) {
     WriteUsers(t, {Player("JOHN SMITH", kToday, 42)});
     c.setUp(t);
     ASSERT_EQ(Finish(t), kExitGoodbye) << c.what;
-    EXPECT_EQ(t.console.out.find("Would you like"), std::string::npos) << c.what;
+    EXPECT_EQ(t.console.out.find("Would you like"), std::string::npos)
+        << c.what;
     EXPECT_EQ(t.events.waits, 0) << c.what;
     EXPECT_NE(t.console.out.find("Now returning you to THE BOARD!"),
               std::string::npos)
@@ -366,9 +382,11 @@ TEST(Goodbye, IdleAtTheOfferSavesAgainAndEndsWithoutASecondQuestion) {
   t.door.io.files = &watched;
   ASSERT_EQ(Finish(t), kExitGoodbye);
   EXPECT_TRUE(t.door.visit.endedForInactivity);
-  EXPECT_EQ(t.TakeCallerBytes(),
-            kOffer + "\x1b[24;35H\x1b[0;1;5;31mINACTIVITY WARNING - PRESS A KEY NOW!" +
-                kClear + kClear + Goodbye(25, "THE BOARD"));
+  EXPECT_EQ(
+      t.TakeCallerBytes(),
+      kOffer +
+          "\x1b[24;35H\x1b[0;1;5;31mINACTIVITY WARNING - PRESS A KEY NOW!" +
+          kClear + kClear + Goodbye(25, "THE BOARD"));
   // Ranking, the save again, ranking again; the record is still one.
   EXPECT_EQ(watched.opens,
             (std::vector<LockMode>{LockMode::kShared, LockMode::kExclusive,

@@ -113,8 +113,8 @@ TEST(CheckIn, ANewPlayerGetsAFreshRecordInMemoryOnly) {
 TEST(CheckIn, ARecordWithoutAValidDateStopsTheVisitWithError5) {
   for (char purged : {'N', 'Y'}) {
     TestDoor t;
-    WriteUsers(t, {Player("ANN", kToday), Player("BAD", "13-45-2026", 0, 0, 0,
-                                                 0, purged)});
+    WriteUsers(t, {Player("ANN", kToday),
+                   Player("BAD", "13-45-2026", 0, 0, 0, 0, purged)});
     EXPECT_EQ(t.Run([&] { CheckInPlayer(t.door); }), kExitError) << purged;
     EXPECT_EQ(t.dir.Read(kErrorLogName),
               "UNEXPECTED ERROR: # 5 \r\n" + kCheckInLog);
@@ -155,7 +155,8 @@ TEST(CheckIn, EachPassRetriesTheSharingConflictsOfItsOwnHandler) {
     } else {
       EXPECT_EQ(status, kExitError) << c.what;
       std::string log = t.dir.Read(kErrorLogName);
-      std::string first = "UNEXPECTED ERROR: # " + std::to_string(c.code) + " \r\n";
+      std::string first =
+          "UNEXPECTED ERROR: # " + std::to_string(c.code) + " \r\n";
       EXPECT_EQ(log.substr(0, first.size()), first) << c.what;
       if (!c.localPrompt) {
         EXPECT_EQ(log.substr(first.size()), kCheckInLog) << c.what;
@@ -177,7 +178,8 @@ TEST(CheckIn, WaitsForAnotherNodesLockThenGoesOn) {
   // as a writer: it writes.
   for (LockMode held : {LockMode::kShared, LockMode::kExclusive}) {
     TestDoor t;
-    WriteUsers(t, {Player("STALE", "01-01-2020"), Player("JOHN SMITH", kToday, 8)});
+    WriteUsers(
+        t, {Player("STALE", "01-01-2020"), Player("JOHN SMITH", kToday, 8)});
     OtherNode other(t.dir.path());
     ASSERT_TRUE(other.Hold(held));
     WatchedFiles watched(t.files);
@@ -352,8 +354,8 @@ TEST(DailyPlays, OutOfPlaysScreenOnBothSidesThenTheSave) {
   t.door.config.playsPerDay = "5";
   t.door.player = Player("JOHN SMITH", kToday, 77, 20, 5, 2);
   t.door.playerAtCheckIn = t.door.player;
-  t.line.Send("x", 1);    // any key
-  t.line.Send("N", 2);    // no high scores
+  t.line.Send("x", 1);  // any key
+  t.line.Send("N", 2);  // no high scores
   EXPECT_EQ(t.Run([&] { ShowOutOfPlays(t.door); }), kExitGoodbye);
 
   const std::string sentence =

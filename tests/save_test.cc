@@ -35,7 +35,8 @@ std::string RecordAt(const std::string& file, size_t k) {
 TEST(Save, AReturningPlayerKeepsPositionStoredNameAndPurgedByte) {
   TestDoor t;
   LocalCallerSaysNo(t);
-  const UserRecord stored = Player("John Smith", "05-01-2026", 10, 4, 1, 0, 'x');
+  const UserRecord stored =
+      Player("John Smith", "05-01-2026", 10, 4, 1, 0, 'x');
   WriteUsers(t, {Player("ANN", kToday, 3), stored, Player("BEN", kToday, 4)});
   const std::string before = t.dir.Read(kUserFileName);
   t.door.session.callerName = "JOHN SMITH  ";
@@ -109,7 +110,8 @@ TEST(Save, ANewPlayerIsAppendedAfterTheLastWholeRecord) {
 TEST(Save, AUserFileDeletedDuringTheVisitGetsTheRecordAsRecordOne) {
   TestDoor t;
   LocalCallerSaysNo(t);
-  WriteUsers(t, {Player("ANN", kToday), Player("john smith", kToday, 50, 9, 1, 2)});
+  WriteUsers(
+      t, {Player("ANN", kToday), Player("john smith", kToday, 50, 9, 1, 2)});
   ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1);
   t.door.player.totalScore += 10;
   t.door.player.gamesPlayed += 1;
@@ -161,8 +163,7 @@ struct MergeCase {
 
 TEST(Save, AddsWhatOtherNodesSavedForThePlayerSinceCheckIn) {
   const std::vector<MergeCase> cases = {
-      {"nobody else played",
-       Player("JOHN SMITH", kToday, 100, 10, 2, 1),
+      {"nobody else played", Player("JOHN SMITH", kToday, 100, 10, 2, 1),
        Player("JOHN SMITH", kToday, 100, 10, 2, 1),
        Player("JOHN SMITH", kToday, 103, 12, 4, 2),
        Player("JOHN SMITH", kToday, 103, 12, 4, 2)},
@@ -213,7 +214,8 @@ TEST(Save, TwoNodesSavingNewPlayersAtOnceTakeDifferentSlots) {
   WriteUsers(t, {Player("ANN", kToday, 3)});
   OtherNode other(t.dir.path());
   ASSERT_TRUE(other.Hold(LockMode::kExclusive));
-  const std::string theirs = EncodeRecord(Player("OTHER NODE", kToday, 4, 1, 1));
+  const std::string theirs =
+      EncodeRecord(Player("OTHER NODE", kToday, 4, 1, 1));
   auto finishOther = [&] {
     if (!other.held) return;
     ASSERT_EQ(other.held->Write(75, theirs), 0);
@@ -256,13 +258,14 @@ TEST(Save, SharingConflictsAreRetriedAndOtherErrorsEndWithTheLog) {
       continue;
     }
     EXPECT_EQ(status, kExitError) << c.code;
-    EXPECT_EQ(t.dir.Read(kErrorLogName),
-              "UNEXPECTED ERROR: # " + std::to_string(c.code) +
-                  " \r\n"
-                  "Error occured while reading and writing your user file!\r\n"
-                  "More than likely this file has become corrupt.\r\n"
-                  "Just delete QUENTAR.USR file to fix it.  This will delete\r\n"
-                  "all of your users from the game though.\r\n");
+    EXPECT_EQ(
+        t.dir.Read(kErrorLogName),
+        "UNEXPECTED ERROR: # " + std::to_string(c.code) +
+            " \r\n"
+            "Error occured while reading and writing your user file!\r\n"
+            "More than likely this file has become corrupt.\r\n"
+            "Just delete QUENTAR.USR file to fix it.  This will delete\r\n"
+            "all of your users from the game though.\r\n");
     EXPECT_FALSE(t.dir.Has("HIGHANSI.TXT")) << c.code;
     EXPECT_FALSE(t.dir.Has("HIGHPLAIN.TXT")) << c.code;
     EXPECT_EQ(t.console.out.find("Thank you for playing"), std::string::npos);

@@ -56,8 +56,8 @@ TEST(UserRecord, NegativePlaysTodayAndAnyPurgedByteRoundTrip) {
 }
 
 TEST(UserRecord, ASixtyByteNameIsCutAtFifty) {
-  std::string sixty = std::string(25, 'A') + std::string(25, 'B') +
-                      std::string(10, 'C');
+  std::string sixty =
+      std::string(25, 'A') + std::string(25, 'B') + std::string(10, 'C');
   std::string bytes = EncodeRecord(Player(sixty, "01-02-2003"));
   EXPECT_EQ(bytes.substr(0, 50), std::string(25, 'A') + std::string(25, 'B'));
   EXPECT_EQ(bytes.substr(50, 10), "01-02-2003");
@@ -73,8 +73,9 @@ struct MatchCase {
 };
 
 TEST(UserRecord, NameMatchingRules) {
-  const std::string sixty = "THE CALLER WHOSE NAME IS MUCH LONGER THAN ANY FIELD"
-                            " HOLDS IT";
+  const std::string sixty =
+      "THE CALLER WHOSE NAME IS MUCH LONGER THAN ANY FIELD"
+      " HOLDS IT";
   ASSERT_GT(sixty.size(), 50u);
   const std::vector<MatchCase> cases = {
       {"same name", "JOHN SMITH", 'N', "JOHN SMITH", true},
@@ -89,8 +90,8 @@ TEST(UserRecord, NameMatchingRules) {
       {"purged byte lower-case y", "JOHN SMITH", 'y', "JOHN SMITH", true},
       {"purged byte zero", "JOHN SMITH", '\0', "JOHN SMITH", true},
       {"purged byte blank", "JOHN SMITH", ' ', "JOHN SMITH", true},
-      {"only a to z fold: CP437 letters differ", "\x81" "BER", 'N',
-       "\x9A" "BER", false},
+      {"only a to z fold: CP437 letters differ", std::string(1, '\x81') + "BER",
+       'N', std::string(1, '\x9A') + "BER", false},
       {"name beyond 50 bytes matches its own record", sixty.substr(0, 50), 'N',
        sixty, true},
       {"name beyond 50 bytes, lower case", sixty.substr(0, 50), 'N',
@@ -152,8 +153,8 @@ TEST(UserRecord, DaysBetweenCountsCalendarDaysAndRefusesBadDates) {
 
 TEST(UserFile, TrailingPartialRecordIsNoRecordAndAnAppendOverwritesIt) {
   TestDoor t;
-  std::string file = UserFileBytes({Player("ANN", "06-15-2026", 1),
-                                    Player("BEN", "06-15-2026", 2)});
+  std::string file = UserFileBytes(
+      {Player("ANN", "06-15-2026", 1), Player("BEN", "06-15-2026", 2)});
   t.dir.Write(kUserFileName, file + std::string(30, 'Z'));
 
   UserFilePass pass;
@@ -161,13 +162,14 @@ TEST(UserFile, TrailingPartialRecordIsNoRecordAndAnAppendOverwritesIt) {
   EXPECT_EQ(pass.count, 2);
   std::vector<int64_t> seen;
   int64_t at = -1;
-  ASSERT_EQ(ScanRecords(pass,
-                        [&](int64_t k, std::string_view bytes) {
-                          seen.push_back(k);
-                          EXPECT_EQ(bytes.size(), 75u);
-                          return false;
-                        },
-                        at),
+  ASSERT_EQ(ScanRecords(
+                pass,
+                [&](int64_t k, std::string_view bytes) {
+                  seen.push_back(k);
+                  EXPECT_EQ(bytes.size(), 75u);
+                  return false;
+                },
+                at),
             0);
   EXPECT_EQ(seen, (std::vector<int64_t>{1, 2}));
   EXPECT_EQ(at, 0);
@@ -191,15 +193,16 @@ TEST(UserFile, ScanReadsLargeFilesInOrderAndStopsWhereAsked) {
   int64_t expected = 1;
   bool inOrder = true;
   int64_t at = 0;
-  ASSERT_EQ(ScanRecords(pass,
-                        [&](int64_t k, std::string_view bytes) {
-                          UserRecord r = DecodeRecord(bytes);
-                          inOrder = inOrder && k == expected &&
-                                    r.totalScore == expected;
-                          ++expected;
-                          return k == 1500;
-                        },
-                        at),
+  ASSERT_EQ(ScanRecords(
+                pass,
+                [&](int64_t k, std::string_view bytes) {
+                  UserRecord r = DecodeRecord(bytes);
+                  inOrder =
+                      inOrder && k == expected && r.totalScore == expected;
+                  ++expected;
+                  return k == 1500;
+                },
+                at),
             0);
   EXPECT_TRUE(inOrder);
   EXPECT_EQ(at, 1500);

@@ -33,7 +33,8 @@ inline std::string UserFileBytes(const std::vector<UserRecord>& records) {
   return bytes;
 }
 
-inline void WriteUsers(const TestDoor& t, const std::vector<UserRecord>& records) {
+inline void WriteUsers(const TestDoor& t,
+                       const std::vector<UserRecord>& records) {
   t.dir.Write(kUserFileName, UserFileBytes(records));
 }
 
@@ -41,7 +42,8 @@ inline std::vector<UserRecord> ReadUsers(const TestDoor& t) {
   std::string bytes = t.dir.Read(kUserFileName);
   std::vector<UserRecord> records;
   for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
-    records.push_back(DecodeRecord(std::string_view(bytes).substr(at, kRecordSize)));
+    records.push_back(
+        DecodeRecord(std::string_view(bytes).substr(at, kRecordSize)));
   }
   return records;
 }
@@ -81,7 +83,8 @@ class WatchedFiles : public FileSystem {
                       std::string& out) override {
     return real_.ReadBytes(path, n, out);
   }
-  ErrorCode WriteFile(const std::string& path, std::string_view bytes) override {
+  ErrorCode WriteFile(const std::string& path,
+                      std::string_view bytes) override {
     return real_.WriteFile(path, bytes);
   }
   ErrorCode ReplaceFile(const std::string& path,

@@ -25,7 +25,8 @@ class SleepingClock : public FakeClock {
   void Sleep(double seconds) override {
     timespec ts;
     ts.tv_sec = static_cast<time_t>(seconds);
-    ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+    ts.tv_nsec =
+        static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
     nanosleep(&ts, nullptr);
     FakeClock::Sleep(seconds);
   }
@@ -148,7 +149,9 @@ void Verify(const TempDir& dir, const StressPlan& plan, StressResult& result) {
   }
 
   std::string bytes = dir.Read(kUserFileName);
-  auto problem = [&](const std::string& text) { result.problems.push_back(text); };
+  auto problem = [&](const std::string& text) {
+    result.problems.push_back(text);
+  };
   if (bytes.size() % kRecordSize != 0) {
     problem("the user file has " + std::to_string(bytes.size()) +
             " bytes, not whole records");
@@ -157,11 +160,14 @@ void Verify(const TempDir& dir, const StressPlan& plan, StressResult& result) {
   std::map<std::string, int> seen;
   const std::string today = FakeClock().today;
   for (long k = 0; k < result.records; ++k) {
-    UserRecord r = DecodeRecord(std::string_view(bytes).substr(k * kRecordSize, kRecordSize));
-    std::string where = "record " + std::to_string(k + 1) + " (" + NameKey(r.name) + ")";
+    UserRecord r = DecodeRecord(
+        std::string_view(bytes).substr(k * kRecordSize, kRecordSize));
+    std::string where =
+        "record " + std::to_string(k + 1) + " (" + NameKey(r.name) + ")";
     long days = 0;
     if (!DaysBetween(r.lastPlayed, today, days)) problem(where + ": bad date");
-    if (r.purged != 'Y' && r.purged != 'N') problem(where + ": bad purged byte");
+    if (r.purged != 'Y' && r.purged != 'N')
+      problem(where + ": bad purged byte");
     if (r.purged == 'Y') continue;
     std::string key = NameKey(r.name);
     auto it = expected.find(key);
@@ -174,10 +180,11 @@ void Verify(const TempDir& dir, const StressPlan& plan, StressResult& result) {
     if (r.totalScore != a.score || r.gamesPlayed != a.deals ||
         r.playsToday != a.deals || r.gamesWon != a.wins) {
       problem(where + ": counters " + std::to_string(r.totalScore) + "/" +
-              std::to_string(r.gamesPlayed) + "/" + std::to_string(r.playsToday) +
-              "/" + std::to_string(r.gamesWon) + ", expected " +
-              std::to_string(a.score) + "/" + std::to_string(a.deals) + "/" +
-              std::to_string(a.deals) + "/" + std::to_string(a.wins));
+              std::to_string(r.gamesPlayed) + "/" +
+              std::to_string(r.playsToday) + "/" + std::to_string(r.gamesWon) +
+              ", expected " + std::to_string(a.score) + "/" +
+              std::to_string(a.deals) + "/" + std::to_string(a.deals) + "/" +
+              std::to_string(a.wins));
     }
   }
   for (const auto& [key, added] : expected) {
@@ -195,7 +202,8 @@ void Verify(const TempDir& dir, const StressPlan& plan, StressResult& result) {
          at = text.find("\r\n", at + 2)) {
       ++lines;
     }
-    if (lines != 19 || text.size() < 2 || text.substr(text.size() - 2) != "\r\n") {
+    if (lines != 19 || text.size() < 2 ||
+        text.substr(text.size() - 2) != "\r\n") {
       problem(std::string(bulletin) + " is not 19 whole lines");
     }
   }
@@ -207,7 +215,8 @@ StressResult RunRecordsStress(const StressPlan& plan) {
   StressResult result;
   TempDir dir;
   std::string stale;
-  for (const UserRecord& r : StaleRecords(plan.staleRecords)) stale += EncodeRecord(r);
+  for (const UserRecord& r : StaleRecords(plan.staleRecords))
+    stale += EncodeRecord(r);
   dir.Write(kUserFileName, stale);
 
   int start[2];
@@ -235,13 +244,14 @@ StressResult RunRecordsStress(const StressPlan& plan) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      result.problems.push_back("a node ended with status " +
-                                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status)
-                                                                 : -1));
+      result.problems.push_back(
+          "a node ended with status " +
+          std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
     }
   }
-  result.seconds = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now() - began).count();
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
+          .count();
   result.visits = plan.processes * plan.visitsPerProcess;
   Verify(dir, plan, result);
   return result;

@@ -14,16 +14,16 @@ namespace quentar::test {
 struct StressPlan {
   int processes = 16;
   int visitsPerProcess = 10;
-  int ownPlayers = 2;      // players only one process plays
-  int sharedPlayers = 3;   // players every process plays, also at once
-  int staleRecords = 12;   // old records at the start, purged and reused
+  int ownPlayers = 2;     // players only one process plays
+  int sharedPlayers = 3;  // players every process plays, also at once
+  int staleRecords = 12;  // old records at the start, purged and reused
 };
 
 struct StressResult {
   std::vector<std::string> problems;  // empty when the file came out right
   int visits = 0;
-  long records = 0;   // records in the user file at the end
-  double seconds = 0; // from the start signal to the last process's end
+  long records = 0;    // records in the user file at the end
+  double seconds = 0;  // from the start signal to the last process's end
 };
 
 StressResult RunRecordsStress(const StressPlan& plan);
