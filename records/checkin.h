@@ -25,6 +25,9 @@ namespace quentar {
 //      " does not appear in the user file!", then "Use this name? (Y/N)",
 //      and a key of "ynYN": Y or y accepts the name (a new player), N or n
 //      starts again at 1.
+// The answer is awaited with GetKey, so its watches apply: a sysop who
+// leaves the question unanswered past the inactivity warning ends the
+// visit through the save, which stores the name typed as a new player.
 void PromptLocalName(Door& door);
 
 // At start-up, after the dropfile (or the local prompt), under the error
@@ -47,10 +50,10 @@ void CheckInPlayer(Door& door);
 
 // After the title screen, before the first deal. When the current record's
 // lastPlayed is today (the ten characters compared exactly): playsToday at
-// or above playsPerDay (read as a number; "0" or no number stops everyone)
-// ends the visit through ShowOutOfPlays, else it returns. On any other day
-// lastPlayed becomes today and playsToday 0 (in memory only) and it
-// returns.
+// or above playsPerDay (read as a number, so "0" or no number stops a new
+// player and one who played today) ends the visit through ShowOutOfPlays,
+// else it returns. On any other day lastPlayed becomes today and playsToday
+// 0 (in memory only) and it returns, whatever the limit.
 void CheckDailyPlays(Door& door);
 
 // The out-of-plays screen: the local text area cleared, then on row 10
