@@ -273,6 +273,21 @@ TEST(LocalPrompt, HoldsNoLockWhileWaitingForTheAnswer) {
   EXPECT_EQ(held, waits);
 }
 
+TEST(LocalPrompt, LeftUnansweredTheVisitEndsThroughTheGoodbye) {
+  TestDoor t;
+  WriteUsers(t, {Player("JANE DOE", kToday, 5)});
+  t.console.lines.push_back("NEW ONE");
+  EXPECT_EQ(t.Run([&] { PromptLocalName(t.door); }), kExitGoodbye);
+  EXPECT_TRUE(t.door.visit.endedForInactivity);
+  EXPECT_NE(t.console.out.find("INACTIVITY WARNING"), std::string::npos);
+  EXPECT_EQ(t.console.out.find("Would you like"), std::string::npos);
+  std::vector<UserRecord> users = ReadUsers(t);
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[0].totalScore, 5);
+  EXPECT_EQ(EncodeRecord(users[1]),
+            EncodeRecord(Player("NEW ONE", kToday, 0, 0, 0, 0)));
+}
+
 // --- Daily plays -----------------------------------------------------------
 
 struct PlaysCase {
