@@ -67,8 +67,11 @@ DoorProcess::~DoorProcess() {
   CloseFd(consoleMaster_);
   CloseFd(consoleSlave_);
   CloseFd(callerFd_);
+  CloseFd(callerWrite_);
   CloseFd(callerSlave_);
   CloseFd(childStdio_);
+  CloseFd(childIn_);
+  CloseFd(childOut_);
   CloseFd(stderrRead_);
   CloseFd(stderrWrite_);
 }
@@ -94,6 +97,18 @@ void DoorProcess::Prepare(const LaunchOptions& options) {
     childStdio_ = pair[1];
     SetNonBlocking(callerFd_);
     fcntl(childStdio_, F_SETFD, FD_CLOEXEC);
+  } else if (options.stdio == Stdio::kPipes) {
+    int toDoor[2], fromDoor[2];
+    if (pipe2(toDoor, O_CLOEXEC) != 0 || pipe2(fromDoor, O_CLOEXEC) != 0)
+      std::perror("pipe2");
+    childIn_ = toDoor[0];
+    callerWrite_ = toDoor[1];
+    callerFd_ = fromDoor[0];
+    childOut_ = fromDoor[1];
+    SetNonBlocking(callerFd_);
+    SetNonBlocking(callerWrite_);
+    // A key written after the door has gone must not end the test.
+    signal(SIGPIPE, SIG_IGN);
   } else if (options.stdio == Stdio::kPty || options.devicePty) {
     if (openpty(&callerFd_, &callerSlave_, nullptr, nullptr, &size) != 0)
       std::perror("openpty");
@@ -135,16 +150,19 @@ void DoorProcess::Start(const std::string& binary,
     } else if (options_.console) {
       ioctl(consoleSlave_, TIOCSCTTY, 0);
     }
-    int stdio = -1;
+    int in = -1, out = -1;
     if (options_.stdio == Stdio::kSocket) {
-      stdio = childStdio_;
+      in = out = childStdio_;
     } else if (options_.stdio == Stdio::kPty) {
-      stdio = callerSlave_;
+      in = out = callerSlave_;
+    } else if (options_.stdio == Stdio::kPipes) {
+      in = childIn_;
+      out = childOut_;
     } else {
-      stdio = open("/dev/null", O_RDWR);
+      in = out = open("/dev/null", O_RDWR);
     }
-    dup2(stdio, 0);
-    dup2(stdio, 1);
+    dup2(in, 0);
+    dup2(out, 1);
     dup2(stderrWrite_, 2);
     CloseFrom(3);
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -152,6 +170,8 @@ void DoorProcess::Start(const std::string& binary,
     _exit(127);
   }
   CloseFd(childStdio_);
+  CloseFd(childIn_);
+  CloseFd(childOut_);
   CloseFd(stderrWrite_);
 }
 
@@ -192,7 +212,8 @@ void DoorProcess::Pump(double seconds) {
       // reading it.
       if (owners[i] == &stderrRead_) {
         CloseFd(stderrRead_);
-      } else if (owners[i] == &callerFd_ && options_.stdio == Stdio::kSocket) {
+      } else if (owners[i] == &callerFd_ && (options_.stdio == Stdio::kSocket ||
+                                             options_.stdio == Stdio::kPipes)) {
         CloseFd(callerFd_);
       } else if (fds[i].revents & (POLLHUP | POLLERR)) {
         // A pty master whose slave is gone: nothing more will come.
@@ -259,12 +280,14 @@ size_t DoorProcess::WaitForConsole(const std::string& needle, double seconds,
 void DoorProcess::SendCaller(const std::string& bytes) {
   size_t sent = 0;
   double deadline = Now() + 5;
-  while (sent < bytes.size() && callerFd_ >= 0 && Now() < deadline) {
+  while (sent < bytes.size() && Now() < deadline) {
+    // Looked up each time: a pump may close the line.
+    int fd = callerWrite_ >= 0 ? callerWrite_ : callerFd_;
+    if (fd < 0) return;
     ssize_t n =
         options_.stdio == Stdio::kSocket
-            ? send(callerFd_, bytes.data() + sent, bytes.size() - sent,
-                   MSG_NOSIGNAL)
-            : write(callerFd_, bytes.data() + sent, bytes.size() - sent);
+            ? send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)
+            : write(fd, bytes.data() + sent, bytes.size() - sent);
     if (n > 0) {
       sent += static_cast<size_t>(n);
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -293,6 +316,7 @@ void DoorProcess::TypeConsole(const std::string& bytes) {
 void DoorProcess::HangUpCaller() {
   Drain();
   CloseFd(callerFd_);
+  CloseFd(callerWrite_);
 }
 
 void DoorProcess::HangUpConsole() {
@@ -302,6 +326,10 @@ void DoorProcess::HangUpConsole() {
 
 void DoorProcess::StopReadingCaller() {
   Drain();
+  if (options_.stdio == Stdio::kPipes) {
+    CloseFd(callerFd_);
+    return;
+  }
   if (callerFd_ >= 0) shutdown(callerFd_, SHUT_RD);
   readCaller_ = false;  // reading would see the end and close the socket
 }

@@ -18,6 +18,7 @@ enum class Stdio {
   kDevNull,  // both /dev/null (no caller there)
   kSocket,   // one end of a socket pair; the test holds the other
   kPty,      // the slave of a pseudo-terminal in cooked mode
+  kPipes,    // a pipe for each direction
 };
 
 struct LaunchOptions {
@@ -72,8 +73,8 @@ class DoorProcess {
   void HangUpCaller();
   // The sysop's terminal goes away (its master side is closed).
   void HangUpConsole();
-  // The caller's side stops reading (a socket shut for reading): the door's
-  // next write to it fails with EPIPE.
+  // The caller's side stops reading (a socket shut for reading, the pipe
+  // from the door closed): the door's next write to it fails with EPIPE.
   void StopReadingCaller();
   void Signal(int sig);
 
@@ -110,6 +111,9 @@ class DoorProcess {
 
   int consoleMaster_ = -1, consoleSlave_ = -1;
   int callerFd_ = -1;     // the test's end of the caller's line
+  int callerWrite_ = -1;  // where the test writes, when not callerFd_
+  int childIn_ = -1;      // the door's ends of the pipes
+  int childOut_ = -1;
   int callerSlave_ = -1;  // the pty slave given to the door (kept open)
   int childStdio_ = -1;   // the door's end of a socket pair
   int stderrRead_ = -1, stderrWrite_ = -1;

@@ -71,16 +71,20 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, CallerHangsUp,
     ::testing::Values(Line{"SocketPair", Stdio::kSocket, false},
                       Line{"PtyOnStdio", Stdio::kPty, false},
+                      Line{"PipePair", Stdio::kPipes, false},
                       Line{"PtyDevice", Stdio::kDevNull, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
-class CallerStopsReading : public DoorTest {};
-
 // A write into a connection the caller has shut must not kill the door
 // (SIGPIPE): it counts as a hang-up.
-TEST_F(CallerStopsReading, TheNextRedrawEndsTheVisitAsAHangUp) {
+class CallerStopsReading : public DoorTest,
+                           public ::testing::WithParamInterface<Line> {};
+
+TEST_P(CallerStopsReading, TheNextRedrawEndsTheVisitAsAHangUp) {
   WriteFiles(ConfigFile(), DoorSys().Text());
-  Launch({});
+  LaunchOptions options;
+  options.stdio = GetParam().stdio;
+  Launch(options);
   size_t at = door.WaitForCaller(kTitleQuestion, 10);
   ASSERT_NE(at, kNotFound) << door.caller();
   ASSERT_NE(Answer("3", kBoardEnd, at), kNotFound);
@@ -91,6 +95,12 @@ TEST_F(CallerStopsReading, TheNextRedrawEndsTheVisitAsAHangUp) {
   ASSERT_EQ(status, 0) << DescribeStatus(status);
   ExpectSaved(dir, "Ada Lovelace", 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CallerStopsReading,
+    ::testing::Values(Line{"SocketPair", Stdio::kSocket, false},
+                      Line{"PipePair", Stdio::kPipes, false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // How the end comes: a signal from the board, or the sysop's Ctrl-C.
 struct Ending {

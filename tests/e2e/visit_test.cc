@@ -197,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         // controlling terminal?, console?
         LineKind{"SocketPair", Stdio::kSocket, false, false, true},
         LineKind{"CookedPtyOnStdio", Stdio::kPty, false, false, true},
+        LineKind{"PipePair", Stdio::kPipes, false, false, true},
         LineKind{"PtyDevice", Stdio::kDevNull, true, false, true},
         LineKind{"SocketWithoutConsole", Stdio::kSocket, false, false, false},
         LineKind{"CallersTtyIsTheTerminal", Stdio::kPty, false, true, false}),
