@@ -120,6 +120,7 @@ void CheckInPlayer(Door& door) {
 
 void CheckDailyPlays(Door& door) {
   const std::string today = door.io.clock->Today();
+  door.visit.dailyPlaysChecked = true;
   UserRecord& p = door.player;
   if (p.lastPlayed == today) {
     if (p.playsToday >= ReadNumber(door.config.playsPerDay)) {

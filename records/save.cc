@@ -58,6 +58,14 @@ UserRecord Fresh(const Door& door, const std::string& today) {
 
 void SavePlayerAndExit(Door& door) {
   const std::string today = door.io.clock->Today();
+  // A visit that ends before its daily plays were checked (a hang-up at the
+  // title screen) dealt nothing today: its day starts as CheckDailyPlays
+  // would have started it, so that an earlier day's count is not saved under
+  // today's date and does not lock the player out until tomorrow.
+  if (!door.visit.dailyPlaysChecked && door.player.lastPlayed != today) {
+    door.player.lastPlayed = today;
+    door.player.playsToday = 0;
+  }
   UserRecord written;
   Guard(door, Handler::kSaving, [&]() -> ErrorCode {
     UserFilePass pass;

@@ -93,6 +93,8 @@ struct Visit {
   bool endedForInactivity = false;
   bool endedForTime = false;    // the out-of-time end is under way
   bool consoleChannelOpen = false;  // set by OpenChannels
+  bool dailyPlaysChecked = false;   // set by CheckDailyPlays: from then on
+                                    // playsToday counts today's deals
 };
 
 struct Door {

@@ -205,6 +205,31 @@ TEST(Save, AddsWhatOtherNodesSavedForThePlayerSinceCheckIn) {
   }
 }
 
+// A caller who used up yesterday's plays and hangs up on today's title
+// screen, before the day was counted, keeps today's plays.
+TEST(Save, AVisitEndedBeforeItsDayWasCountedSavesNoPlaysForToday) {
+  const UserRecord yesterday = Player("JOHN SMITH", kYesterday, 100, 10, 5, 1);
+  const std::vector<MergeCase> cases = {
+      {"nobody else played", yesterday, yesterday, yesterday,
+       Player("JOHN SMITH", kToday, 100, 10, 0, 1)},
+      {"another node played today", yesterday,
+       Player("JOHN SMITH", kToday, 102, 11, 1, 1), yesterday,
+       Player("JOHN SMITH", kToday, 102, 11, 1, 1)},
+  };
+  for (const MergeCase& c : cases) {
+    TestDoor t;
+    LocalCallerSaysNo(t);
+    t.door.visit.dailyPlaysChecked = false;
+    WriteUsers(t, {c.stored});
+    t.door.playerAtCheckIn = c.atCheckIn;
+    t.door.player = c.visit;
+    ASSERT_EQ(Save(t), kExitGoodbye) << c.what;
+    std::vector<UserRecord> users = ReadUsers(t);
+    ASSERT_EQ(users.size(), 1u) << c.what;
+    EXPECT_EQ(EncodeRecord(users[0]), EncodeRecord(c.written)) << c.what;
+  }
+}
+
 TEST(Save, TwoNodesSavingNewPlayersAtOnceTakeDifferentSlots) {
   // The other node is in the middle of its save: it has counted the records
   // and will append its player as record 2. It writes and lets go only when

@@ -239,6 +239,7 @@ TestDoor::TestDoor() {
   door.session.connectionText = "38400";
   door.player.name = "JOHN SMITH";
   door.player.lastPlayed = clock.today;
+  door.visit.dailyPlaysChecked = true;  // as after start-up
   door.config.bbsName = "THE BOARD";
   door.config.ansiBulletinPath = "HIGHANSI.TXT";
   door.config.plainBulletinPath = "HIGHPLAIN.TXT";
