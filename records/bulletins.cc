@@ -84,10 +84,8 @@ std::string Bulletin(const TopTen& table, const std::string& today,
 }
 
 // The top ten from one pass over the user file.
-ErrorCode RankUserFile(Door& door, TopTen& table) {
+ErrorCode RankUserFile(UserFilePass& pass, TopTen& table) {
   table = TopTen{};
-  UserFilePass pass;
-  if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
   int64_t at = 0;
   return ScanRecords(
       pass,
@@ -157,16 +155,21 @@ int GoodbyeColumn(const std::string& bbsName) {
 }
 
 void FinishSession(Door& door) {
-  TopTen table;
-  Guard(door, Handler::kBulletins, [&] { return RankUserFile(door, table); });
   const std::string today = door.io.clock->Today();
-  const std::string ansi = AnsiBulletin(table, today);
-  const std::string plain = PlainBulletin(table, today);
-  Guard(door, Handler::kBulletins, [&] {
-    return door.io.files->ReplaceFile(door.config.ansiBulletinPath, ansi);
-  });
-  Guard(door, Handler::kBulletins, [&] {
-    return door.io.files->ReplaceFile(door.config.plainBulletinPath, plain);
+  // The shared lock is held from the ranking until both bulletins are in
+  // place, so another node's save comes either before the ranking or after
+  // the renames: the bulletins renamed last always hold every saved player.
+  Guard(door, Handler::kBulletins, [&]() -> ErrorCode {
+    UserFilePass pass;
+    if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+    TopTen table;
+    if (ErrorCode c = RankUserFile(pass, table)) return c;
+    if (ErrorCode c = door.io.files->ReplaceFile(door.config.ansiBulletinPath,
+                                                 AnsiBulletin(table, today))) {
+      return c;
+    }
+    return door.io.files->ReplaceFile(door.config.plainBulletinPath,
+                                      PlainBulletin(table, today));
   });
 
   std::string answer;
