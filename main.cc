@@ -52,6 +52,13 @@ int main(int argc, char** argv) {
     if (console.IsSameTerminal(fd)) console.Detach();
   };
   line.hangUpRequested = [] { return HangUpSignalArrived(); };
+  // Output leaves when the door waits or sleeps, one write a side.
+  console.batchOutput = true;
+  line.batchOutput = true;
+  clock.beforeSleep = [&console, &line] {
+    console.Flush();
+    line.Flush();
+  };
   PosixEvents events(&console, &line);
   PosixFileSystem files;
 

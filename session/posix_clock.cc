@@ -83,6 +83,7 @@ std::string PosixClock::Today() {
 }
 
 void PosixClock::Sleep(double seconds) {
+  if (beforeSleep) beforeSleep();
   if (!(seconds > 0)) return;
   timespec left{};
   left.tv_sec = static_cast<time_t>(seconds);
@@ -132,6 +133,9 @@ PosixEvents::~PosixEvents() {
 }
 
 void PosixEvents::WaitForInput(double maxSeconds) {
+  // What the door sent since the last wait leaves now, in one write a side.
+  if (console_ != nullptr) console_->Flush();
+  if (line_ != nullptr) line_->Flush();
   if (HangUpSignalArrived()) return;
   // Input taken in by this very Drain would not wake poll: return for it at
   // once. Input seen before and not yet used (a pause does not read keys)

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "session/platform.h"
@@ -42,6 +43,8 @@ class PosixClock : public Clock {
   // Sleeps the whole time, resuming after other signals; returns early once
   // a hang-up signal has arrived.
   void Sleep(double seconds) override;
+  // Runs before every sleep (main flushes the batched output there).
+  std::function<void()> beforeSleep;
 };
 
 // The uniform value of 64 random bits: their top 53 bits k as k / 2^53.

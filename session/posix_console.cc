@@ -18,6 +18,9 @@ constexpr double kStallSeconds = 60;  // a terminal taking nothing this long
 constexpr int kPollSliceMs = 250;     // how often blocking loops look round
 constexpr int kScreenColumns = 80;
 
+// Batched output is written out once this much is queued.
+constexpr size_t kBatchLimit = 16384;
+
 double Now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -97,6 +100,7 @@ void PosixConsole::Close() {
     restore += "\r\n";
     Send(restore);
   }
+  Flush();
   if (haveSaved_) SetMode(saved_);
 }
 
@@ -105,6 +109,22 @@ void PosixConsole::Send(const std::string& text) {
   std::string bytes = pendingSetup_ + text;
   pendingSetup_.clear();
   wroteAny_ = true;
+  if (!batchOutput) {
+    WriteOut(bytes);
+    return;
+  }
+  queued_ += bytes;
+  if (queued_.size() >= kBatchLimit) Flush();
+}
+
+void PosixConsole::Flush() {
+  if (queued_.empty()) return;
+  std::string bytes;
+  bytes.swap(queued_);
+  if (Present() && !outputGone_) WriteOut(bytes);
+}
+
+void PosixConsole::WriteOut(const std::string& bytes) {
   size_t done = 0;
   double lastProgress = Now();
   while (done < bytes.size()) {
@@ -141,6 +161,7 @@ void PosixConsole::Write(std::string_view text) {
 void PosixConsole::WriteNotice(std::string_view text) {
   if (Present() && !outputGone_) {
     Write(text);
+    Flush();
     return;
   }
   std::string out;
@@ -206,6 +227,7 @@ std::string PosixConsole::TakeKey() {
 }
 
 bool PosixConsole::ReadLine(std::string& line) {
+  Flush();  // the prompt
   if (!Present() || hungUp_) return false;
   decoder_.Clear();  // keys typed before the prompt are not part of the name
   termios cooked{};
@@ -262,6 +284,7 @@ void PosixConsole::Detach() {
   pendingSetup_.clear();
   // The whole screen is the caller's now.
   if (opened_ && wroteAny_) Send("\x1b[r\x1b[0m\x1b[?25h");
+  Flush();
   detached_ = true;
   decoder_.Clear();
 }

@@ -78,6 +78,12 @@ class PosixConsole : public Console {
   void Drain();
   // True when a decoded key is waiting (after Drain), without reading.
   bool HasKey() const { return decoder_.HasKey(); }
+
+  // When on, output is queued and leaves at Flush: the door's waits flush
+  // before they sleep, so that a redraw reaches the screen in one write
+  // instead of one per picture. Off by default (every Write goes at once).
+  bool batchOutput = false;
+  void Flush();
   // Seconds until an unfinished escape sequence settles (a lone ESC becomes
   // a key); negative when none is unfinished. The waits sleep no longer.
   double SecondsToKeyExpiry() const;
@@ -87,6 +93,8 @@ class PosixConsole : public Console {
   // Sends bytes with as few write() calls as the terminal allows; a
   // terminal that takes nothing for a minute is written no more.
   void Send(const std::string& text);
+  void WriteOut(const std::string& bytes);
+  std::string queued_;  // batched output not yet written
   bool SetMode(const termios& mode);
 
   int fd_ = -1;

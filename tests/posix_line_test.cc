@@ -417,5 +417,29 @@ TEST(PosixLine, DrainKeepsAtMostItsBoundAndReadTakesThatFirst) {
   EXPECT_TRUE(line.Carrier());
 }
 
+// Batched output: nothing leaves until the door waits (Flush), then all of
+// it in order; a large redraw leaves at once; closing sends what is queued.
+TEST(PosixLine, BatchedOutputLeavesAtFlushInOrder) {
+  Ends e;
+  Connect(Kind::kSocket, e);
+  PosixLine line(e.door, e.out());
+  line.batchOutput = true;
+  ASSERT_TRUE(line.OpenStdio(false));
+  ASSERT_TRUE(line.Write("\x1b[2;2H"));
+  ASSERT_TRUE(line.Write("card"));
+  pollfd p = {e.callerReads(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 50), 0) << "queued bytes went out before the wait";
+  ASSERT_TRUE(line.Flush());
+  EXPECT_EQ(ReadFd(e.callerReads(), 10), "\x1b[2;2Hcard");
+
+  const std::string big(20000, 'x');
+  ASSERT_TRUE(line.Write(big));
+  EXPECT_EQ(ReadFd(e.callerReads(), big.size()), big) << "16 KiB is the most queued";
+
+  ASSERT_TRUE(line.Write("bye"));
+  line.Close();
+  EXPECT_EQ(ReadFd(e.callerReads(), 3), "bye");
+}
+
 }  // namespace
 }  // namespace quentar::test

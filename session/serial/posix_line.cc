@@ -118,6 +118,7 @@ void PosixLine::Start(int in, int out, bool rtsCts, bool device) {
   modemLines_ = isatty(in) && ioctl(in, TIOCMGET, &status) == 0;
   hungUp_ = false;
   pending_.clear();
+  lastHangUpPoll_ = -1;
 }
 
 PosixLine::Saved PosixLine::Capture(int fd) {
@@ -146,6 +147,8 @@ void PosixLine::Restore(Saved& saved) {
 }
 
 void PosixLine::Close() {
+  Flush();
+  queued_.clear();
   if (in_ < 0) return;
   // In the reverse order of Start, so that a shared terminal ends as found.
   Restore(savedOut_);
@@ -156,6 +159,7 @@ void PosixLine::Close() {
   modemLines_ = false;
   hungUp_ = false;
   pending_.clear();
+  lastHangUpPoll_ = -1;
 }
 
 void PosixLine::NoteError(int err) {
@@ -163,10 +167,16 @@ void PosixLine::NoteError(int err) {
   hungUp_ = true;  // EIO, ECONNRESET, EPIPE and anything else: gone
 }
 
-// Asks poll whether the line has hung up; notes it when it has.
+// Asks poll whether the line has hung up; notes it when it has. The board
+// and card drawing check the carrier after every picture, so poll is asked
+// at most every 20 ms: a hang-up is still seen well within a second, and a
+// failing read or write notes it at once anyway.
 bool PosixLine::CheckHangUp() {
   if (hungUp_) return true;
   if (in_ < 0) return false;
+  double now = Now();
+  if (lastHangUpPoll_ >= 0 && now - lastHangUpPoll_ < 0.02) return false;
+  lastHangUpPoll_ = now;
   pollfd fds[2] = {{in_, 0, 0}, {out_, 0, 0}};
   int count = out_ != in_ ? 2 : 1;
   if (poll(fds, static_cast<nfds_t>(count), 0) > 0) {
@@ -233,6 +243,19 @@ int PosixLine::InputFd() const { return in_ < 0 || hungUp_ ? -1 : in_; }
 
 bool PosixLine::Write(std::string_view bytes) {
   if (out_ < 0 || hungUp_) return false;
+  if (!batchOutput) return WriteNow(bytes);
+  queued_.append(bytes);
+  return queued_.size() < 16384 || Flush();
+}
+
+bool PosixLine::Flush() {
+  if (queued_.empty()) return out_ >= 0 && !hungUp_;
+  std::string bytes;
+  bytes.swap(queued_);
+  return out_ >= 0 && !hungUp_ && WriteNow(bytes);
+}
+
+bool PosixLine::WriteNow(std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
   double lastTaken = Now();

@@ -48,6 +48,12 @@ class PosixLine : public LineDevice {
   // Bytes taken by Drain first, then what the line has ready.
   int Read(unsigned char* buffer, int max) override;
   bool Write(std::string_view bytes) override;
+  // When on, Write queues its bytes (up to 16 KiB) and they leave at Flush:
+  // the door's waits flush before they sleep, so that a redraw goes out in
+  // one write instead of one per picture. A failure then shows at the flush
+  // or the next read. Off by default (every Write goes at once).
+  bool batchOutput = false;
+  bool Flush();
   bool Carrier() override;
 
   // The descriptor to poll for the caller's bytes; -1 when closed or hung
@@ -93,7 +99,10 @@ class PosixLine : public LineDevice {
   bool ownsFd_ = false;       // a device the line opened and closes
   bool outIsSocket_ = false;
   bool modemLines_ = false;   // TIOCMGET works: DCD is the carrier
+  bool WriteNow(std::string_view bytes);
+  std::string queued_;  // batched output not yet written
   bool hungUp_ = false;
+  double lastHangUpPoll_ = -1;  // monotonic time of the last hang-up poll
   Saved savedIn_, savedOut_;
   std::vector<unsigned char> pending_;
 };
