@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing the door needs (CMake, a C++ compiler,
-# make, GoogleTest and GoogleMock, pkg-config) with apt-get, and only what is
+# make, GoogleTest and GoogleMock, pkg-config, Python 3 for the board-like
+# tests) with apt-get, and only what is
 # missing. Does nothing when everything is there.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ have_command cmake || missing+=(cmake)
 have_command g++ || missing+=(g++)
 have_command make || missing+=(make)
 have_command pkg-config || missing+=(pkg-config)
+have_command python3 || missing+=(python3)
 if have_command dpkg-query; then
   have_package libgtest-dev || missing+=(libgtest-dev)
   have_package libgmock-dev || missing+=(libgmock-dev)
