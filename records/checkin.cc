@@ -20,16 +20,8 @@ ErrorCode LookUp(Door& door, const std::string& callerName, bool& found,
   found = false;
   UserFilePass pass;
   if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
-  std::string key = CallerKey(callerName);
   int64_t at = 0;
-  ErrorCode c = ScanRecords(
-      pass,
-      [&](int64_t, std::string_view record) {
-        if (!RecordMatchesKey(record, key)) return false;
-        bytes.assign(record);
-        return true;
-      },
-      at);
+  ErrorCode c = FindCallerRecord(pass, callerName, at, bytes);
   found = c == 0 && at != 0;
   return c;
 }

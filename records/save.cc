@@ -72,17 +72,9 @@ void SavePlayerAndExit(Door& door) {
     if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
 
     // Pass 1: the caller's own record.
-    const std::string key = CallerKey(door.session.callerName);
     std::string bytes;
     int64_t k = 0;
-    ErrorCode c = ScanRecords(
-        pass,
-        [&](int64_t, std::string_view record) {
-          if (!RecordMatchesKey(record, key)) return false;
-          bytes.assign(record);
-          return true;
-        },
-        k);
+    ErrorCode c = FindCallerRecord(pass, door.session.callerName, k, bytes);
     if (c != 0) return c;
     if (k != 0) {
       written =

@@ -181,6 +181,19 @@ ErrorCode ScanRecords(
   return 0;
 }
 
+ErrorCode FindCallerRecord(UserFilePass& pass, std::string_view callerName,
+                           int64_t& k, std::string& bytes) {
+  const std::string key = CallerKey(callerName);
+  return ScanRecords(
+      pass,
+      [&](int64_t, std::string_view record) {
+        if (!RecordMatchesKey(record, key)) return false;
+        bytes.assign(record);
+        return true;
+      },
+      k);
+}
+
 ErrorCode WriteRecord(UserFilePass& pass, int64_t k, std::string_view bytes) {
   return pass.file->Write((k - 1) * static_cast<int64_t>(kRecordSize), bytes);
 }

@@ -86,6 +86,10 @@ ErrorCode ScanRecords(
     UserFilePass& pass,
     const std::function<bool(int64_t k, std::string_view bytes)>& visit,
     int64_t& stoppedAt);
+// The first record in use that matches the caller: its number in `k` (0 when
+// none matches) and its 75 bytes in `bytes`.
+ErrorCode FindCallerRecord(UserFilePass& pass, std::string_view callerName,
+                           int64_t& k, std::string& bytes);
 // Writes 75 bytes as record k (k = count + 1 appends).
 ErrorCode WriteRecord(UserFilePass& pass, int64_t k, std::string_view bytes);
 
