@@ -212,4 +212,20 @@ class Door {
 inline const char* kTitleQuestion = "(3/1)";
 inline const char* kBoardEnd = "Draw Card(s)";
 
+// Takes a fresh visit through the title screen to its first board, three-card
+// draw. False (with a message) when the door does not get there.
+inline bool ReachBoard(Door& door) {
+  if (!door.WaitFor(kTitleQuestion, 10)) {
+    std::fprintf(stderr, "no title screen\n");
+    return false;
+  }
+  door.Idle(0.05);
+  door.Send("3");
+  if (!door.WaitFor(kBoardEnd, 10)) {
+    std::fprintf(stderr, "no board\n");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace quentar::bench

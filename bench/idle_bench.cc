@@ -11,16 +11,7 @@ int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   Scratch dir;
   Door door(QUENTAR_BINARY, dir.path());
-  if (!door.WaitFor(kTitleQuestion, 10)) {
-    std::fprintf(stderr, "no title screen\n");
-    return 1;
-  }
-  door.Idle(0.05);
-  door.Send("3");
-  if (!door.WaitFor(kBoardEnd, 10)) {
-    std::fprintf(stderr, "no board\n");
-    return 1;
-  }
+  if (!ReachBoard(door)) return 1;
   door.Idle(0.2);
   double before = ProcessorSeconds(door.pid());
   door.Idle(seconds);
