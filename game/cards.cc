@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "game/scoring.h"
+
 namespace quentar {
 
 namespace {
@@ -60,8 +62,8 @@ void Shuffle(Door& door, std::string& deck) {
 
 void DealGame(Door& door) {
   GameState& game = door.game;
-  door.player.playsToday = static_cast<int16_t>(door.player.playsToday + 1);
-  door.player.gamesPlayed += 1;
+  AddCapped(door.player.playsToday, 1);
+  AddCapped(door.player.gamesPlayed, 1);
   game.gameScore = 0;
 
   game.stock = kFreshDeck;

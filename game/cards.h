@@ -41,8 +41,9 @@ inline int CardCount(const std::string& pile) {
 int RandomPosition(double u, int n);
 
 // Deals a new game:
-//  - counts it in the current record (playsToday + 1, gamesPlayed + 1) and
-//    sets gameScore to 0: a game counts as played once it is dealt;
+//  - counts it in the current record (playsToday + 1, gamesPlayed + 1, each
+//    held at its largest value by AddCapped) and sets gameScore to 0: a
+//    game counts as played once it is dealt;
 //  - empties every pile and shuffles a fresh deck in the stock with three
 //    passes; in each, position i = 1..52 is swapped with the position
 //    RandomPosition(u, 52) of the next random value u (door.io.random);

@@ -58,7 +58,7 @@ void PlayToFoundation(Door& door, int s) {
     DrawCard(door, m, 0);
     game.faceUp[s].erase(game.faceUp[s].size() - 2);
     game.gameScore += 1;
-    door.player.totalScore += 1;
+    AddCapped(door.player.totalScore, 1);
     ShowScore(door);
     // After a win this game is gone; the steps below act on the next one.
     if (GameWon(game)) CelebrateWin(door);

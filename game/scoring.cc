@@ -18,9 +18,9 @@ bool GameWon(const GameState& game) {
 }
 
 void CelebrateWin(Door& door) {
-  door.player.gamesWon += 1;
-  door.player.totalScore +=
-      door.game.drawCount == 3 ? kWinBonusThreeCard : kWinBonusOneCard;
+  AddCapped(door.player.gamesWon, 1);
+  AddCapped(door.player.totalScore,
+            door.game.drawCount == 3 ? kWinBonusThreeCard : kWinBonusOneCard);
 
   for (const char* card : {"AS", "AH"}) {
     const char* row = card[1] == 'S' ? "12" : "19";

@@ -8,12 +8,24 @@
 // changes the record in memory; it is saved when the visit ends.
 #pragma once
 
+#include <limits>
+
 #include "session/door.h"
 
 namespace quentar {
 
 inline constexpr int kWinBonusThreeCard = 100;
 inline constexpr int kWinBonusOneCard = 50;
+
+// Adds `amount` (0 or more) to a counter of the player's record. A counter
+// stops at the largest value of its type instead of overflowing, as the save
+// caps the merged counters: a record that already holds the largest total
+// stays there rather than turning negative.
+template <typename T>
+void AddCapped(T& counter, int amount) {
+  const T most = std::numeric_limits<T>::max();
+  counter = counter > most - amount ? most : static_cast<T>(counter + amount);
+}
 
 // True when all four foundations hold 13 cards. Tested after every card
 // played to a foundation, and only then.

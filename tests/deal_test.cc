@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -157,6 +159,15 @@ TEST(DealGame, EveryDealCountsAPlay) {
   EXPECT_EQ(t.door.player.totalScore, 300);
   EXPECT_EQ(t.door.player.gamesWon, 3);
   EXPECT_EQ(t.door.game.gameScore, 0);
+}
+
+TEST(DealGame, CountersAtTheirLargestValueStayThere) {
+  TestDoor t;
+  t.door.player.playsToday = std::numeric_limits<int16_t>::max();
+  t.door.player.gamesPlayed = std::numeric_limits<int32_t>::max();
+  DealGame(t.door);
+  EXPECT_EQ(t.door.player.playsToday, std::numeric_limits<int16_t>::max());
+  EXPECT_EQ(t.door.player.gamesPlayed, std::numeric_limits<int32_t>::max());
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
 #include "game/moves.h"
 #include "game/scoring.h"
 #include "records/user_record.h"
@@ -33,8 +38,10 @@ struct Winner {
   int status = 0;
   std::string bytes;
 
-  // Plays the king of clubs from `source` with `answers` after it.
-  Winner(float drawCount, char source, const std::string& answers) {
+  // Plays the king of clubs from `source` with `answers` after it;
+  // `adjust` changes the player's counters before the move.
+  Winner(float drawCount, char source, const std::string& answers,
+         const std::function<void(UserRecord&)>& adjust = nullptr) {
     t.OpenRemote();
     SetPiles(t.door.game, std::string(kAllButKingOfClubs) +
                               (source == '8' ? "8:KC" : "1:KC"));
@@ -44,6 +51,7 @@ struct Winner {
     t.door.player.gamesPlayed = 9;
     t.door.player.playsToday = 2;
     t.door.player.gamesWon = 4;
+    if (adjust) adjust(t.door.player);
     SendKeys(t, "0" + answers);
     status = t.Run([&] { MoveCard(t.door, source); });
     bytes = t.TakeCallerBytes();
@@ -120,6 +128,39 @@ TEST(CelebrateWin, PicturesAndMessageStandOverTheBoard) {
     EXPECT_EQ(screen.Text(22, col, 5), "    A") << col;
     EXPECT_EQ(screen.At(19, col).fg, 1) << "hearts in red";
     EXPECT_EQ(screen.At(15, col + 4).ch, 'A') << col;
+  }
+}
+
+TEST(CelebrateWin, CountersAtTheirLargestValueStayThere) {
+  // A record near the top of the range (a long-lived or damaged file): the
+  // point, the bonus, the win and the next deal stop at the largest value
+  // instead of wrapping round to a negative total.
+  constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    float drawCount;
+    int32_t total, won, played;
+  };
+  const Case cases[] = {
+      {"the bonus passes the top", 1, kMost - 20, 4, 9},
+      {"the point passes the top", 3, kMost, 4, 9},
+      {"won and played already at the top", 3, 700, kMost, kMost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Winner w(c.drawCount, '1', "Y3", [&c](UserRecord& p) {
+      p.totalScore = c.total;
+      p.gamesWon = c.won;
+      p.gamesPlayed = c.played;
+    });
+    ASSERT_EQ(w.status, -1);
+    const UserRecord& p = w.t.door.player;
+    const int64_t bonus = c.drawCount == 3 ? 100 : 50;
+    EXPECT_EQ(p.totalScore, std::min<int64_t>(int64_t{c.total} + 1 + bonus,
+                                              kMost));
+    EXPECT_EQ(p.gamesWon, std::min<int64_t>(int64_t{c.won} + 1, kMost));
+    EXPECT_EQ(p.gamesPlayed, std::min<int64_t>(int64_t{c.played} + 1, kMost));
+    EXPECT_GT(p.totalScore, 0);
   }
 }
 
