@@ -46,11 +46,13 @@ int main(int argc, char** argv) {
   // closed and restored: the console's settings are the outermost.
   ConsoleGuard guard(console);
   PosixLine line;
-  // The caller's line on standard input may be this very terminal: then
-  // there is no local console.
-  line.onOpenStdio = [&console](int fd) {
+  // The caller's line (standard input, or the device opened directly) may
+  // be this very terminal: then there is no local console.
+  auto detachWhenSame = [&console](int fd) {
     if (console.IsSameTerminal(fd)) console.Detach();
   };
+  line.onOpenStdio = detachWhenSame;
+  line.onOpenDevice = detachWhenSame;
   line.hangUpRequested = [] { return HangUpSignalArrived(); };
   // Output leaves when the door waits or sleeps, one write a side.
   console.batchOutput = true;

@@ -102,6 +102,7 @@ bool PosixLine::OpenDevice(const std::string& path, bool rtsCts) {
   outIsSocket_ = false;
   ownsFd_ = true;
   Start(fd, fd, rtsCts, true);
+  if (onOpenDevice) onOpenDevice(fd);
   return true;
 }
 

@@ -71,6 +71,10 @@ class PosixLine : public LineDevice {
   // Called with the standard input descriptor after a successful
   // OpenStdio (main detaches the console when it is the same terminal).
   std::function<void(int fd)> onOpenStdio;
+  // Called with the device's descriptor after a successful OpenDevice: a
+  // board on a serial line may run the door with that very tty as its
+  // controlling terminal, which then is no console either.
+  std::function<void(int fd)> onOpenDevice;
   // Asked while a write waits for the line; true abandons the write as a
   // hang-up (a SIGHUP or SIGTERM must end the visit within a second).
   std::function<bool()> hangUpRequested;

@@ -200,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineKind{"PipePair", Stdio::kPipes, false, false, true},
         LineKind{"PtyDevice", Stdio::kDevNull, true, false, true},
         LineKind{"SocketWithoutConsole", Stdio::kSocket, false, false, false},
-        LineKind{"CallersTtyIsTheTerminal", Stdio::kPty, false, true, false}),
+        LineKind{"CallersTtyIsTheTerminal", Stdio::kPty, false, true, false},
+        // A board on a serial line (a getty) whose tty the door is also told
+        // to open directly.
+        LineKind{"DeviceIsTheTerminal", Stdio::kDevNull, true, true, false}),
     // clang-format on
     [](const auto& info) { return std::string(info.param.what); });
 
