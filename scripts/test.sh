@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the door and runs all its tests twice: the normal build in build/,
-# then a build with the address and undefined-behaviour sanitizers in
-# build-asan/. Ends with the summary of each run.
+# Installs what is missing (with apt-get), builds the door and runs all its
+# tests twice: the normal build in build/, then a build with the address and
+# undefined-behaviour sanitizers in build-asan/. Ends with the summary of
+# each run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
 
 jobs="$(nproc)"
 logs="$(mktemp -d)"
