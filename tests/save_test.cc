@@ -159,6 +159,9 @@ struct MergeCase {
   UserRecord stored;     // the record as the file holds it at the save
   UserRecord visit;      // the current record at the save
   UserRecord written;
+  // False: the visit ended before its daily plays were checked (a hang-up
+  // at the title screen).
+  bool dailyPlaysChecked = true;
 };
 
 TEST(Save, AddsWhatOtherNodesSavedForThePlayerSinceCheckIn) {
@@ -187,10 +190,23 @@ TEST(Save, AddsWhatOtherNodesSavedForThePlayerSinceCheckIn) {
        Player("JOHN SMITH", kToday, 100, 10, 2, 1, 'Y'),
        Player("JOHN SMITH", kToday, 103, 12, 4, 2),
        Player("JOHN SMITH", kToday, 103, 12, 4, 2)},
+      // A caller who used up yesterday's plays and hangs up on today's title
+      // screen, before the day was counted, keeps today's plays.
+      {"hung up before the day was counted",
+       Player("JOHN SMITH", kYesterday, 100, 10, 5, 1),
+       Player("JOHN SMITH", kYesterday, 100, 10, 5, 1),
+       Player("JOHN SMITH", kYesterday, 100, 10, 5, 1),
+       Player("JOHN SMITH", kToday, 100, 10, 0, 1), false},
+      {"hung up before the day was counted; another node played today",
+       Player("JOHN SMITH", kYesterday, 100, 10, 5, 1),
+       Player("JOHN SMITH", kToday, 102, 11, 1, 1),
+       Player("JOHN SMITH", kYesterday, 100, 10, 5, 1),
+       Player("JOHN SMITH", kToday, 102, 11, 1, 1), false},
   };
   for (const MergeCase& c : cases) {
     TestDoor t;
     LocalCallerSaysNo(t);
+    t.door.visit.dailyPlaysChecked = c.dailyPlaysChecked;
     WriteUsers(t, {Player("ANN", kToday), c.stored});
     t.door.playerAtCheckIn = c.atCheckIn;
     t.door.player = c.visit;
@@ -202,31 +218,6 @@ TEST(Save, AddsWhatOtherNodesSavedForThePlayerSinceCheckIn) {
     EXPECT_EQ(t.door.player.totalScore, c.written.totalScore) << c.what;
     EXPECT_EQ(EncodeRecord(t.door.playerAtCheckIn), EncodeRecord(c.written))
         << c.what;
-  }
-}
-
-// A caller who used up yesterday's plays and hangs up on today's title
-// screen, before the day was counted, keeps today's plays.
-TEST(Save, AVisitEndedBeforeItsDayWasCountedSavesNoPlaysForToday) {
-  const UserRecord yesterday = Player("JOHN SMITH", kYesterday, 100, 10, 5, 1);
-  const std::vector<MergeCase> cases = {
-      {"nobody else played", yesterday, yesterday, yesterday,
-       Player("JOHN SMITH", kToday, 100, 10, 0, 1)},
-      {"another node played today", yesterday,
-       Player("JOHN SMITH", kToday, 102, 11, 1, 1), yesterday,
-       Player("JOHN SMITH", kToday, 102, 11, 1, 1)},
-  };
-  for (const MergeCase& c : cases) {
-    TestDoor t;
-    LocalCallerSaysNo(t);
-    t.door.visit.dailyPlaysChecked = false;
-    WriteUsers(t, {c.stored});
-    t.door.playerAtCheckIn = c.atCheckIn;
-    t.door.player = c.visit;
-    ASSERT_EQ(Save(t), kExitGoodbye) << c.what;
-    std::vector<UserRecord> users = ReadUsers(t);
-    ASSERT_EQ(users.size(), 1u) << c.what;
-    EXPECT_EQ(EncodeRecord(users[0]), EncodeRecord(c.written)) << c.what;
   }
 }
 
