@@ -5,11 +5,11 @@
 #include <string>
 
 #include "session/door.h"
-#include "session/posix_clock.h"
-#include "session/posix_console.h"
-#include "session/posix_files.h"
-#include "session/session.h"
-#include "session/serial/posix_line.h"
+#include "platform/posix/clock.h"
+#include "platform/posix/console.h"
+#include "platform/posix/files.h"
+#include "visit/session.h"
+#include "platform/posix/line.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/cards.h"
-#include "game/command_loop.h"
+#include "visit/commands.h"
 #include "game/moves.h"
 #include "render/board.h"
 #include "tests/support/fakes.h"

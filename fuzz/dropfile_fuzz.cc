@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_lines.h"
 #include "session/dropfile.h"
-#include "session/numbers.h"
+#include "text/numbers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "game/cards.h"
 #include "render/board.h"
 #include "render/card_art.h"
-#include "session/session.h"
+#include "visit/session.h"
 #include "session/terminal.h"
 
 namespace quentar {

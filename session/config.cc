@@ -1,8 +1,8 @@
 #include "session/config.h"
 
 #include "session/errors.h"
-#include "session/numbers.h"
-#include "session/session.h"
+#include "text/numbers.h"
+#include "visit/session.h"
 #include "session/terminal.h"
 
 namespace quentar {

@@ -8,7 +8,7 @@
 #include <deque>
 #include <string>
 
-#include "session/platform.h"
+#include "platform/platform.h"
 
 namespace quentar {
 

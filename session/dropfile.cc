@@ -5,8 +5,8 @@
 #include "records/checkin.h"
 #include "session/config.h"
 #include "session/errors.h"
-#include "session/numbers.h"
-#include "session/session.h"
+#include "text/numbers.h"
+#include "visit/session.h"
 #include "session/terminal.h"
 
 namespace quentar {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "session/numbers.h"
+#include "text/numbers.h"
 #include "session/serial/port.h"
-#include "session/session.h"
+#include "visit/session.h"
 #include "session/terminal.h"
 
 namespace quentar {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "records/save.h"
-#include "session/numbers.h"
+#include "text/numbers.h"
 #include "session/serial/port.h"
 
 namespace quentar {

@@ -1,6 +1,6 @@
 // The console's CP437/UTF-8 translation: the glyph table, typed names back
 // to CP437, and the stream rules (controls, escape sequences, the clear).
-#include "session/cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 

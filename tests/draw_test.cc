@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/command_loop.h"
+#include "visit/commands.h"
 #include "render/board.h"
 #include "tests/support/fakes.h"
 #include "tests/support/game_fixtures.h"

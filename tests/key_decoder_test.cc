@@ -1,6 +1,6 @@
 // The sysop's keyboard decoder: special keys in every form, whole and in
 // pieces, the lone ESC, typed UTF-8, and sequences it does not know.
-#include "session/key_decoder.h"
+#include "text/key_decoder.h"
 
 #include <gtest/gtest.h>
 

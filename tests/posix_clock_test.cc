@@ -2,7 +2,7 @@
 // day, the bounds and spread of the random values, and the hang-up signals
 // (each signal test runs in a child process, so the flag it raises stays
 // there).
-#include "session/posix_clock.h"
+#include "platform/posix/clock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "session/posix_console.h"
-#include "session/serial/posix_line.h"
+#include "platform/posix/console.h"
+#include "platform/posix/line.h"
 
 namespace quentar::test {
 namespace {

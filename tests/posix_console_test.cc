@@ -2,7 +2,7 @@
 // receives, the keyboard modes, keys and the name line, hang-ups, the
 // console that is not there or has become the caller's line, and the
 // terminal given back exactly as found.
-#include "session/posix_console.h"
+#include "platform/posix/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "session/posix_files.h"
+#include "platform/posix/files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "session/serial/posix_line.h"
+#include "platform/posix/line.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "session/session.h"
+#include "visit/session.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "session/door.h"
-#include "session/posix_files.h"
+#include "platform/posix/files.h"
 #include "tests/support/screen_model.h"
 
 namespace quentar::test {

@@ -11,8 +11,8 @@
 #include "records/checkin.h"
 #include "records/save.h"
 #include "records/user_record.h"
-#include "session/numbers.h"
-#include "session/posix_files.h"
+#include "text/numbers.h"
+#include "platform/posix/files.h"
 #include "tests/support/fakes.h"
 
 namespace quentar::test {

@@ -1,11 +1,11 @@
-#include "game/command_loop.h"
+#include "visit/commands.h"
 
 #include "game/cards.h"
 #include "game/moves.h"
 #include "render/board.h"
 #include "render/card_art.h"
 #include "render/title.h"
-#include "session/session.h"
+#include "visit/session.h"
 #include "session/terminal.h"
 
 namespace quentar {

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/platform.h"
+#include "platform/platform.h"
 
 namespace quentar {
 

@@ -1,4 +1,4 @@
-#include "session/posix_console.h"
+#include "platform/posix/console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "session/posix_clock.h"
+#include "platform/posix/clock.h"
 
 namespace quentar {
 namespace {

@@ -1,17 +1,17 @@
-#include "session/session.h"
+#include "visit/session.h"
 
 #include <cmath>
 #include <cstdint>
 
 #include "game/cards.h"
-#include "game/command_loop.h"
+#include "visit/commands.h"
 #include "records/checkin.h"
 #include "records/save.h"
 #include "render/board.h"
 #include "render/title.h"
 #include "session/config.h"
 #include "session/dropfile.h"
-#include "session/numbers.h"
+#include "text/numbers.h"
 #include "session/serial/port.h"
 #include "session/serial/setup.h"
 #include "session/terminal.h"

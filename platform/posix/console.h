@@ -33,9 +33,9 @@
 #include <string>
 #include <string_view>
 
-#include "session/cp437.h"
-#include "session/key_decoder.h"
-#include "session/platform.h"
+#include "text/cp437.h"
+#include "text/key_decoder.h"
+#include "platform/platform.h"
 
 namespace quentar {
 

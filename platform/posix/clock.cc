@@ -1,4 +1,4 @@
-#include "session/posix_clock.h"
+#include "platform/posix/clock.h"
 
 #include <poll.h>
 
@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "session/posix_console.h"
-#include "session/serial/posix_line.h"
+#include "platform/posix/console.h"
+#include "platform/posix/line.h"
 
 namespace quentar {
 namespace {

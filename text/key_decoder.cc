@@ -1,8 +1,8 @@
-#include "session/key_decoder.h"
+#include "text/key_decoder.h"
 
 #include <algorithm>
 
-#include "session/cp437.h"
+#include "text/cp437.h"
 
 namespace quentar {
 namespace {

@@ -28,7 +28,7 @@
 
 #include <string>
 
-#include "session/platform.h"
+#include "platform/platform.h"
 
 namespace quentar {
 

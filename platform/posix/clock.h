@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-#include "session/platform.h"
+#include "platform/platform.h"
 
 namespace quentar {
 

@@ -1,4 +1,4 @@
-#include "session/cp437.h"
+#include "text/cp437.h"
 
 #include <array>
 #include <unordered_map>

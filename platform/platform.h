@@ -1,7 +1,7 @@
 // The machine as the door sees it: every facility the door touches (clock,
 // random source, sysop's console, caller's line, files, waiting) behind a
-// small interface. The POSIX implementations live in session/posix_*.cc and
-// session/serial/posix_line.cc; tests use the fakes in tests/support/.
+// small interface. The POSIX implementations live in platform/posix/; tests
+// use the fakes in tests/support/.
 //
 // Text is CP437 bytes everywhere in the door. Only the console implementation
 // translates to and from UTF-8.
@@ -13,11 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quentar {
+#include "platform/error_codes.h"
 
-// Door error codes for file failures (see session/errors.h for the table).
-// 0 means success.
-using ErrorCode = int;
+namespace quentar {
 
 struct Clock {
   virtual ~Clock() = default;
