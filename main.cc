@@ -1,14 +1,13 @@
 // quentar CONFIGFILE [/L]: one caller's visit, started by the board in the
 // door's directory. Exit status 0 after the goodbye, 1 for a start-up
 // refusal, 2 after an unexpected error.
-#include <exception>
 #include <string>
 
 #include "session/door.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/console.h"
 #include "platform/posix/files.h"
-#include "visit/session.h"
+#include "visit/end.h"
 #include "platform/posix/line.h"
 
 namespace {
@@ -20,19 +19,6 @@ std::string CommandTail(int argc, char** argv) {
     tail += argv[i];
   }
   return tail;
-}
-
-// An error no handler of the door caught: the sysop is told, the line and
-// the console are given back, and the error log says what it was.
-int UnexpectedEnd(quentar::PosixConsole& console, quentar::PosixLine& line,
-                  quentar::PosixFileSystem& files, const std::string& what) {
-  std::string text = "UNEXPECTED ERROR";
-  if (!what.empty()) text += ": " + what;
-  console.WriteNotice(quentar::kLineEnd + text + quentar::kLineEnd);
-  line.Close();
-  console.Close();
-  files.WriteFile(quentar::kErrorLogName, text + quentar::kLineEnd);
-  return quentar::kExitError;
 }
 
 }  // namespace
@@ -73,13 +59,5 @@ int main(int argc, char** argv) {
   door.io.files = &files;
   door.visit.commandTail = CommandTail(argc, argv);
 
-  try {
-    RunSession(door);
-  } catch (const ProgramEnd& end) {
-    return end.status;
-  } catch (const std::exception& e) {
-    return UnexpectedEnd(console, line, files, e.what());
-  } catch (...) {
-    return UnexpectedEnd(console, line, files, "");
-  }
+  return RunVisit(door);
 }

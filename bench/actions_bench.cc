@@ -10,6 +10,7 @@
 #include "visit/commands.h"
 #include "game/moves.h"
 #include "render/board.h"
+#include "visit/screens.h"
 #include "tests/support/fakes.h"
 #include "tests/support/game_fixtures.h"
 
@@ -35,7 +36,7 @@ struct Dealt {
     t.OpenRemote();
     t.door.game.drawCount = drawCount;
     quentar::DealGame(t.door);
-    quentar::DrawBoard(t.door);
+    quentar::ShowBoard(t.door);
     board = t.TakeCallerBytes();
   }
 };

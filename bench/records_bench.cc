@@ -77,9 +77,14 @@ int main() {
       t.door.player.totalScore += 30;
       // The ranking and bulletins alone, then the save with them again.
       double r =
-          Millis([&] { Ends(t, [&] { quentar::FinishSession(t.door); }); });
+          Millis([&] { Ends(t, [&] {
+            quentar::WriteBulletins(t.door);
+            quentar::FinishSession(t.door);
+          }); });
       double s =
-          Millis([&] { Ends(t, [&] { quentar::SavePlayerAndExit(t.door); }); });
+          Millis([&] { Ends(t, [&] {
+            quentar::EndVisitWith(quentar::EndCause::kDeclined);
+          }); });
       checkIn.push_back(c);
       ranking.push_back(r);
       save.push_back(std::max(0.0, s - r));

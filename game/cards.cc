@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "game/scoring.h"
+#include "game/counters.h"
 
 namespace quentar {
 

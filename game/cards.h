@@ -35,6 +35,15 @@ std::string TopCard(const std::string& pile);
 inline int CardCount(const std::string& pile) {
   return static_cast<int>(pile.size() / 2);
 }
+// Card j of a pile (from 0), counted from its base.
+inline std::string CardAt(const std::string& pile, int j) {
+  return pile.substr(static_cast<size_t>(j) * 2, 2);
+}
+// Cards of a tableau column, face down and face up.
+inline int ColumnCount(const GameState& game, int column) {
+  return CardCount(game.faceDown[static_cast<size_t>(column)]) +
+         CardCount(game.faceUp[static_cast<size_t>(column)]);
+}
 // A random card position floor(u * n + 1), 1..n, from u in [0, 1). Computed
 // in double precision and held to 1..n, so that a u just below 1 (which a
 // single-precision product can round up to n + 1) still gives n.
@@ -51,8 +60,8 @@ int RandomPosition(double u, int n);
 //    to each column j..7, and turns up each column's first card. Column c
 //    ends with c - 1 face-down cards and one face-up card; 24 cards stay in
 //    the stock in their shuffled order.
-// drawCount is left as the caller set it. Draws nothing: callers follow with
-// DrawBoard.
+// drawCount is left as the caller set it. Draws nothing: the visit follows
+// with the board.
 void DealGame(Door& door);
 
 }  // namespace quentar

@@ -1,6 +1,5 @@
-// The move command and the rules of the game.
+// The rules of a move.
 //
-// The rules:
 //  - cards leave only the waste and the tableau columns; a card on a
 //    foundation never comes back;
 //  - "0" as the target sends the source's top card to the foundation of its
@@ -18,29 +17,41 @@
 // once.
 #pragma once
 
-#include <string_view>
+#include <string>
 
 #include "session/door.h"
 
 namespace quentar {
 
+// The pile number of the waste as a move's source.
+inline constexpr int kWastePile = 8;
+
 // The valid keys of the "To:" wait: the columns and "0" for the foundation.
 // The waste and the stock are never targets.
 inline constexpr const char* kTargetKeys = "12345670";
 
-// The move command. source is the key pressed, "1" to "7" for a column or "8"
-// for the waste, and its face-up pile holds a card (otherwise nothing
-// happens). Sends "Move" with the source and "To:" on rows 12 and 13 from
-// column 20, waits for the target key, applies the rules and repaints only
-// the pictures that changed: the foundation and the source's new top card
-// after a foundation play (the source's top card is drawn again in place also
-// when a "0" is refused), the moved cards and the source's new top card after
-// a move between piles, and the score after a point. When the 52nd card
-// reaches its foundation, CelebrateWin runs before the prompts are erased;
-// the rest then acts on the next game, which is already dealt and drawn. A
-// move from the waste always ends with the waste count; the last thing sent
-// erases the two prompts. The visit may end inside the key wait, a drawing's
-// session check, or the win's play-again question.
-void MoveCard(Door& door, char source);
+enum class MoveKind {
+  kNone,           // refused, or no move at all
+  kToFoundation,   // the source's top card went to its foundation
+  kWasteToColumn,  // the waste's top card went onto a column
+  kRunToColumn,    // a column's face-up run went onto another column
+};
+
+// What a move did, for the repaint.
+struct MoveResult {
+  MoveKind kind = MoveKind::kNone;
+  std::string cards;   // the card or the run that moved, base first
+  int foundation = 0;  // kToFoundation: 1 H, 2 D, 3 S, 4 C
+  int targetRow = 0;   // kRunToColumn: the row offset of the run's base
+  bool won = false;    // the 52nd card reached its foundation
+};
+
+// Applies the rules to a move from `source` (1 to 7 a column, 8 the waste)
+// to `target` (0 the foundation, 1 to 7 a column), with the point of a
+// foundation play in gameScore and totalScore (AddCapped) and the source's
+// turn-up. A source with no face-up card, or any other pair, changes
+// nothing.
+MoveResult ApplyMove(GameState& game, UserRecord& player, int source,
+                     int target);
 
 }  // namespace quentar

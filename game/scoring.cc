@@ -3,10 +3,6 @@
 #include <string>
 
 #include "game/cards.h"
-#include "render/board.h"
-#include "render/card_art.h"
-#include "visit/session.h"
-#include "session/terminal.h"
 
 namespace quentar {
 
@@ -17,23 +13,10 @@ bool GameWon(const GameState& game) {
   return true;
 }
 
-void CelebrateWin(Door& door) {
-  AddCapped(door.player.gamesWon, 1);
-  AddCapped(door.player.totalScore,
-            door.game.drawCount == 3 ? kWinBonusThreeCard : kWinBonusOneCard);
-
-  for (const char* card : {"AS", "AH"}) {
-    const char* row = card[1] == 'S' ? "12" : "19";
-    for (const char* column : {"30", "40", "50", "60"}) {
-      Show(door, std::string("\x1b[") + row + ";" + column + "H");
-      DrawCard(door, card, 0);
-    }
-  }
-  Show(door, "\x1b[0;1;35m\x1b[16;43HYOU WIN!!!");
-
-  AskPlayAgain(door);
-  DealGame(door);
-  DrawBoard(door);
+void AwardWin(const GameState& game, UserRecord& player) {
+  AddCapped(player.gamesWon, 1);
+  AddCapped(player.totalScore,
+            game.drawCount == 3 ? kWinBonusThreeCard : kWinBonusOneCard);
 }
 
 }  // namespace quentar

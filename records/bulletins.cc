@@ -5,8 +5,8 @@
 #include "records/user_record.h"
 #include "session/errors.h"
 #include "text/numbers.h"
+#include "text/trim.h"
 #include "session/serial/port.h"
-#include "visit/session.h"
 #include "session/terminal.h"
 
 namespace quentar {
@@ -145,16 +145,12 @@ std::string PlainBulletin(const TopTen& table, const std::string& today) {
 }
 
 int GoodbyeColumn(const std::string& bbsName) {
-  size_t first = bbsName.find_first_not_of(' ');
-  size_t length = 0;
-  if (first != std::string::npos) {
-    length = bbsName.find_last_not_of(' ') - first + 1;
-  }
+  size_t length = WithoutBlanks(bbsName).size();
   long column = 29 - static_cast<long>(length / 2);
   return static_cast<int>(std::max(1L, column));
 }
 
-void FinishSession(Door& door) {
+void WriteBulletins(Door& door) {
   const std::string today = door.io.clock->Today();
   // The shared lock is held from the ranking until both bulletins are in
   // place, so another node's save comes either before the ranking or after
@@ -171,7 +167,9 @@ void FinishSession(Door& door) {
     return door.io.files->ReplaceFile(door.config.plainBulletinPath,
                                       PlainBulletin(table, today));
   });
+}
 
+void FinishSession(Door& door) {
   std::string answer;
   const Visit& visit = door.visit;
   if (!CallerGone(door) && !visit.endedForInactivity && !visit.endedForTime) {
@@ -197,7 +195,6 @@ void FinishSession(Door& door) {
   Show(door, "\x1b[7;" + std::to_string(GoodbyeColumn(door.config.bbsName)) +
                  "H\x1b[36mNow returning you to " + door.config.bbsName + "!");
   ClosePort(door);
-  EndProgram(door, kExitGoodbye);
 }
 
 }  // namespace quentar

@@ -59,27 +59,32 @@ std::string PlainBulletin(const TopTen& table, const std::string& today);
 // blanks; a name of 58 characters or more starts at column 1.
 int GoodbyeColumn(const std::string& bbsName);
 
-// The end of the visit, under the error handler kBulletins:
-//   1. one pass over the user file (shared lock) ranks the players;
-//   2. the ANSI bulletin, then the plain one, each written to a new file
-//      beside its path and renamed over it (a board showing one never sees
-//      half of it);
-//   3. the offer "Would you like to see the High Scores (Y/N)?" at row 18,
+// The bulletins, at the end of every visit that keeps the player, under the
+// error handler kBulletins: one pass over the user file (shared lock) ranks
+// the players; the ANSI bulletin, then the plain one, are each written to a
+// new file beside its path and renamed over it (a board showing one never
+// sees half of it). The lock is held until both are in place, so the
+// bulletins renamed last always hold every saved player.
+void WriteBulletins(Door& door);
+
+// The goodbye, after the bulletins:
+//   1. the offer "Would you like to see the High Scores (Y/N)?" at row 18,
 //      column 25, answered with Y, N, y or n - skipped when the caller is
 //      gone (carrier, hang-up signal, the sysop's keyboard closed) or the
 //      visit ended for inactivity or because the time was used up (the key
 //      wait would end the visit again, and for the time without end);
-//   4. "\e[0m" and the local text area cleared; the caller gets
+//   2. "\e[0m" and the local text area cleared; the caller gets
 //      "\e[0m\e[2J";
-//   5. on Y or y: the ANSI bulletin as written, line by line with CR LF,
-//      then "Press <ANY KEY> to continue..." and a key;
-//   6. cleared again as in 4;
-//   7. the goodbye: "Thank you for playing QUENTAR!" at row 5, column 25,
-//      "Now returning you to " + the board's name + "!" at row 7;
-//   8. the port closed and the program ended with kExitGoodbye.
-// The key waits of 3 and 5 may end the visit once more (carrier,
-// inactivity): the save then runs again and so does this, without the
-// offer. Nothing waits after the goodbye.
-[[noreturn]] void FinishSession(Door& door);
+//   3. on Y or y: the ANSI bulletin as written (read under kBulletins), line
+//      by line with CR LF, then "Press <ANY KEY> to continue..." and a key;
+//   4. cleared again as in 2;
+//   5. "Thank you for playing QUENTAR!" at row 5, column 25, "Now returning
+//      you to " + the board's name + "!" at row 7;
+//   6. the port closed.
+// The key waits of 1 and 3 may end the visit once more (carrier,
+// inactivity, time): the top of the visit then saves again, writes the
+// bulletins again and comes back here, without the offer. Nothing waits
+// after the goodbye.
+void FinishSession(Door& door);
 
 }  // namespace quentar

@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "records/save.h"
 #include "records/user_record.h"
 #include "session/errors.h"
 #include "text/numbers.h"
 #include "session/serial/port.h"
-#include "visit/session.h"
+#include "text/trim.h"
 #include "session/terminal.h"
 
 namespace quentar {
@@ -26,11 +25,6 @@ ErrorCode LookUp(Door& door, const std::string& callerName, bool& found,
   return c;
 }
 
-std::string WithoutTrailingBlanks(const std::string& s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? "" : s.substr(0, end + 1);
-}
-
 }  // namespace
 
 void PromptLocalName(Door& door) {
@@ -45,7 +39,7 @@ void PromptLocalName(Door& door) {
     std::string name;
     if (!door.io.console->ReadLine(name)) name.clear();
     s.callerName = name;
-    if (name.empty()) EndProgram(door, kExitRefused);
+    if (name.empty()) EndVisitWith(EndCause::kRefused);
 
     bool found = false;
     std::string bytes;
@@ -103,25 +97,23 @@ void CheckInPlayer(Door& door) {
     return;
   }
   UserRecord fresh;
-  fresh.name = StoredName(WithoutTrailingBlanks(door.session.callerName));
+  fresh.name = StoredName(WithoutTrailing(door.session.callerName));
   fresh.lastPlayed = today;
   fresh.purged = 'N';
   door.player = fresh;
   door.playerAtCheckIn = fresh;
 }
 
-void CheckDailyPlays(Door& door) {
+bool CheckDailyPlays(Door& door) {
   const std::string today = door.io.clock->Today();
   door.visit.dailyPlaysChecked = true;
   UserRecord& p = door.player;
   if (p.lastPlayed == today) {
-    if (p.playsToday >= ReadNumber(door.config.playsPerDay)) {
-      ShowOutOfPlays(door);
-    }
-    return;
+    return p.playsToday < ReadNumber(door.config.playsPerDay);
   }
   p.lastPlayed = today;
   p.playsToday = 0;
+  return true;
 }
 
 void ShowOutOfPlays(Door& door) {
@@ -136,7 +128,7 @@ void ShowOutOfPlays(Door& door) {
   ShowLocal(door, press + kLineEnd);
   Transmit(door, press);
   WaitAnyKey(door);
-  SavePlayerAndExit(door);
+  EndVisitWith(EndCause::kOutOfPlays);
 }
 
 }  // namespace quentar

@@ -17,7 +17,7 @@ namespace quentar {
 //      "LOCAL";
 //   2. the local text area cleared, "Enter Your Name:", one line read from
 //      the keyboard into callerName (end of file reads as an empty name);
-//   3. an empty name ends the program at once with kExitRefused: no log,
+//   3. an empty name ends the visit at once (kRefused, status 1): no log,
 //      nothing on the screen;
 //   4. a look-up pass (shared lock, error handler kLocalName): a record that
 //      matches the name accepts it without a question;
@@ -27,7 +27,7 @@ namespace quentar {
 //      starts again at 1.
 // The answer is awaited with GetKey, so its watches apply: a sysop who
 // leaves the question unanswered past the inactivity warning ends the
-// visit through the save, which stores the name typed as a new player.
+// visit (kInactivity): the save then stores the name typed as a new player.
 void PromptLocalName(Door& door);
 
 // At start-up, after the dropfile (or the local prompt), under the error
@@ -48,20 +48,21 @@ void PromptLocalName(Door& door);
 // by then (records/save.h).
 void CheckInPlayer(Door& door);
 
-// After the title screen, before the first deal. When the current record's
-// lastPlayed is today (the ten characters compared exactly): playsToday at
-// or above playsPerDay (read as a number, so "0" or no number stops a new
-// player and one who played today) ends the visit through ShowOutOfPlays,
-// else it returns. On any other day lastPlayed becomes today and playsToday
-// 0 (in memory only) and it returns, whatever the limit.
-void CheckDailyPlays(Door& door);
+// After the title screen, before the first deal: whether the player may
+// still play today. When the current record's lastPlayed is today (the ten
+// characters compared exactly): false when playsToday is at or above
+// playsPerDay (read as a number, so "0" or no number stops a new player and
+// one who played today); the visit then shows ShowOutOfPlays. On any other
+// day lastPlayed becomes today and playsToday 0 (in memory only): true,
+// whatever the limit.
+bool CheckDailyPlays(Door& door);
 
 // The out-of-plays screen: the local text area cleared, then on row 10
 // from column 14 in bright magenta "You are out of plays for today(" +
 // configuration line 6 as read + ")!  Call back tomorrow!" (the caller's
 // copy after "\e[2J"), "Press <ANY KEY> to continue..." on row 12 (with a
-// line end on the local copy only), a key, then SavePlayerAndExit with the
-// counters unchanged. Never returns.
+// line end on the local copy only), a key, then the visit ends
+// (kOutOfPlays: the player is saved with the counters unchanged).
 [[noreturn]] void ShowOutOfPlays(Door& door);
 
 }  // namespace quentar

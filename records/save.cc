@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "records/bulletins.h"
 #include "records/user_record.h"
 #include "session/errors.h"
+#include "text/trim.h"
 
 namespace quentar {
 namespace {
@@ -45,10 +45,8 @@ UserRecord Merged(const UserRecord& stored, const UserRecord& visit,
 }
 
 UserRecord Fresh(const Door& door, const std::string& today) {
-  const std::string& caller = door.session.callerName;
-  size_t end = caller.find_last_not_of(' ');
   UserRecord out = door.player;
-  out.name = end == std::string::npos ? "" : caller.substr(0, end + 1);
+  out.name = std::string(WithoutTrailing(door.session.callerName));
   out.lastPlayed = today;
   out.purged = 'N';
   return out;
@@ -56,7 +54,7 @@ UserRecord Fresh(const Door& door, const std::string& today) {
 
 }  // namespace
 
-void SavePlayerAndExit(Door& door) {
+void SavePlayer(Door& door) {
   const std::string today = door.io.clock->Today();
   // A visit that ends before its daily plays were checked (a hang-up at the
   // title screen) dealt nothing today: its day starts as CheckDailyPlays
@@ -102,7 +100,6 @@ void SavePlayerAndExit(Door& door) {
   door.player.playsToday = written.playsToday;
   door.player.gamesWon = written.gamesWon;
   door.playerAtCheckIn = written;
-  FinishSession(door);
 }
 
 }  // namespace quentar

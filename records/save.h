@@ -1,14 +1,14 @@
-// Saving the player: the one way out of every visit that keeps the player
-// (the caller declines another game, the plays or the time are used up, the
-// caller is gone, the inactivity warning expires).
+// Saving the player: the first step of every end of a visit that keeps the
+// player (the caller declines another game, the plays or the time are used
+// up, the caller is gone, the inactivity warning expires), run by the top of
+// the visit.
 #pragma once
 
 #include "session/door.h"
 
 namespace quentar {
 
-// Writes the current record back to QUENTAR.USR, then FinishSession (which
-// ends the program). Never returns.
+// Writes the current record back to QUENTAR.USR.
 //
 // One exclusive lock on the user file is held across the three passes, so
 // two nodes saving at the same moment can never take the same slot or tear
@@ -34,7 +34,7 @@ namespace quentar {
 // record with the same values and adds nothing twice.
 //
 // Error handler kSaving: 70, 55 and 75 are retried; any other error ends the
-// program with the error log, without bulletins or goodbye.
-[[noreturn]] void SavePlayerAndExit(Door& door);
+// visit with the error log (kError), without bulletins or goodbye.
+void SavePlayer(Door& door);
 
 }  // namespace quentar

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/trim.h"
+
 namespace quentar {
 namespace {
 
@@ -34,11 +36,6 @@ uint32_t GetLe(std::string_view in, size_t at, int bytes) {
              << (8 * i);
   }
   return value;
-}
-
-std::string_view WithoutTrailingBlanks(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? s.substr(0, 0) : s.substr(0, end + 1);
 }
 
 // Days since 1970-01-01 of a civil (proleptic Gregorian) date.
@@ -112,7 +109,7 @@ std::string StoredName(std::string_view callerName) {
 }
 
 std::string NameKey(std::string_view name) {
-  std::string key(WithoutTrailingBlanks(name));
+  std::string key(WithoutTrailing(name));
   for (char& c : key) c = UpperByte(c);
   return key;
 }
@@ -130,7 +127,7 @@ bool RecordMatchesKey(std::string_view recordBytes, std::string_view key) {
     return false;
   }
   std::string_view name =
-      WithoutTrailingBlanks(recordBytes.substr(0, kNameSize));
+      WithoutTrailing(recordBytes.substr(0, kNameSize));
   if (name.size() != key.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
     if (UpperByte(name[i]) != key[i]) return false;

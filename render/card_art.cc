@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "session/terminal.h"
 
 namespace quentar {
 namespace {
@@ -73,11 +72,11 @@ const std::string& CardPicture(std::string_view code) {
   return none;
 }
 
-void DrawCard(Door& door, std::string_view code, int blankRows) {
+void DrawCard(Frame& out, std::string_view code, int blankRows) {
   const std::string& picture = CardPicture(code);
-  if (!picture.empty()) Show(door, picture);
-  for (int i = 0; i < blankRows; ++i) Show(door, kBlankRow);
-  CheckSession(door, true);
+  if (!picture.empty()) out.Both(picture);
+  for (int i = 0; i < blankRows; ++i) out.Both(kBlankRow);
+  out.Check();
 }
 
 }  // namespace quentar

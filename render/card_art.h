@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/door.h"
+#include "session/frame.h"
 
 namespace quentar {
 
@@ -31,10 +31,10 @@ const std::string& CardPicture(std::string_view code);
 // one row down and five columns back and writes five blanks.
 inline constexpr const char* kBlankRow = "\x1b[0m\x1b[1B\x1b[5D     ";
 
-// Writes the picture of `code` at the cursor to both sides (nothing for an
+// The picture of `code` at the cursor for both sides (nothing for an
 // unknown code), then `blankRows` blank rows below it, in its five columns
-// (the rows of cards that just left a tableau column). Ends with
-// CheckSession(true), which may end the visit.
-void DrawCard(Door& door, std::string_view code, int blankRows);
+// (the rows of cards that just left a tableau column). Ends with a session
+// check (enforcing), where the visit may end.
+void DrawCard(Frame& out, std::string_view code, int blankRows);
 
 }  // namespace quentar

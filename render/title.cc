@@ -1,10 +1,5 @@
 #include "render/title.h"
 
-#include <vector>
-
-#include "session/errors.h"
-#include "session/serial/port.h"
-#include "session/terminal.h"
 
 namespace quentar {
 namespace {
@@ -56,79 +51,65 @@ std::string StatusLineText(const SessionInfo& session) {
   return text;
 }
 
-void DrawStatusLine(Door& door) {
-  door.io.console->WriteStatus(1, StatusLineText(door.session));
-}
+void DrawTitleScreen(Frame& out, const SessionInfo& session) {
+  out.Both("\x1b[0;37m");
+  out.ClearLocal();
+  out.Caller(std::string("\x1b[2J") + kLineEnd);
+  out.StatusLine(StatusLineText(session));
+  out.CheckNoLimit();
 
-void ShowTitleScreen(Door& door) {
-  Show(door, "\x1b[0;37m");
-  ClearLocalText(door);
-  Transmit(door, std::string("\x1b[2J") + kLineEnd);
-  DrawStatusLine(door);
-  CheckSession(door, false);
-
-  Show(door, kTopEdge);
-  Show(door, std::string("\x1b[3;20H\xDD\x1b[3;34H\x1b[0;36mQUENTAR   v") +
-                 kVersion + "\x1b[3;61H\x1b[0;1;34m\xDE");
-  Show(door, "\x1b[4;20H\xDD\x1b[4;61H\xDE");
-  Show(door,
-       "\x1b[5;20H\xDD\x1b[5C\x1b[0;31mA Klondike Solitairre Simulation"
-       "\x1b[5;61H\x1b[0;1;34m\xDE");
-  Show(door, "\x1b[6;20H\xDD\x1b[6;61H\xDE");
-  Show(door, CreditLine(7, "\x1b[5C\x1b[0;1;33m",
-                        Centred(kCredits[0], kFirstCreditWidth)));
-  Show(door, "\x1b[8;20H\xDD\x1b[8;61H\xDE");
-  CheckSession(door, false);
+  out.Both(kTopEdge);
+  out.Both(std::string("\x1b[3;20H\xDD\x1b[3;34H\x1b[0;36mQUENTAR   v") +
+           kVersion + "\x1b[3;61H\x1b[0;1;34m\xDE");
+  out.Both("\x1b[4;20H\xDD\x1b[4;61H\xDE");
+  out.Both(
+      "\x1b[5;20H\xDD\x1b[5C\x1b[0;31mA Klondike Solitairre Simulation"
+      "\x1b[5;61H\x1b[0;1;34m\xDE");
+  out.Both("\x1b[6;20H\xDD\x1b[6;61H\xDE");
+  out.Both(CreditLine(7, "\x1b[5C\x1b[0;1;33m",
+                      Centred(kCredits[0], kFirstCreditWidth)));
+  out.Both("\x1b[8;20H\xDD\x1b[8;61H\xDE");
+  out.CheckNoLimit();
 
   for (int i = 1; i <= 3; ++i) {
-    Show(door, CreditLine(8 + i, "\x1b[0;37m",
-                          Centred(kCredits[i], kCreditWidth)));
+    out.Both(CreditLine(8 + i, "\x1b[0;37m",
+                        Centred(kCredits[i], kCreditWidth)));
   }
-  Show(door, kBottomEdge + kLineEnd);
-  Show(door, kLineEnd);
-  CheckSession(door, false);
+  out.Both(kBottomEdge + kLineEnd);
+  out.Both(kLineEnd);
+  out.CheckNoLimit();
 
-  Show(door,
-       "\x1b[15;14H\x1b[1;32mDo you wish to play 3 card draw or 1 card draw? "
-       "\x1b[1;37m(3/1)");
-  const std::string key = GetKey(door, "13");
-  door.game.drawCount = key == "1" ? 1 : 3;
+  out.Both(
+      "\x1b[15;14H\x1b[1;32mDo you wish to play 3 card draw or 1 card draw? "
+      "\x1b[1;37m(3/1)");
 }
 
-void ShowInstructions(Door& door) {
-  ShowLocal(door, "\x1b[0;37m");
-  ClearLocalText(door);
-  Transmit(door, "\x1b[2J\x1b[0;37m");
+void ClearForInstructions(Frame& out) {
+  out.Local("\x1b[0;37m");
+  out.ClearLocal();
+  out.Caller("\x1b[2J\x1b[0;37m");
+}
 
-  std::vector<std::string> lines;
-  Guard(door, Handler::kInstructions, [&door, &lines] {
-    lines.clear();
-    return door.io.files->ReadLines(kInstructionsName, 0, lines);
-  });
+void DrawInstructionLine(Frame& out, const std::string& line) {
+  out.Both(line + kLineEnd);
+}
 
-  int counter = 0;
-  for (const std::string& line : lines) {
-    ++counter;
-    Show(door, line + kLineEnd);
-    if (counter == kPageLines) {
-      Show(door,
-           std::string("\x1b[22C\x1b[1;32mQ\x1b[1;33m>Quit  Any other key to "
+void DrawPagePrompt(Frame& out) {
+  out.Both(std::string("\x1b[22C\x1b[1;32mQ\x1b[1;33m>Quit  Any other key to "
                        "continue...") +
-               kLineEnd);
-      const std::string key = GetKey(door, "");
-      if (key == "Q" || key == "q") return;
-      counter = 0;
-      ShowLocal(door, "\x1b[0;37m");
-      ClearLocalText(door);
-      Transmit(door, "\x1b[0;37m\x1b[2J");
-    }
-    CheckSession(door, true);
-  }
-  Show(door,
-       std::string("\x1b[0;1;31m\x1b[79D\x1b[25CPress <ANY KEY> to "
-                   "continue...") +
            kLineEnd);
-  WaitAnyKey(door);
+}
+
+void ClearForNextPage(Frame& out) {
+  out.Local("\x1b[0;37m");
+  out.ClearLocal();
+  out.Caller("\x1b[0;37m\x1b[2J");
+}
+
+void DrawInstructionsEnd(Frame& out) {
+  out.Both(std::string("\x1b[0;1;31m\x1b[79D\x1b[25CPress <ANY KEY> to "
+                       "continue...") +
+           kLineEnd);
 }
 
 }  // namespace quentar

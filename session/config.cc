@@ -2,7 +2,6 @@
 
 #include "session/errors.h"
 #include "text/numbers.h"
-#include "visit/session.h"
 #include "session/terminal.h"
 
 namespace quentar {
@@ -57,11 +56,11 @@ void ReadConfig(Door& door) {
   std::string path = ConfigPathFromTail(door.visit.commandTail);
   if (path.empty()) {
     ShowNotice(door, "You must specify a configuration file!\r\n");
-    EndProgram(door, kExitRefused);
+    EndVisitWith(EndCause::kRefused);
   }
   if (!door.io.files->Exists(path)) {
     ShowNotice(door, "Your configuration file does not exist!\r\n");
-    EndProgram(door, kExitRefused);
+    EndVisitWith(EndCause::kRefused);
   }
   std::vector<std::string> lines;
   Guard(door, Handler::kConfig, [&]() -> ErrorCode {

@@ -44,13 +44,13 @@ bool LocalSwitchInTail(std::string_view tail);
 void ParseConfig(const std::vector<std::string>& lines, Config& config);
 
 // Reads the file named by door.visit.commandTail into door.config, or ends
-// the program. Refusals, on the local screen only (standard error without a
-// console), status 1, no error log:
+// the visit. Refusals (kRefused), on the local screen only (standard error
+// without a console), status 1, no error log:
 //   empty tail: "You must specify a configuration file!" CR LF
 //   no such file: "Your configuration file does not exist!" CR LF
 // The file is read under the configuration error handler: a sharing
 // conflict is retried; a file of fewer than twelve lines is error 62 and,
-// like any other error, ends the program with QUENTAR.ERR (status 2).
+// like any other error, ends the visit with QUENTAR.ERR (status 2).
 void ReadConfig(Door& door);
 
 }  // namespace quentar

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "session/visit_end.h"
 
 namespace quentar {
 
@@ -17,11 +18,6 @@ inline constexpr const char* kLineEnd = "\r\n";
 inline constexpr const char* kUserFileName = "QUENTAR.USR";
 inline constexpr const char* kErrorLogName = "QUENTAR.ERR";
 inline constexpr const char* kInstructionsName = "PLAYER.DOC";
-
-// Exit statuses of the program.
-inline constexpr int kExitGoodbye = 0;   // the visit ended through the goodbye
-inline constexpr int kExitRefused = 1;   // a start-up refusal
-inline constexpr int kExitError = 2;     // an unexpected error, QUENTAR.ERR written
 
 // The twelve configuration lines, as text; line 12 read as a number.
 struct Config {
@@ -110,13 +106,6 @@ struct Door {
   UserRecord playerAtCheckIn;
   Visit visit;
   PortState port;
-};
-
-// Ends the program with `status`. Never returns: it throws ProgramEnd, which
-// main (or a test) catches after everything has been unwound. Callers close
-// what they opened first (see EndProgram in session/session.h).
-struct ProgramEnd {
-  int status;
 };
 
 }  // namespace quentar

@@ -2,11 +2,9 @@
 
 #include <cstdint>
 
-#include "records/checkin.h"
-#include "session/config.h"
 #include "session/errors.h"
 #include "text/numbers.h"
-#include "visit/session.h"
+#include "text/trim.h"
 #include "session/terminal.h"
 
 namespace quentar {
@@ -30,20 +28,9 @@ constexpr KindName kKindNames[] = {
     {"PCBOARD.SYS", DropfileKind::kPcboardSys},
 };
 
-std::string WithoutTrailing(std::string_view text, const char* bytes,
-                            size_t count) {
-  size_t end = std::string_view(text).find_last_not_of(
-      std::string_view(bytes, count));
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
-std::string WithoutTrailingBlanks(std::string_view text) {
-  return WithoutTrailing(text, " ", 1);
-}
-
 // Fixed fields are padded with blanks by some boards and NULs by others.
 std::string WithoutTrailingPadding(std::string_view text) {
-  return WithoutTrailing(text, " \0", 2);
+  return std::string(WithoutTrailing(text, std::string_view(" \0", 2)));
 }
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
@@ -103,7 +90,7 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
       info.connectionText = line(2);
       break;
     case DropfileKind::kDorinfo: {
-      info.callerName = WithoutTrailingBlanks(line(7)) + " " + line(8);
+      info.callerName = std::string(WithoutTrailing(line(7))) + " " + line(8);
       info.secondsLeft = MinutesToSeconds(line(12));
       info.ansiFlag = line(10);
       info.localFlag = Flag(line(4) == "COM0");
@@ -157,14 +144,10 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info) {
 }
 
 void ReadDropfile(Door& door) {
-  if (LocalSwitchInTail(door.visit.commandTail)) {
-    PromptLocalName(door);
-    return;
-  }
   const std::string& path = door.config.dropfilePath;
   if (!door.io.files->Exists(path)) {
     ShowNotice(door, "Your BBS dropfile is missing\r\n");
-    EndProgram(door, kExitRefused);
+    EndVisitWith(EndCause::kRefused);
   }
   DropfileKind kind = DropfileKindFor(path);
   if (kind == DropfileKind::kNone) {
@@ -173,7 +156,7 @@ void ReadDropfile(Door& door) {
                "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, "
                "CALLINFO.BBS,\r\n"
                "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n");
-    EndProgram(door, kExitRefused);
+    EndVisitWith(EndCause::kRefused);
   }
   if (kind == DropfileKind::kPcboardSys) {
     std::string bytes;

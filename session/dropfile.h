@@ -66,10 +66,9 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info);
 // "none" " 0").
 std::string MinutesToSeconds(std::string_view minutes);
 
-// Fills door.session. With "/L" on the command line: PromptLocalName
-// (records/checkin.h) and nothing else, even when the dropfile is missing.
-// Otherwise, on the local screen only (standard error without a console),
-// status 1:
+// Fills door.session from the dropfile at dropfilePath (a local visit asks
+// for the name instead: the start-up order chooses). Refusals (kRefused),
+// on the local screen only (standard error without a console), status 1:
 //   no file at dropfilePath: "Your BBS dropfile is missing" CR LF
 //   no reader for its name: "Your BBS dropfile type is not supported by
 //     this game.", "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF,
@@ -77,7 +76,7 @@ std::string MinutesToSeconds(std::string_view minutes);
 // The path is opened as configured (the file system also finds it in
 // another letter case). The file is read under the dropfile error handler:
 // sharing conflicts are retried; a file shorter than its reader needs is
-// error 62 and, like any other error, ends the program with QUENTAR.ERR
+// error 62 and, like any other error, ends the visit with QUENTAR.ERR
 // (status 2).
 void ReadDropfile(Door& door);
 

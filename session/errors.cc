@@ -4,7 +4,6 @@
 
 #include "text/numbers.h"
 #include "session/serial/port.h"
-#include "visit/session.h"
 #include "session/terminal.h"
 
 namespace quentar {
@@ -94,25 +93,29 @@ void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step) 
   for (;;) {
     ErrorCode code = step();
     if (code == 0) return;
-    if (!IsRetried(handler, code)) FatalError(door, handler, code);
+    if (!IsRetried(handler, code)) {
+      throw VisitEnd{EndCause::kError, handler, code};
+    }
     double now = clock.MonotonicSeconds();
     if (!failing) {
       failing = true;
       firstFailure = now;
     }
     // The conflict has outlasted any lock another node would hold.
-    if (now - firstFailure >= kRetrySeconds) FatalError(door, handler, code);
+    if (now - firstFailure >= kRetrySeconds) {
+      throw VisitEnd{EndCause::kError, handler, code};
+    }
     clock.Sleep(kRetryPause);
   }
 }
 
-void FatalError(Door& door, Handler handler, ErrorCode code) {
+int FatalError(Door& door, Handler handler, ErrorCode code) {
   ShowNotice(door, std::string(kLineEnd) + ErrorLine(code) + kLineEnd);
   ClosePort(door);
   door.io.console->Close();
   // Nothing more can be done when the log cannot be written; end anyway.
   (void)door.io.files->WriteFile(kErrorLogName, ErrorLogText(handler, code));
-  EndProgram(door, kExitError);
+  return kExitError;
 }
 
 }  // namespace quentar

@@ -4,11 +4,12 @@
 // it belongs to (configuration, dropfile, local name, check-in,
 // instructions, saving, bulletins). A handler retries the sharing conflicts
 // it knows (another node holds the file) after a short pause; any other
-// error, or a conflict that lasts too long, is fatal: the local screen shows
-// "UNEXPECTED ERROR: #" and the code, the port and console are closed,
-// QUENTAR.ERR is written anew in the door's directory with the handler's
-// advice and the program ends with status 2. The caller sees nothing and
-// nothing about the caller is saved.
+// error, or a conflict that lasts too long, ends the visit: Guard throws a
+// VisitEnd of cause kError with the handler and the code, and the top of the
+// visit runs FatalError: the local screen shows "UNEXPECTED ERROR: #" and
+// the code, the port and console are closed, QUENTAR.ERR is written anew in
+// the door's directory with the handler's advice and the program ends with
+// status 2. The caller sees nothing and nothing about the caller is saved.
 #pragma once
 
 #include <functional>
@@ -22,17 +23,6 @@ namespace quentar {
 inline constexpr double kRetrySeconds = 10.0;
 inline constexpr double kRetryPause = 0.05;
 
-// The handlers, one per guarded operation.
-enum class Handler {
-  kConfig,        // ReadConfig: retries 70 55 75
-  kDropfile,      // ReadDropfile: retries 70 55 75
-  kLocalName,     // PromptLocalName: retries 70 55 75 52
-  kCheckIn,       // CheckInPlayer: retries 70 55 75
-  kInstructions,  // ShowInstructions: retries 70 55
-  kSaving,        // SavePlayerAndExit: retries 70 55 75
-  kBulletins      // FinishSession: retries 70 55 75
-};
-
 // True when the handler retries the code.
 bool IsRetried(Handler handler, ErrorCode code);
 // "UNEXPECTED ERROR: #" and the code with a blank in place of the sign and
@@ -45,17 +35,16 @@ std::string ErrorLogText(Handler handler, ErrorCode code);
 // Runs step until it returns 0. A code the handler retries is tried again
 // after kRetryPause (clock->Sleep, never a spin), for at most about
 // kRetrySeconds of the monotonic clock from the first failure; then, or at
-// once for any other code, the program ends through FatalError. step must
-// be safe to run again from its beginning (it opens what it uses and closes
-// it before it returns).
+// once for any other code, the visit ends: VisitEnd{kError, handler, code}
+// is thrown. step must be safe to run again from its beginning (it opens
+// what it uses and closes it before it returns).
 void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step);
 
-// The unexpected-error end, in this order: on the local screen only (or
-// standard error when there is no console) CR LF, ErrorLine(code), CR LF;
-// ClosePort (harmless when none is open); the console given back; the
-// error log written anew with ErrorLogText (when that fails the program
-// still ends); EndProgram with kExitError. Files held by callers are closed
-// as the ending unwinds them.
-[[noreturn]] void FatalError(Door& door, Handler handler, ErrorCode code);
+// The unexpected-error end, run by the top of the visit, in this order: on
+// the local screen only (or standard error when there is no console) CR LF,
+// ErrorLine(code), CR LF; ClosePort (harmless when none is open); the
+// console given back; the error log written anew with ErrorLogText (when
+// that fails the program still ends). Returns kExitError.
+int FatalError(Door& door, Handler handler, ErrorCode code);
 
 }  // namespace quentar

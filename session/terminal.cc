@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "records/save.h"
 #include "text/numbers.h"
 #include "session/serial/port.h"
 
@@ -68,6 +67,22 @@ void Show(Door& door, std::string_view text) {
   Transmit(door, text);
 }
 
+void Paint(Door& door, const Frame& frame) {
+  for (const Frame::Step& step : frame.steps) {
+    switch (step.op) {
+      case Frame::Op::kBoth: Show(door, step.bytes); break;
+      case Frame::Op::kLocal: ShowLocal(door, step.bytes); break;
+      case Frame::Op::kCaller: Transmit(door, step.bytes); break;
+      case Frame::Op::kClearLocal: ClearLocalText(door); break;
+      case Frame::Op::kStatusLine:
+        door.io.console->WriteStatus(1, step.bytes);
+        break;
+      case Frame::Op::kCheck: CheckSession(door, true); break;
+      case Frame::Op::kCheckNoLimit: CheckSession(door, false); break;
+    }
+  }
+}
+
 void ShowLocal(Door& door, std::string_view text) {
   door.io.console->Write(text);
 }
@@ -109,7 +124,7 @@ void WarnInactivity(Door& door) {
   for (;;) {
     if (Elapsed(door, graceStart) > kGraceSeconds) {
       door.visit.endedForInactivity = true;
-      SavePlayerAndExit(door);
+      EndVisitWith(EndCause::kInactivity);
     }
     if (door.io.console->KeyReady() && !door.io.console->TakeKey().empty()) {
       break;
@@ -122,7 +137,7 @@ void WarnInactivity(Door& door) {
 }
 
 void CheckSession(Door& door, bool enforceTimeLimit) {
-  if (CallerGone(door)) SavePlayerAndExit(door);
+  if (CallerGone(door)) EndVisitWith(EndCause::kCallerGone);
 
   Visit& visit = door.visit;
   if (ClockReading(door) < visit.sessionStart) {
@@ -133,7 +148,7 @@ void CheckSession(Door& door, bool enforceTimeLimit) {
   // Once the out-of-time end is under way its own key waits must not start
   // it again.
   if (enforceTimeLimit && minutes < kReserveMinutes && !visit.endedForTime) {
-    ShowOutOfTime(door);
+    EndVisitWith(EndCause::kTimeUp);
   }
   if (visit.shownMinutes != 0 && minutes + kRedrawStep > visit.shownMinutes) {
     return;
@@ -158,7 +173,6 @@ void ShowOutOfTime(Door& door) {
   ShowLocal(door, kOutOfTime);
   Transmit(door, std::string("\x1b[2J") + kOutOfTime);
   Delay(door, 3);
-  SavePlayerAndExit(door);
 }
 
 double ClockReading(const Door& door) {

@@ -13,20 +13,21 @@
 // Events::WaitForInput until input may have come or the next deadline is
 // due, never longer than a quarter of a second.
 //
-// Ends of the visit from here, none of which returns:
-//   - caller gone (carrier lost, a hang-up signal, the sysop's keyboard at
-//     end of file): at every session check, without a message, through
-//     SavePlayerAndExit;
-//   - time used up: at an enforcing check with fewer than 5.00 minutes left,
-//     through ShowOutOfTime;
-//   - inactivity: no key for more than 180 s, then none for more than 10 s
-//     after the warning; endedForInactivity is set, then SavePlayerAndExit.
+// Ends of the visit found here, each thrown as a VisitEnd
+// (session/visit_end.h) for the top of the visit to run:
+//   - kCallerGone (carrier lost, a hang-up signal, the sysop's keyboard at
+//     end of file): at every session check, without a message;
+//   - kTimeUp: at an enforcing check with fewer than 5.00 minutes left (the
+//     top then shows ShowOutOfTime);
+//   - kInactivity: no key for more than 180 s, then none for more than 10 s
+//     after the warning; endedForInactivity is set first.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "session/door.h"
+#include "session/frame.h"
 
 namespace quentar {
 
@@ -34,6 +35,10 @@ namespace quentar {
 // (Transmit; nothing in a local visit or before the port is open). No line
 // end is added.
 void Show(Door& door, std::string_view text);
+// Sends a frame built by the drawing code, step by step in order: each
+// piece to its side(s), and CheckSession where the frame marks it, so the
+// visit may end in the middle of a frame.
+void Paint(Door& door, const Frame& frame);
 // Writes text to the local console only.
 void ShowLocal(Door& door, std::string_view text);
 // A start-up refusal or error line for the sysop: the console, or standard
@@ -58,12 +63,12 @@ std::string GetKey(Door& door, std::string_view validKeys);
 // begins the next wait.
 void WaitAnyKey(Door& door);
 // The session check, cheap enough to run after every drawn element:
-//   1. the caller gone: SavePlayerAndExit;
+//   1. the caller gone: the visit ends (kCallerGone);
 //   2. midnight: a reading below sessionStart moves sessionStart back 86400;
-//   3. with enforceTimeLimit, fewer than 5.00 minutes left: ShowOutOfTime
-//      (exactly 5.00 goes on) - except while endedForTime is set: the
-//      out-of-time end is already under way and its own goodbye waits must
-//      not start it again;
+//   3. with enforceTimeLimit, fewer than 5.00 minutes left: the visit ends
+//      (kTimeUp; exactly 5.00 goes on) - except while endedForTime is set:
+//      the out-of-time end is already under way and its own goodbye waits
+//      must not start it again;
 //   4. once the console channel is open, the minutes field (row 25, columns
 //      70-74) is rewritten on the local console when the minutes have
 //      fallen by 0.01 or more since last drawn (always the first time). The
@@ -78,15 +83,15 @@ void Delay(Door& door, double seconds);
 // and is dropped; a caller's key answers it and stays buffered for the
 // calling wait. The warning is then blanked (37 blanks) and the wait goes
 // on. No key for more than 10 s: endedForInactivity is set and the visit
-// ends through SavePlayerAndExit (the goodbye then skips the high-score
-// offer).
+// ends (kInactivity; the goodbye then skips the high-score offer).
 void WarnInactivity(Door& door);
-// The out-of-time end: the local text area cleared, "You are out of Time!"
-// on both sides (after "\e[2J" for the caller), a 3-second Delay, then
-// SavePlayerAndExit. Sets endedForTime before anything else, so that the
-// enforcing checks of the goodbye's key waits do not come back here, and
-// FinishSession skips the high-score offer of such a visit.
-[[noreturn]] void ShowOutOfTime(Door& door);
+// The screen of the out-of-time end, run by the top of the visit before the
+// save: the local text area cleared, "You are out of Time!" on both sides
+// (after "\e[2J" for the caller), then a 3-second Delay (in which the caller
+// may still go). Sets endedForTime before anything else, so that the
+// enforcing checks of the goodbye's key waits do not end the visit for the
+// time again, and the goodbye skips the high-score offer of such a visit.
+void ShowOutOfTime(Door& door);
 
 // The session clock: seconds since midnight, measured as the wall clock at
 // start-up plus the monotonic time elapsed since, wrapped at 86400.

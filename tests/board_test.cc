@@ -7,6 +7,7 @@
 
 #include "tests/support/card_literals.h"
 #include "tests/support/fakes.h"
+#include "tests/support/paint.h"
 
 namespace quentar::test {
 namespace {

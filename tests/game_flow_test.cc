@@ -4,6 +4,7 @@
 #include "visit/commands.h"
 #include "render/board.h"
 #include "tests/support/fakes.h"
+#include "tests/support/paint.h"
 #include "tests/support/game_fixtures.h"
 
 namespace quentar::test {

@@ -1,9 +1,11 @@
 #include "game/moves.h"
+#include "visit/commands.h"
 
 #include <gtest/gtest.h>
 
 #include "render/board.h"
 #include "tests/support/fakes.h"
+#include "tests/support/paint.h"
 #include "tests/support/game_fixtures.h"
 
 namespace quentar::test {

@@ -25,7 +25,7 @@ void LocalCallerSaysNo(TestDoor& t) {
 }
 
 int Save(TestDoor& t) {
-  return t.Run([&] { SavePlayerAndExit(t.door); });
+  return t.Run([&] { EndVisitWith(EndCause::kDeclined); });
 }
 
 std::string RecordAt(const std::string& file, size_t k) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session/errors.h"
+#include "visit/end.h"
 #include "tests/support/fakes.h"
 #include "tests/support/screen_model.h"
 
@@ -140,7 +141,7 @@ TEST(AskPlayAgain, QuestionIsWrittenOverTheBoardOnBothSides) {
 TEST(EndProgram, ClosesBothSidesAndEndsWithTheStatus) {
   TestDoor t;
   t.OpenRemote();
-  EXPECT_EQ(t.Run([&] { EndProgram(t.door, kExitError); }), kExitError);
+  EXPECT_EQ(EndProgram(t.door, kExitError), kExitError);
   EXPECT_TRUE(t.console.closed);
   EXPECT_FALSE(t.line.open);
   EXPECT_EQ(t.door.port.kind, PortState::Kind::kNone);

@@ -1,4 +1,5 @@
 #include "render/title.h"
+#include "visit/screens.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game/moves.h"
+#include "visit/commands.h"
 #include "game/scoring.h"
 #include "records/user_record.h"
 #include "render/card_art.h"

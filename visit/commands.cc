@@ -1,12 +1,16 @@
 #include "visit/commands.h"
 
+#include <string>
+
 #include "game/cards.h"
+#include "game/draw.h"
 #include "game/moves.h"
+#include "game/scoring.h"
 #include "render/board.h"
 #include "render/card_art.h"
-#include "render/title.h"
-#include "visit/session.h"
 #include "session/terminal.h"
+#include "visit/screens.h"
+#include "visit/session.h"
 
 namespace quentar {
 
@@ -24,17 +28,18 @@ void RunCommandLoop(Door& door) {
       case 'Q':
         AskPlayAgain(door);
         DealGame(door);
-        DrawBoard(door);
+        ShowBoard(door);
         break;
       case 'R':
-        DrawBoard(door);
+        ShowBoard(door);
         break;
       case 'I':
         ShowInstructions(door);
-        DrawBoard(door);
+        ShowBoard(door);
         break;
       default:  // "1" to "8": a column or the waste
-        if (k >= '1' && k <= '8' && !door.game.faceUp[k - '0'].empty()) {
+        if (k >= '1' && k <= '8' && !door.game.faceUp[
+                                        static_cast<size_t>(k - '0')].empty()) {
           MoveCard(door, k);
         }
         break;
@@ -43,35 +48,74 @@ void RunCommandLoop(Door& door) {
 }
 
 void DrawFromStock(Door& door) {
-  GameState& game = door.game;
-  std::string& waste = game.waste();
-  if (game.drawCount == 1) {
-    if (game.stock.empty()) return;
-    waste += game.stock.substr(0, 2);
-    game.stock.erase(0, 2);
-  } else if (game.stock.empty()) {
-    // Turning the waste over costs nothing and may be repeated.
-    game.stock = waste;
-    waste.clear();
-    GotoPile(door, '9', 0);
-    DrawCard(door, "BK", 0);
-    GotoPile(door, '8', 0);
-    DrawCard(door, "NK", 0);
-  } else {
-    size_t take = game.stock.size() < 6 ? game.stock.size() : 6;
-    waste += game.stock.substr(0, take);
-    game.stock.erase(0, take);
-  }
+  DrawResult result = TakeFromStock(door.game);
+  if (result == DrawResult::kNothing) return;
+  Frame repaint;
+  DrawStockRepaint(repaint, door.game, result == DrawResult::kTurnedOver);
+  Paint(door, repaint);
+}
 
-  // An empty waste draws no picture here: the "NK" above stays.
-  GotoPile(door, '8', 0);
-  DrawCard(door, TopCard(waste), 0);
-  if (game.stock.empty()) {
-    GotoPile(door, '9', 0);
-    DrawCard(door, "NK", 0);
+void MoveCard(Door& door, char source) {
+  const int s = source - '0';
+  if (s < 1 || s > kWastePile ||
+      door.game.faceUp[static_cast<size_t>(s)].empty()) {
+    return;
   }
-  ShowWasteCount(door);
-  ShowStockCount(door);
+  Frame prompt;
+  DrawMovePrompt(prompt, source);
+  Paint(door, prompt);
+  std::string key = GetKey(door, kTargetKeys);
+  const int t = key.size() == 1 ? key[0] - '0' : s;
+
+  MoveResult move = ApplyMove(door.game, door.player, s, t);
+  const GameState& game = door.game;
+  Frame repaint;
+  switch (move.kind) {
+    case MoveKind::kToFoundation:
+      GotoPile(repaint, static_cast<char>('A' + move.foundation - 1), 0);
+      DrawCard(repaint, move.cards, 0);
+      ShowScore(repaint, game, door.player);
+      if (move.won) {
+        Paint(door, repaint);
+        repaint = Frame{};
+        // After a win this game is gone; the repaint below acts on the next.
+        CelebrateWin(door);
+      }
+      DrawPileTop(repaint, game, s, 1);
+      break;
+    case MoveKind::kWasteToColumn:
+      GotoPile(repaint, static_cast<char>('0' + t), ColumnCount(game, t) - 1);
+      DrawCard(repaint, move.cards, 0);
+      GotoPile(repaint, '8', 0);
+      DrawCard(repaint,
+               game.waste().empty() ? std::string("NK") : TopCard(game.waste()),
+               0);
+      break;
+    case MoveKind::kRunToColumn:
+      for (int j = 0; j < CardCount(move.cards); ++j) {
+        GotoPile(repaint, static_cast<char>('0' + t), move.targetRow + j);
+        DrawCard(repaint, CardAt(move.cards, j), 0);
+      }
+      DrawPileTop(repaint, game, s, CardCount(move.cards));
+      break;
+    case MoveKind::kNone:
+      // A refused foundation play draws the source's top card again.
+      if (t == 0) DrawPileTop(repaint, game, s, 1);
+      break;
+  }
+  if (s == kWastePile) ShowWasteCount(repaint, game);
+  EraseMovePrompt(repaint);
+  Paint(door, repaint);
+}
+
+void CelebrateWin(Door& door) {
+  AwardWin(door.game, door.player);
+  Frame win;
+  DrawWin(win);
+  Paint(door, win);
+  AskPlayAgain(door);
+  DealGame(door);
+  ShowBoard(door);
 }
 
 }  // namespace quentar

@@ -1,14 +1,16 @@
-// The command loop: one key at a time, for the whole visit.
+// The command loop: one key at a time, for the whole visit, and the
+// commands it runs. The rules come from game/, the bytes from render/; the
+// commands send them and ask the questions between games.
 //
 // No prompt is shown for a command; the board's key help lists them. The
 // keys, in either case:
 //   SPACE or ENTER   DrawFromStock
 //   1 to 7, 8        MoveCard from that column, or from the waste (8), when
 //                    its face-up pile holds a card; else nothing happens
-//   Q                AskPlayAgain, then DealGame and DrawBoard; the game in
+//   Q                AskPlayAgain, then DealGame and the board; the game in
 //                    progress is abandoned with its points kept
-//   R                DrawBoard
-//   I                ShowInstructions, then DrawBoard
+//   R                the board again
+//   I                ShowInstructions, then the board
 // Every other key (9 and 0 among them) is ignored by the key wait.
 #pragma once
 
@@ -20,20 +22,34 @@ namespace quentar {
 inline constexpr const char* kCommandKeys = " 12345678QqRrIi\r";
 
 // Runs from the first board of the visit to its end, across any number of
-// games. Never returns: the visit ends inside the key wait (carrier, time,
-// inactivity) or inside AskPlayAgain.
+// games. Leaves only by a VisitEnd: from a key wait (carrier, time,
+// inactivity) or from AskPlayAgain.
 [[noreturn]] void RunCommandLoop(Door& door);
 
-// One draw, with drawCount as set for this game:
-//  - one-card draw: the stock's next card goes to the top of the waste; an
-//    empty stock does nothing at all and sends nothing (the stock is dealt
-//    through once per game);
-//  - three-card draw: the next three cards, in order, or the last one or two,
-//    go to the waste, the last of them on top; an empty stock takes the whole
-//    waste back unchanged (the card drawn first is drawn first again),
-//    drawing the card back at the stock and the empty picture at the waste.
-// Then repaints the waste's top card, the empty picture at the stock when it
-// has run out, and the waste and stock counts. Nothing else is redrawn.
+// One draw (game/draw.h), then its repaint: the waste's top card, the empty
+// picture at a stock that has run out, the waste and stock counts (a waste
+// turned over first shows the back at the stock). A one-card draw from an
+// empty stock sends nothing.
 void DrawFromStock(Door& door);
+
+// The move command. source is the key pressed, "1" to "7" for a column or "8"
+// for the waste, and its face-up pile holds a card (otherwise nothing
+// happens). Sends "Move" with the source and "To:" on rows 12 and 13 from
+// column 20, waits for the target key, applies the rules (game/moves.h) and
+// repaints only the pictures that changed: the foundation and the source's
+// new top card after a foundation play (the source's top card is drawn
+// again in place also when a "0" is refused), the moved cards and the
+// source's new top card after a move between piles, and the score after a
+// point. When the 52nd card reaches its foundation, CelebrateWin runs
+// before the prompts are erased; the rest then acts on the next game, which
+// is already dealt and drawn. A move from the waste always ends with the
+// waste count; the last thing sent erases the two prompts.
+void MoveCard(Door& door, char source);
+
+// The win, right after the 52nd card's point is shown: the bonus
+// (game/scoring.h), the aces and "YOU WIN!!!" over the board, then
+// AskPlayAgain, DealGame and the board. Returns only with the next game
+// dealt and drawn.
+void CelebrateWin(Door& door);
 
 }  // namespace quentar

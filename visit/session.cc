@@ -4,17 +4,15 @@
 #include <cstdint>
 
 #include "game/cards.h"
-#include "visit/commands.h"
 #include "records/checkin.h"
-#include "records/save.h"
-#include "render/board.h"
-#include "render/title.h"
 #include "session/config.h"
 #include "session/dropfile.h"
-#include "text/numbers.h"
 #include "session/serial/port.h"
 #include "session/serial/setup.h"
 #include "session/terminal.h"
+#include "text/numbers.h"
+#include "visit/commands.h"
+#include "visit/screens.h"
 
 namespace quentar {
 namespace {
@@ -41,15 +39,20 @@ void RunSession(Door& door) {
   // Seeded once per run, from the clock to the microsecond.
   door.io.random->Seed(
       static_cast<uint64_t>(std::llround(ClockReading(door) * 1e6)));
-  ReadDropfile(door);
+  // A local visit asks for the name even when a dropfile is there.
+  if (LocalSwitchInTail(door.visit.commandTail)) {
+    PromptLocalName(door);
+  } else {
+    ReadDropfile(door);
+  }
   CheckInPlayer(door);
   CapTimeLeft(door);
   OpenChannels(door);
   RequireAnsi(door);
   ShowTitleScreen(door);
-  CheckDailyPlays(door);
+  if (!CheckDailyPlays(door)) ShowOutOfPlays(door);
   DealGame(door);
-  DrawBoard(door);
+  ShowBoard(door);
   RunCommandLoop(door);
 }
 
@@ -57,7 +60,7 @@ void RequireAnsi(Door& door) {
   if (door.session.ansiFlag != "0") return;
   ShowNotice(door, std::string(kNoAnsi) + kLineEnd);
   Transmit(door, kNoAnsi);
-  EndProgram(door, kExitRefused);
+  EndVisitWith(EndCause::kRefused);
 }
 
 void AskPlayAgain(Door& door) {
@@ -67,7 +70,7 @@ void AskPlayAgain(Door& door) {
   Show(door,
        "\x1b[17;35H\x1b[0;1;33mPlay another game \x1b[1;36m(Y/N)\x1b[1;33m?");
   std::string key = GetKey(door, "YNyn");
-  if (key != "Y" && key != "y") SavePlayerAndExit(door);
+  if (key != "Y" && key != "y") EndVisitWith(EndCause::kDeclined);
   AskDrawMode(door);
 }
 
@@ -76,12 +79,6 @@ void AskDrawMode(Door& door) {
        "\x1b[18;25H\x1b[1;32mDo you wish to play 3 card draw or 1 card draw? "
        "\x1b[1;37m(3/1)");
   door.game.drawCount = GetKey(door, "13") == "1" ? 1 : 3;
-}
-
-void EndProgram(Door& door, int status) {
-  ClosePort(door);
-  door.io.console->Close();
-  throw ProgramEnd{status};
 }
 
 }  // namespace quentar

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "text/numbers.h"
+#include "text/trim.h"
 #include "session/serial/port.h"
-#include "visit/session.h"
 #include "session/terminal.h"
 
 namespace quentar {
@@ -23,8 +23,7 @@ int ClampedInt(double value, long low, long high) {
 std::string DevicePathFor(const Config& config) {
   const std::string& setting = config.portSetting;
   if (setting.empty() || setting[0] != '/') return "";
-  size_t end = setting.find_last_not_of(" \t");
-  return setting.substr(0, end + 1);
+  return std::string(WithoutTrailing(setting, " \t"));
 }
 
 int FlowControlFor(const Config& config) {
@@ -68,7 +67,7 @@ void OpenChannels(Door& door) {
     door.io.console->Close();
     door.visit.consoleChannelOpen = false;
     door.io.clock->Sleep(5);  // lets the sysop read it; watches nothing
-    EndProgram(door, kExitRefused);
+    EndVisitWith(EndCause::kRefused);
   }
 
   std::string device = DevicePathFor(config);

@@ -35,8 +35,8 @@ std::string DevicePathFor(const Config& config);
 //   output) on the FOSSIL port. When it does not answer: the line is
 //   released, "Fossil driver not present." and CR LF go to the sysop (the
 //   console, or standard error without one), the console is closed, a plain
-//   5-second pause follows and the program ends with status 1. The caller
-//   receives nothing and nothing is saved;
+//   5-second pause follows and the visit ends (kRefused, status 1). The
+//   caller receives nothing and nothing is saved;
 // - any other useFossil opens the serial device of the UART port, or the
 //   device portSetting names. A device that is missing is not reported: the
 //   first session check finds the carrier gone.

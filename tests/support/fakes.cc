@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "visit/end.h"
+
 namespace quentar::test {
 
 double FakeClock::SecondsSinceMidnight() {
@@ -264,8 +266,8 @@ void TestDoor::OpenLocal() {
 int TestDoor::Run(const std::function<void()>& f) {
   try {
     f();
-  } catch (const ProgramEnd& end) {
-    return end.status;
+  } catch (const VisitEnd& end) {
+    return EndVisit(door, end);
   }
   return -1;
 }

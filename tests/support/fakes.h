@@ -198,8 +198,8 @@ struct TestDoor {
   void OpenRemote();
   // The state after OpenChannels for a local visit.
   void OpenLocal();
-  // Runs f; returns the exit status when the program ended inside it, or -1
-  // when f returned.
+  // Runs f as the top of a visit would: when the visit ends inside it, runs
+  // the end (visit/end.h) and returns the exit status; -1 when f returned.
   int Run(const std::function<void()>& f);
   // What the caller received since the last call (and clears it).
   std::string TakeCallerBytes();

@@ -11,6 +11,7 @@
 #include "records/checkin.h"
 #include "records/save.h"
 #include "records/user_record.h"
+#include "visit/end.h"
 #include "text/numbers.h"
 #include "platform/posix/files.h"
 #include "tests/support/fakes.h"
@@ -106,7 +107,7 @@ int RunNode(const std::string& dir, const StressPlan& plan, int process,
     try {
       CheckInPlayer(door);
       CheckDailyPlays(door);
-    } catch (const ProgramEnd&) {
+    } catch (const VisitEnd&) {
       return 10;
     }
     door.player.gamesPlayed += visit.added.deals;
@@ -114,11 +115,8 @@ int RunNode(const std::string& dir, const StressPlan& plan, int process,
     door.player.totalScore += visit.added.score;
     door.player.gamesWon += visit.added.wins;
     door.visit.endedForInactivity = true;  // no high-score question
-    try {
-      SavePlayerAndExit(door);
-    } catch (const ProgramEnd& end) {
-      if (end.status != kExitGoodbye) return 20 + end.status;
-    }
+    int status = EndVisit(door, VisitEnd{EndCause::kDeclined});
+    if (status != kExitGoodbye) return 20 + status;
   }
   return 0;
 }

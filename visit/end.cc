@@ -1,0 +1,82 @@
+#include "visit/end.h"
+
+#include <exception>
+
+#include "records/bulletins.h"
+#include "records/save.h"
+#include "session/errors.h"
+#include "session/serial/port.h"
+#include "session/terminal.h"
+#include "visit/session.h"
+
+namespace quentar {
+namespace {
+
+// One try at an end; throws the next end when one is found on the way.
+int RunEnd(Door& door, const VisitEnd& end) {
+  switch (end.cause) {
+    case EndCause::kRefused:
+      return EndProgram(door, kExitRefused);
+    case EndCause::kError:
+      return FatalError(door, end.handler, end.code);
+    case EndCause::kTimeUp:
+      ShowOutOfTime(door);
+      break;
+    case EndCause::kDeclined:
+    case EndCause::kOutOfPlays:
+    case EndCause::kCallerGone:
+    case EndCause::kInactivity:
+      break;
+  }
+  SavePlayer(door);
+  WriteBulletins(door);
+  FinishSession(door);
+  return EndProgram(door, kExitGoodbye);
+}
+
+// An error no handler of the door caught: the sysop is told, the line and
+// the console are given back, and the error log says what it was.
+int UnexpectedEnd(Door& door, const std::string& what) {
+  std::string text = "UNEXPECTED ERROR";
+  if (!what.empty()) text += ": " + what;
+  door.io.console->WriteNotice(kLineEnd + text + kLineEnd);
+  if (door.io.line != nullptr) door.io.line->Close();
+  door.io.console->Close();
+  (void)door.io.files->WriteFile(kErrorLogName, text + kLineEnd);
+  return kExitError;
+}
+
+}  // namespace
+
+int RunVisit(Door& door) {
+  try {
+    try {
+      RunSession(door);
+    } catch (const VisitEnd& end) {
+      return EndVisit(door, end);
+    }
+  } catch (const std::exception& e) {
+    return UnexpectedEnd(door, e.what());
+  } catch (...) {
+    return UnexpectedEnd(door, "");
+  }
+}
+
+int EndVisit(Door& door, const VisitEnd& end) {
+  VisitEnd current = end;
+  for (;;) {
+    try {
+      return RunEnd(door, current);
+    } catch (const VisitEnd& again) {
+      current = again;
+    }
+  }
+}
+
+int EndProgram(Door& door, int status) {
+  ClosePort(door);
+  door.io.console->Close();
+  return status;
+}
+
+}  // namespace quentar
