@@ -9,6 +9,7 @@
 #include "records/user_record.h"
 #include "session/errors.h"
 #include "tests/support/fakes.h"
+#include "visit/end.h"
 #include "tests/support/records_fixtures.h"
 #include "tests/support/screen_model.h"
 
@@ -107,8 +108,14 @@ std::string Goodbye(int column, const std::string& board) {
          "!";
 }
 
+// The bulletins and the goodbye, then the program's end, as the top of the
+// visit runs them after the save.
 int Finish(TestDoor& t) {
-  return t.Run([&] { FinishSession(t.door); });
+  int status = t.Run([&] {
+    WriteBulletins(t.door);
+    FinishSession(t.door);
+  });
+  return status == -1 ? EndProgram(t.door, kExitGoodbye) : status;
 }
 
 // --- Bulletin bytes --------------------------------------------------------

@@ -321,7 +321,9 @@ TEST(DailyPlays, StartUpTestIsAtOrAboveTheLimitOnTheSameDay) {
     t.door.playerAtCheckIn = t.door.player;
     t.console.Key(" ");  // the out-of-plays key
     t.console.Key("N");  // no high scores
-    int status = t.Run([&] { CheckDailyPlays(t.door); });
+    int status = t.Run([&] {
+      if (!CheckDailyPlays(t.door)) ShowOutOfPlays(t.door);
+    });
     bool shown = t.console.out.find("You are out of plays for today(" +
                                     std::string(c.playsPerDay) + ")!") !=
                  std::string::npos;

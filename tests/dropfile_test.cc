@@ -8,6 +8,7 @@
 
 #include "session/errors.h"
 #include "tests/support/fakes.h"
+#include "visit/session.h"
 
 namespace quentar::test {
 namespace {
@@ -257,13 +258,13 @@ TEST(ReadDropfile, RefusesAMissingOrUnknownDropfile) {
   }
 }
 
-TEST(ReadDropfile, LocalSwitchSkipsEvenAMissingDropfile) {
+TEST(IdentifyCaller, LocalSwitchSkipsEvenAMissingDropfile) {
   TestDoor t;
   t.door.config.dropfilePath = "MISSING/DOOR.SYS";
   t.door.visit.commandTail = "QUENTAR.CFG /l";
   t.console.lines.push_back("SYSOP");
   t.console.Key("Y");  // "Use this name?" for a new player
-  EXPECT_EQ(t.Run([&] { ReadDropfile(t.door); }), -1);
+  EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), -1);
   ExpectFields(t.door.session, {"SYSOP", "3600", "1", "1", "LOCAL"});
   EXPECT_TRUE(t.console.notices.empty());
 }

@@ -73,7 +73,7 @@ TEST(ErrorLog, HoldsTheErrorLineAndTheHandlersAdvice) {
   for (const Case& c : cases) {
     TestDoor t;
     t.OpenRemote();
-    int status = t.Run([&] { FatalError(t.door, c.handler, c.code); });
+    int status = FatalError(t.door, c.handler, c.code);
     EXPECT_EQ(status, kExitError);
     EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), c.log);
     EXPECT_EQ(ErrorLogText(c.handler, c.code), c.log);
@@ -118,7 +118,7 @@ TEST(FatalError, TellsOnlyTheSysopAndReleasesEverythingFirst) {
   } watch(t);
   t.door.io.files = &watch;
 
-  int status = t.Run([&] { FatalError(t.door, Handler::kSaving, 57); });
+  int status = FatalError(t.door, Handler::kSaving, 57);
   EXPECT_EQ(status, kExitError);
   ASSERT_EQ(t.console.notices.size(), 1u);
   EXPECT_EQ(t.console.notices[0], "\r\nUNEXPECTED ERROR: # 57 \r\n");
@@ -133,7 +133,7 @@ TEST(FatalError, TellsOnlyTheSysopAndReleasesEverythingFirst) {
 TEST(FatalError, EndsEvenWhenTheLogCannotBeWritten) {
   TestDoor t;
   t.files.Fail("QUENTAR.ERR", kErrDiskFull);
-  int status = t.Run([&] { FatalError(t.door, Handler::kConfig, 62); });
+  int status = FatalError(t.door, Handler::kConfig, 62);
   EXPECT_EQ(status, kExitError);
   EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
   EXPECT_EQ(t.console.notices.size(), 1u);
@@ -142,8 +142,8 @@ TEST(FatalError, EndsEvenWhenTheLogCannotBeWritten) {
 TEST(FatalError, EachLogReplacesTheLastOne) {
   TestDoor t;
   t.dir.Write("QUENTAR.ERR", std::string(500, 'x'));
-  t.Run([&] { FatalError(t.door, Handler::kBulletins, 61); });
-  t.Run([&] { FatalError(t.door, Handler::kDropfile, 62); });
+  FatalError(t.door, Handler::kBulletins, 61);
+  FatalError(t.door, Handler::kDropfile, 62);
   EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(Handler::kDropfile, 62));
 }
 

@@ -28,6 +28,14 @@ void CapTimeLeft(Door& door) {
   }
 }
 
+void IdentifyCaller(Door& door) {
+  if (LocalSwitchInTail(door.visit.commandTail)) {
+    PromptLocalName(door);
+  } else {
+    ReadDropfile(door);
+  }
+}
+
 void RunSession(Door& door) {
   // The session clock starts here: reading the configuration and the
   // dropfile and the title screen all count against the caller's time.
@@ -39,12 +47,7 @@ void RunSession(Door& door) {
   // Seeded once per run, from the clock to the microsecond.
   door.io.random->Seed(
       static_cast<uint64_t>(std::llround(ClockReading(door) * 1e6)));
-  // A local visit asks for the name even when a dropfile is there.
-  if (LocalSwitchInTail(door.visit.commandTail)) {
-    PromptLocalName(door);
-  } else {
-    ReadDropfile(door);
-  }
+  IdentifyCaller(door);
   CheckInPlayer(door);
   CapTimeLeft(door);
   OpenChannels(door);

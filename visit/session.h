@@ -20,6 +20,9 @@ namespace quentar {
 // Runs one visit from start-up through the games; leaves only by a
 // VisitEnd. door.io and door.visit.commandTail are set by the caller.
 [[noreturn]] void RunSession(Door& door);
+// Who is calling: with "/L" on the command line the local name prompt
+// (records/checkin.h), even when a dropfile is there; else ReadDropfile.
+void IdentifyCaller(Door& door);
 // The 3600-second cap: a secondsLeft greater than 3600 as a number becomes
 // the text "3600"; 3600 or less stays as it is, text and all.
 void CapTimeLeft(Door& door);
