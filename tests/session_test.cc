@@ -1,4 +1,5 @@
 #include "visit/session.h"
+#include "visit/questions.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "render/card_art.h"
 #include "session/terminal.h"
 #include "visit/screens.h"
-#include "visit/session.h"
+#include "visit/questions.h"
 
 namespace quentar {
 

@@ -10,7 +10,8 @@
 // channels are open every message goes to the local console only.
 //
 // Nothing here ends the program: every end is thrown as a VisitEnd and run
-// by the top of the visit (visit/end.h).
+// by the top of the visit (visit/end.h). The questions between games are in
+// visit/questions.h.
 #pragma once
 
 #include "session/door.h"
@@ -30,15 +31,4 @@ void CapTimeLeft(Door& door);
 // with CR LF as a notice for the sysop, the same text without a line end to
 // the caller, and the visit ends (kRefused); nothing is saved.
 void RequireAnsi(Door& door);
-// Between games. When playsToday equals playsPerDay (read as a number; an
-// equality test, unlike the start-up test) the out-of-plays screen ends the
-// visit. Otherwise asks "Play another game (Y/N)?" at row 17, column 35
-// over the board and waits for Y, N, y or n (other keys are ignored): Y or
-// y asks the draw mode and returns, the caller then deals and redraws; N or
-// n ends the visit (kDeclined), which saves the player.
-void AskPlayAgain(Door& door);
-// "Do you wish to play 3 card draw or 1 card draw? (3/1)" at row 18,
-// column 25; only 1 and 3 are taken. Sets drawCount for the next deal.
-void AskDrawMode(Door& door);
-
 }  // namespace quentar
