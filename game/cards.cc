@@ -52,8 +52,10 @@ void Shuffle(Door& door, std::string& deck) {
     for (int i = 1; i <= n; ++i) {
       int r = RandomPosition(door.io.random->Next(), n);
       if (r == i) continue;
-      std::swap(deck[2 * (i - 1)], deck[2 * (r - 1)]);
-      std::swap(deck[2 * (i - 1) + 1], deck[2 * (r - 1) + 1]);
+      const auto a = static_cast<size_t>(2 * (i - 1));
+      const auto b = static_cast<size_t>(2 * (r - 1));
+      std::swap(deck[a], deck[b]);
+      std::swap(deck[a + 1], deck[b + 1]);
     }
   }
 }
@@ -73,13 +75,13 @@ void DealGame(Door& door) {
 
   Shuffle(door, game.stock);
 
-  for (int round = 1; round <= 7; ++round) {
-    for (int c = round; c <= 7; ++c) {
+  for (size_t round = 1; round <= 7; ++round) {
+    for (size_t c = round; c <= 7; ++c) {
       game.faceDown[c] += game.stock.substr(0, 2);
       game.stock.erase(0, 2);
     }
   }
-  for (int c = 1; c <= 7; ++c) {
+  for (size_t c = 1; c <= 7; ++c) {
     game.faceUp[c] = game.faceDown[c].substr(0, 2);
     game.faceDown[c].erase(0, 2);
   }

@@ -7,7 +7,7 @@
 namespace quentar {
 
 bool GameWon(const GameState& game) {
-  for (int f = 1; f <= 4; ++f) {
+  for (size_t f = 1; f <= 4; ++f) {
     if (CardCount(game.foundation[f]) != 13) return false;
   }
   return true;

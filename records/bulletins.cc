@@ -47,8 +47,8 @@ std::string RowTail(const std::string& score, const std::string& won) {
            Fitted(score, std::max<size_t>(11, score.size())) + won;
   }
   std::string tail = Blanks(kTailWidth);
-  tail.replace(scoreAt, score.size(), score);
-  tail.replace(wonAt, won.size(), won);
+  tail.replace(static_cast<size_t>(scoreAt), score.size(), score);
+  tail.replace(static_cast<size_t>(wonAt), won.size(), won);
   return tail;
 }
 
@@ -75,7 +75,7 @@ std::string Bulletin(const TopTen& table, const std::string& today,
   line(open + Blanks(5) + c.heads + "NAME" + Blanks(28) + "LAST PLAYED" +
        Blanks(7) + "SCORE" + Blanks(4) + "HANDS WON" + Blanks(2) + c.frame + v);
   line(open + " " + c.rule + std::string(73, kUpperHalf) + " " + c.frame + v);
-  for (int r = 1; r <= 10; ++r) {
+  for (size_t r = 1; r <= 10; ++r) {
     line(open + (r < 10 ? "  " : " ") + c.label + std::to_string(r) + "  " +
          RowText(table[r - 1]) + c.frame + v);
   }

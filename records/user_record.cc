@@ -16,22 +16,25 @@ constexpr size_t kGamesWonOffset = 70;
 // call per record.
 constexpr int64_t kBlockRecords = 872;  // about 64 KiB
 
-char UpperByte(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+char UpperByte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 void PutText(std::string& out, size_t at, size_t width, std::string_view text) {
   text = text.substr(0, width);
-  std::copy(text.begin(), text.end(), out.begin() + at);
+  std::copy(text.begin(), text.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-void PutLe(std::string& out, size_t at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
+void PutLe(std::string& out, size_t at, uint32_t value, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) {
     out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
   }
 }
 
-uint32_t GetLe(std::string_view in, size_t at, int bytes) {
+uint32_t GetLe(std::string_view in, size_t at, size_t bytes) {
   uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) {
+  for (size_t i = 0; i < bytes; ++i) {
     value |= static_cast<uint32_t>(static_cast<unsigned char>(in[at + i]))
              << (8 * i);
   }
@@ -163,13 +166,14 @@ ErrorCode ScanRecords(
   for (int64_t first = 1; first <= pass.count; first += kBlockRecords) {
     int64_t n = std::min(kBlockRecords, pass.count - first + 1);
     if (ErrorCode c =
-            pass.file->Read((first - 1) * kRecordSize,
+            pass.file->Read((first - 1) * static_cast<int64_t>(kRecordSize),
                             static_cast<size_t>(n) * kRecordSize, block)) {
       return c;
     }
     std::string_view all(block);
     for (int64_t i = 0; i < n; ++i) {
-      if (visit(first + i, all.substr(i * kRecordSize, kRecordSize))) {
+      if (visit(first + i,
+                all.substr(static_cast<size_t>(i) * kRecordSize, kRecordSize))) {
         stoppedAt = first + i;
         return 0;
       }

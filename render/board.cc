@@ -88,14 +88,14 @@ void DrawBoard(Frame& out, const GameState& game, const UserRecord& player) {
   out.Check();
 
   static const char kFoundationSlots[] = "ABCD";
-  for (int i = 1; i <= 4; ++i) {
+  for (size_t i = 1; i <= 4; ++i) {
     GotoPile(out, kFoundationSlots[i - 1], 0);
     const std::string top = TopCard(game.foundation[i]);
     DrawCard(out, top.empty() ? "NA" : top, 0);
     out.Check();
   }
 
-  for (int k = 1; k <= 7; ++k) {
+  for (size_t k = 1; k <= 7; ++k) {
     const char id = static_cast<char>('0' + k);
     const int down = CardCount(game.faceDown[k]);
     for (int j = 0; j < down; ++j) {
@@ -109,7 +109,7 @@ void DrawBoard(Frame& out, const GameState& game, const UserRecord& player) {
       out.Check();
     }
   }
-  for (int k = 1; k <= 7; ++k) {
+  for (size_t k = 1; k <= 7; ++k) {
     if (!game.faceUp[k].empty()) continue;
     GotoPile(out, static_cast<char>('0' + k), 0);
     DrawCard(out, "NK", 0);
