@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/fuzz_lines.h"
 #include "session/config.h"
+#include "text/lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // As the file: any number of lines, even fewer than twelve.
   quentar::Config config;
-  quentar::ParseConfig(quentar::fuzz::SplitLines(text, 12), config);
+  quentar::ParseConfig(quentar::SplitLines(text, 12), config);
   if (!std::isfinite(config.purgeDays)) std::abort();
   return 0;
 }

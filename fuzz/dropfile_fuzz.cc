@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/fuzz_lines.h"
 #include "session/dropfile.h"
+#include "text/lines.h"
 #include "text/numbers.h"
 
 namespace {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = bytes.substr(1);
   quentar::SessionInfo info;
   quentar::ParseDropfileLines(
-      kind, quentar::fuzz::SplitLines(text, quentar::DropfileLinesRead(kind)),
+      kind, quentar::SplitLines(text, quentar::DropfileLinesRead(kind)),
       info);
   if (!IsFlag(info.localFlag)) std::abort();
   if (kind != DropfileKind::kChainTxt && kind != DropfileKind::kDoorSys &&

@@ -12,7 +12,7 @@ build="$root/build-fuzz"
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DQUENTAR_FUZZ=ON -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target numbers_fuzz config_fuzz \
-  dropfile_fuzz
+  dropfile_fuzz lines_fuzz key_decoder_fuzz
 
 seed() {  # seed <target> <name> <printf format>
   mkdir -p "$build/corpus/$1"
@@ -24,9 +24,13 @@ seed config_fuzz twelve 'My BBS\r\n\r\nDOOR.SYS\r\na.ans\r\na.asc\r\n5\r\n1\r\n0
 seed config_fuzz tail 'quentar.cfg /L\r'
 seed dropfile_fuzz doorsys '\001COM0:\r\n38400\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nJOHN SMITH\r\n11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n17\r\n2700\r\n19\r\nGR\r\n'
 seed dropfile_fuzz dorinfo '\002A\r\nB\r\nC\r\nCOM2\r\n2400 BAUD,N,8,1\r\nF\r\nJOHN \r\nSMITH\r\nI\r\n1\r\nK\r\n45\r\n'
+seed lines_fuzz mixed '\002\001\003one\r\ntwo\nthree\rfour\n\rfive'
+seed lines_fuzz crlf '\001\001a\r\nb\r\n'
+seed key_decoder_fuzz keys '\033[A\033OP\033[1;5C\033[15~\033[[Ax\033\303\251\177'
 
 status=0
-for target in numbers_fuzz config_fuzz dropfile_fuzz; do
+for target in numbers_fuzz config_fuzz dropfile_fuzz lines_fuzz \
+    key_decoder_fuzz; do
   mkdir -p "$build/findings/$target"
   echo "== $target for $seconds s"
   if ! (cd "$build/findings/$target" &&

@@ -115,6 +115,34 @@ TEST(KeyDecoder, UnknownOrBrokenSequencesLeaveNoStrayKeys) {
   EXPECT_EQ(Keys(d, "q", 1.0), std::vector<std::string>{"q"});
 }
 
+TEST(KeyDecoder, ModifiersCountUpToTheLongestSequenceAndNoFurther) {
+  // 14 parameter bytes still make a key; one more and the whole sequence
+  // is swallowed, but the key after it survives.
+  std::string fourteen = "1;" + std::string(12, '5');
+  EXPECT_EQ(Keys("\x1b[" + fourteen + "A"), std::vector<std::string>{Scan(72)});
+  EXPECT_EQ(Keys("\x1b[" + fourteen + "5Ax"), std::vector<std::string>{"x"});
+  EXPECT_EQ(Keys("\x1b[003~"), std::vector<std::string>{Scan(83)});
+  EXPECT_TRUE(Keys("\x1b[0003~").empty());
+  EXPECT_TRUE(Keys("\x1b[2;5A").empty());  // not a key with a first number
+  EXPECT_EQ(Keys("\x1bO5P"), std::vector<std::string>{Scan(59)});
+  // The console's F-key form ends at whatever byte follows "ESC [ [".
+  EXPECT_EQ(Keys("\x1b[[\rx"), std::vector<std::string>{"x"});
+}
+
+TEST(KeyDecoder, AStalledCharacterIsUnfinishedUntilTheWaitThenDropped) {
+  KeyDecoder d;
+  Keys(d, "\xC3", 2.0);
+  EXPECT_NEAR(d.SecondsToExpiry(2.01), KeyDecoder::kLoneEscapeSeconds - 0.01,
+              1e-9);
+  // Its next byte within the wait still completes it.
+  EXPECT_EQ(Keys(d, "\xA9", 2.04), std::vector<std::string>{"\x82"});
+  EXPECT_LT(d.SecondsToExpiry(2.04), 0);
+  Keys(d, "\xC3", 3.0);
+  d.Expire(3.1);
+  EXPECT_LT(d.SecondsToExpiry(3.1), 0);
+  EXPECT_TRUE(Keys(d, "\xA9", 3.1).empty());  // now a stray byte
+}
+
 TEST(KeyDecoder, PlainKeysEnterBackspaceAndTypedLetters) {
   struct Case {
     std::string bytes;

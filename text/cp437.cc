@@ -65,7 +65,7 @@ std::string EncodeUtf8(uint32_t cp) {
 const std::array<std::string, 256>& GlyphTable() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
-    for (int b = 0; b < 256; ++b) t[b] = EncodeUtf8(kGlyphs[b]);
+    for (size_t b = 0; b < t.size(); ++b) t[b] = EncodeUtf8(kGlyphs[b]);
     return t;
   }();
   return table;
@@ -74,8 +74,10 @@ const std::array<std::string, 256>& GlyphTable() {
 const std::unordered_map<uint32_t, unsigned char>& ReverseTable() {
   static const std::unordered_map<uint32_t, unsigned char> table = [] {
     std::unordered_map<uint32_t, unsigned char> t;
-    for (int b = 1; b < 256; ++b) {
-      if (kGlyphs[b] >= 0x80) t.emplace(kGlyphs[b], static_cast<unsigned char>(b));
+    for (size_t b = 1; b < kGlyphs.size(); ++b) {
+      if (kGlyphs[b] >= 0x80) {
+        t.emplace(kGlyphs[b], static_cast<unsigned char>(b));
+      }
     }
     t.emplace(0x03B2, 0xE1);  // Greek beta: CP437 shows it as the sharp s
     t.emplace(0x03BC, 0xE6);  // Greek mu: the micro sign

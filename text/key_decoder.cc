@@ -1,14 +1,17 @@
 #include "text/key_decoder.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "text/cp437.h"
 
 namespace quentar {
 namespace {
 
-constexpr char kEsc = '\x1b';
-constexpr size_t kLongestSequence = 16;  // longer is garbage, dropped
+constexpr unsigned char kEsc = 27;
+// Parameter bytes a CSI sequence may carry; past them the sequence is
+// garbage, swallowed up to its final byte and dropped whole.
+constexpr size_t kMostParameterBytes = 14;
 
 // PC scan codes.
 constexpr int kUp = 72, kDown = 80, kRight = 77, kLeft = 75, kHome = 71,
@@ -18,6 +21,11 @@ constexpr int kUp = 72, kDown = 80, kRight = 77, kLeft = 75, kHome = 71,
 std::string Special(int scanCode) {
   return std::string(1, '\0') + static_cast<char>(scanCode);
 }
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+// Parameters and intermediates of a sequence ("0-9;?" and the like).
+bool IsParameter(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // The final byte of "ESC [ A" or "ESC O A" and their kin; 0 when unknown.
 int ScanForLetter(char final) {
@@ -53,18 +61,42 @@ int ScanForTilde(int n) {
   }
 }
 
+// One to three decimal digits as their number; -1 for anything else, so
+// that no long or signed text can name a key.
+int ShortNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 3) return -1;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
 }  // namespace
 
 void KeyDecoder::Finish(const std::string& key) {
   if (keys_.size() < kMostKeys) keys_.push_back(key);  // a flood is dropped
 }
 
-void KeyDecoder::Start(unsigned char byte, double now) {
-  pending_.clear();
-  overlong_ = false;
+void KeyDecoder::Feed(unsigned char byte, double now) {
   lastByteAt_ = now;
-  if (byte == 27) {
-    pending_ = kEsc;
+  switch (state_) {
+    case State::kGround: Ground(byte); break;
+    case State::kUtf8: Utf8(byte); break;
+    case State::kEscape: Escape(byte); break;
+    case State::kCsi: Csi(byte); break;
+    case State::kConsoleF: ConsoleF(byte); break;
+    case State::kSs3: Ss3(byte); break;
+  }
+}
+
+// Also where a broken-off sequence or character leaves its last byte: that
+// byte starts afresh.
+void KeyDecoder::Ground(unsigned char byte) {
+  state_ = State::kGround;
+  if (byte == kEsc) {
+    state_ = State::kEscape;
   } else if (byte == 0) {
     Finish(Special(3));  // Ctrl-@ on a PC
   } else if (byte == 127) {
@@ -72,105 +104,94 @@ void KeyDecoder::Start(unsigned char byte, double now) {
   } else if (byte < 0x80) {
     Finish(std::string(1, static_cast<char>(byte)));
   } else if (byte >= 0xC2 && byte <= 0xF4) {
+    utf8_.assign(1, static_cast<char>(byte));
     utf8Length_ = byte <= 0xDF ? 2 : byte <= 0xEF ? 3 : 4;
-    pending_ = static_cast<char>(byte);
+    state_ = State::kUtf8;
   }
   // Anything else is a stray UTF-8 byte: dropped.
 }
 
-void KeyDecoder::Utf8Byte(unsigned char byte) {
-  pending_ += static_cast<char>(byte);
-  if (pending_.size() < utf8Length_) return;
-  std::string b = Utf8ToCp437(pending_);
-  pending_.clear();
+void KeyDecoder::Utf8(unsigned char byte) {
+  if (!IsContinuation(byte)) {
+    Ground(byte);  // the character was cut short
+    return;
+  }
+  utf8_ += static_cast<char>(byte);
+  if (utf8_.size() < utf8Length_) return;
+  state_ = State::kGround;
+  // Overlong forms and surrogates come back as "?" too.
+  std::string b = Utf8ToCp437(utf8_);
   if (b != "?") Finish(b);  // no CP437 glyph: no key
 }
 
-void KeyDecoder::FinishCsi() {
-  char final = pending_.back();
-  std::string params = pending_.substr(2, pending_.size() - 3);
-  pending_.clear();
+void KeyDecoder::Escape(unsigned char byte) {
+  if (byte == '[') {
+    params_.clear();
+    overlong_ = false;
+    state_ = State::kCsi;
+  } else if (byte == 'O') {
+    state_ = State::kSs3;
+  } else {
+    Finish(std::string(1, static_cast<char>(kEsc)));
+    Ground(byte);
+  }
+}
+
+void KeyDecoder::Csi(unsigned char byte) {
+  if (byte == '[' && params_.empty()) {
+    state_ = State::kConsoleF;
+  } else if (IsParameter(byte)) {
+    if (params_.size() < kMostParameterBytes) {
+      params_ += static_cast<char>(byte);
+    } else {
+      overlong_ = true;
+    }
+  } else if (IsFinal(byte)) {
+    state_ = State::kGround;
+    if (!overlong_) FinishCsi(static_cast<char>(byte));
+  } else {
+    Ground(byte);  // broken off: the sequence is dropped
+  }
+}
+
+void KeyDecoder::FinishCsi(char final) {
   // Only the first parameter counts; a second one is a modifier.
-  std::string first = params.substr(0, params.find(';'));
-  bool plain = first.empty() || first == "1";
+  std::string_view first =
+      std::string_view(params_).substr(0, params_.find(';'));
   int scan = 0;
   if (final == '~') {
-    if (!first.empty() && first.size() <= 3 &&
-        std::all_of(first.begin(), first.end(),
-                    [](char c) { return c >= '0' && c <= '9'; })) {
-      scan = ScanForTilde(std::stoi(first));
-    }
-  } else if (plain) {
+    int n = ShortNumber(first);
+    if (n >= 0) scan = ScanForTilde(n);
+  } else if (first.empty() || first == "1") {
     scan = ScanForLetter(final);
   }
   if (scan != 0) Finish(Special(scan));
 }
 
-void KeyDecoder::Feed(unsigned char byte, double now) {
-  if (pending_.empty()) {
-    Start(byte, now);
-    return;
-  }
-  if (pending_[0] != kEsc) {
-    if ((byte & 0xC0) == 0x80) {
-      lastByteAt_ = now;
-      Utf8Byte(byte);
-    } else {
-      Start(byte, now);  // the character was cut short
-    }
-    return;
-  }
-  lastByteAt_ = now;
-  if (pending_.size() == 1) {  // ESC so far
-    if (byte == '[' || byte == 'O') {
-      pending_ += static_cast<char>(byte);
-    } else {
-      Finish(std::string(1, kEsc));
-      Start(byte, now);
-    }
-    return;
-  }
-  bool ss3 = pending_[1] == 'O';
-  if (!ss3 && pending_ == "\x1b[" && byte == '[') {  // Linux console F1-F5
-    pending_ += '[';
-    return;
-  }
-  if (pending_ == "\x1b[[") {
-    pending_.clear();
-    if (byte >= 'A' && byte <= 'E') Finish(Special(kF1 + (byte - 'A')));
-    return;
-  }
-  if (byte >= 0x20 && byte <= 0x3F) {
-    // Past the longest known sequence the rest is swallowed up to its
-    // final byte and the whole is dropped.
-    if (pending_.size() < kLongestSequence) {
-      pending_ += static_cast<char>(byte);
-    } else {
-      overlong_ = true;
-    }
-  } else if (byte >= 0x40 && byte <= 0x7E) {
-    if (ss3) {
-      pending_.clear();
-      if (int scan = ScanForLetter(static_cast<char>(byte))) {
-        Finish(Special(scan));
-      }
-    } else {
-      pending_ += static_cast<char>(byte);
-      if (overlong_) {
-        pending_.clear();
-      } else {
-        FinishCsi();
-      }
+void KeyDecoder::Ss3(unsigned char byte) {
+  if (IsParameter(byte)) return;  // modifiers, ignored however many
+  if (IsFinal(byte)) {
+    state_ = State::kGround;
+    if (int scan = ScanForLetter(static_cast<char>(byte))) {
+      Finish(Special(scan));
     }
   } else {
-    Start(byte, now);  // broken off: the sequence is dropped
+    Ground(byte);  // broken off: the sequence is dropped
   }
 }
 
+void KeyDecoder::ConsoleF(unsigned char byte) {
+  // Whatever comes ends the sequence; only A to E name a key.
+  state_ = State::kGround;
+  if (byte >= 'A' && byte <= 'E') Finish(Special(kF1 + (byte - 'A')));
+}
+
 void KeyDecoder::Expire(double now) {
-  if (pending_.empty() || now - lastByteAt_ < kLoneEscapeSeconds) return;
-  if (pending_.size() == 1 && pending_[0] == kEsc) Finish(std::string(1, kEsc));
-  pending_.clear();
+  if (state_ == State::kGround || now - lastByteAt_ < kLoneEscapeSeconds) {
+    return;
+  }
+  if (state_ == State::kEscape) Finish(std::string(1, static_cast<char>(kEsc)));
+  state_ = State::kGround;
 }
 
 std::string KeyDecoder::TakeKey() {
@@ -181,14 +202,13 @@ std::string KeyDecoder::TakeKey() {
 }
 
 double KeyDecoder::SecondsToExpiry(double now) const {
-  if (pending_.empty()) return -1;
+  if (state_ == State::kGround) return -1;
   return std::max(0.0, lastByteAt_ + kLoneEscapeSeconds - now);
 }
 
 void KeyDecoder::Clear() {
   keys_.clear();
-  pending_.clear();
-  overlong_ = false;
+  state_ = State::kGround;
 }
 
 }  // namespace quentar

@@ -44,15 +44,32 @@ class KeyDecoder {
   void Clear();
 
  private:
-  void Start(unsigned char byte, double now);
+  // Where the decoder stands between bytes. Every state but kGround holds
+  // unfinished bytes that Expire settles.
+  enum class State {
+    kGround,    // between keys
+    kUtf8,      // inside a UTF-8 character
+    kEscape,    // after ESC
+    kCsi,       // after ESC [, in its parameters
+    kConsoleF,  // after ESC [ [ (Linux console F1-F5)
+    kSs3,       // after ESC O
+  };
+
+  void Ground(unsigned char byte);
+  void Utf8(unsigned char byte);
+  void Escape(unsigned char byte);
+  void Csi(unsigned char byte);
+  void Ss3(unsigned char byte);
+  void ConsoleF(unsigned char byte);
+  void FinishCsi(char final);
   void Finish(const std::string& key);
-  void FinishCsi();
-  void Utf8Byte(unsigned char byte);
 
   std::deque<std::string> keys_;
-  std::string pending_;   // an escape sequence or UTF-8 character under way
-  size_t utf8Length_ = 0; // its full length, for a UTF-8 character
-  bool overlong_ = false;  // the sequence under way is too long to be a key
+  State state_ = State::kGround;
+  std::string utf8_;        // kUtf8: the character's bytes so far
+  size_t utf8Length_ = 0;   // kUtf8: its full length
+  std::string params_;      // kCsi: the parameter bytes so far
+  bool overlong_ = false;   // kCsi: too many parameters to be a key
   double lastByteAt_ = 0;
 };
 
