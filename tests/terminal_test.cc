@@ -194,12 +194,12 @@ TEST(Inactivity, NoKeyWithin10SecondsEndsTheVisit) {
   const std::vector<Case> cases = {
       {"GetKey with a rejected key", [](Door& d) { GetKey(d, "YNyn"); }, "x"},
       {"WaitAnyKey", [](Door& d) { WaitAnyKey(d); }, ""}};
-  for (const auto& [name, wait, callerSends] : cases) {
-    SCOPED_TRACE(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Term t;
-    if (!callerSends.empty()) t.CallerSends(callerSends, 50);
+    if (!c.callerSends.empty()) t.CallerSends(c.callerSends, 50);
     WarningWatch watch(t);
-    EXPECT_EQ(t.Run([&] { wait(t.door); }), kExitGoodbye);
+    EXPECT_EQ(t.Run([&] { c.wait(t.door); }), kExitGoodbye);
     EXPECT_TRUE(t.door.visit.endedForInactivity);
     EXPECT_GT(t.Since(), 190);
     EXPECT_LT(t.Since(), 190.5);
@@ -226,10 +226,11 @@ TEST(Waits, SleepBetweenPasses) {
        {"WaitAnyKey", [](Door& d) { WaitAnyKey(d); }},
        {"WarnInactivity", [](Door& d) { WarnInactivity(d); }},
        {"Delay", [](Door& d) { Delay(d, 8); }}};
-  for (const auto& [name, wait] : waits) {
+  for (const auto& [name, waitFor] : waits) {
     SCOPED_TRACE(name);
     Term t;
     t.CallerSends("k", 8);
+    const std::function<void(Door&)>& wait = waitFor;
     EXPECT_EQ(t.Run([&] { wait(t.door); }), -1);
     EXPECT_NEAR(t.Since(), 8, 0.01);
     EXPECT_LE(t.events.longestWait, 0.25);
@@ -411,10 +412,11 @@ TEST(CallerGone, EndsTheVisitAtEveryCheck) {
                 {"WarnInactivity", [](Door& d) { WarnInactivity(d); }},
                 {"Delay", [](Door& d) { Delay(d, 10); }}};
   for (const auto& [cause, arm] : causes) {
-    for (const auto& [check, run] : checks) {
+    for (const auto& [check, runCheck] : checks) {
       SCOPED_TRACE(std::string(cause) + " in " + check);
       Term t;
       arm(t, t.start + 1);
+      const std::function<void(Door&)>& run = runCheck;
       EXPECT_EQ(t.Run([&] { run(t.door); }), kExitGoodbye);
       EXPECT_GE(t.Since(), 1);
       EXPECT_LT(t.Since(), 1.3);
