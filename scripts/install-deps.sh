@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing the door needs (CMake, a C++ compiler,
-# make, GoogleTest and GoogleMock, pkg-config, Python 3 for the board-like
-# tests) with apt-get, and only what is
-# missing. Does nothing when everything is there.
+# Installs what building and testing the door needs (CMake, g++ and clang++,
+# clang-tidy, make, GoogleTest and GoogleMock, pkg-config, Python 3 for the
+# board-like tests) with apt-get, and only what is missing. Does nothing when
+# everything is there.
 set -euo pipefail
 
 missing=()
@@ -11,6 +11,8 @@ have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "instal
 
 have_command cmake || missing+=(cmake)
 have_command g++ || missing+=(g++)
+have_command clang++ || missing+=(clang)
+have_command clang-tidy || missing+=(clang-tidy)
 have_command make || missing+=(make)
 have_command pkg-config || missing+=(pkg-config)
 have_command python3 || missing+=(python3)

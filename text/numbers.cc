@@ -35,7 +35,7 @@ void ShortestDigits(float f, std::string& digits, int& exponent) {
   for (; *p != 'e'; ++p) {
     if (IsDigit(*p)) digits += *p;
   }
-  exponent = std::atoi(p + 1);
+  exponent = static_cast<int>(std::strtol(p + 1, nullptr, 10));
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 }
 
