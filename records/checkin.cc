@@ -4,7 +4,6 @@
 
 #include "records/user_record.h"
 #include "session/errors.h"
-#include "text/numbers.h"
 #include "session/serial/port.h"
 #include "text/trim.h"
 #include "session/terminal.h"
@@ -30,7 +29,7 @@ ErrorCode LookUp(Door& door, const std::string& callerName, bool& found,
 void PromptLocalName(Door& door) {
   SessionInfo& s = door.session;
   for (;;) {
-    s.secondsLeft = "3600";
+    SetSecondsLeft(s, "3600");
     s.ansiFlag = "1";
     s.localFlag = "1";
     s.connectionText = "LOCAL";
@@ -109,7 +108,7 @@ bool CheckDailyPlays(Door& door) {
   door.visit.dailyPlaysChecked = true;
   UserRecord& p = door.player;
   if (p.lastPlayed == today) {
-    return p.playsToday < ReadNumber(door.config.playsPerDay);
+    return p.playsToday < door.config.playsPerDayLimit;
   }
   p.lastPlayed = today;
   p.playsToday = 0;

@@ -43,7 +43,7 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config) {
   config.dropfilePath = line(3);
   config.ansiBulletinPath = line(4);
   config.plainBulletinPath = line(5);
-  config.playsPerDay = line(6);
+  SetPlaysPerDay(config, line(6));
   config.portSetting = line(7);
   config.portIrq = line(8);
   config.useFossil = line(9);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "session/visit_end.h"
+#include "text/numbers.h"
 
 namespace quentar {
 
@@ -19,7 +21,9 @@ inline constexpr const char* kUserFileName = "QUENTAR.USR";
 inline constexpr const char* kErrorLogName = "QUENTAR.ERR";
 inline constexpr const char* kInstructionsName = "PLAYER.DOC";
 
-// The twelve configuration lines, as text; line 12 read as a number.
+// The twelve configuration lines, as text (the screens and files show them
+// as the sysop wrote them), with the numbers the door computes with parsed
+// once beside them (ReadNumber; set the pair with the Set functions below).
 struct Config {
   std::string bbsName;            // 1
   std::string line2;              // 2, read and not used
@@ -32,17 +36,29 @@ struct Config {
   std::string useFossil;          // 9
   std::string hardwareFlow;       // 10
   std::string line11;             // 11, read and not used
-  float purgeDays = 0;            // 12
+  float purgeDays = 0;            // 12, as a number
+  double playsPerDayLimit = 0;    // 6, as a number
 };
 
-// The caller's values, as text (read as numbers where used).
+// The caller's values, as text, with the time left parsed once beside it.
 struct SessionInfo {
   std::string callerName;
   std::string secondsLeft;
+  double secondsLeftValue = 0;  // secondsLeft as a number
   std::string ansiFlag;
   std::string localFlag;
   std::string connectionText;
 };
+
+inline void SetPlaysPerDay(Config& config, std::string text) {
+  config.playsPerDayLimit = ReadNumber(text);
+  config.playsPerDay = std::move(text);
+}
+
+inline void SetSecondsLeft(SessionInfo& session, std::string text) {
+  session.secondsLeftValue = ReadNumber(text);
+  session.secondsLeft = std::move(text);
+}
 
 // One deal. Piles are strings of two-character card codes; index 0 of each
 // array is unused so that pile numbers index them directly.

@@ -77,21 +77,21 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
   switch (kind) {
     case DropfileKind::kChainTxt:
       info.callerName = line(2);
-      info.secondsLeft = line(16);
+      SetSecondsLeft(info, line(16));
       info.ansiFlag = line(14);
       info.localFlag = Flag(line(15) != "1");
       info.connectionText = line(20);
       break;
     case DropfileKind::kDoorSys:
       info.callerName = line(10);
-      info.secondsLeft = line(18);
+      SetSecondsLeft(info, line(18));
       info.ansiFlag = Flag(line(20) == "GR");
       info.localFlag = Flag(line(1) == "COM0:");
       info.connectionText = line(2);
       break;
     case DropfileKind::kDorinfo: {
       info.callerName = std::string(WithoutTrailing(line(7))) + " " + line(8);
-      info.secondsLeft = MinutesToSeconds(line(12));
+      SetSecondsLeft(info, MinutesToSeconds(line(12)));
       info.ansiFlag = line(10);
       info.localFlag = Flag(line(4) == "COM0");
       std::string speed = line(5);
@@ -100,21 +100,21 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
     }
     case DropfileKind::kCallinfoBbs:
       info.callerName = line(1);
-      info.secondsLeft = MinutesToSeconds(line(5));
+      SetSecondsLeft(info, MinutesToSeconds(line(5)));
       info.ansiFlag = Flag(line(6) != "MONO");
       info.localFlag = Flag(line(22) == "LOCAL" || line(28) == "LOCAL");
       info.connectionText = line(2);
       break;
     case DropfileKind::kInfoBbs:
       info.callerName = line(1);
-      info.secondsLeft = MinutesToSeconds(line(7));
+      SetSecondsLeft(info, MinutesToSeconds(line(7)));
       info.ansiFlag = Flag(line(8) == "TRUE");
       info.localFlag = Flag(line(5) == "TRUE");
       info.connectionText = line(2);
       break;
     case DropfileKind::kSfdoorDat:
       info.callerName = line(2);
-      info.secondsLeft = MinutesToSeconds(line(7));
+      SetSecondsLeft(info, MinutesToSeconds(line(7)));
       info.ansiFlag = Flag(line(10) == "TRUE");
       info.localFlag = Flag(line(6) == "0");
       info.connectionText = line(5);
@@ -139,7 +139,7 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info) {
   auto minutes = static_cast<int16_t>(
       static_cast<uint16_t>(static_cast<unsigned char>(at(110))) |
       static_cast<uint16_t>(static_cast<unsigned char>(at(111)) << 8));
-  info.secondsLeft = NumberText(minutes * 60.0);
+  SetSecondsLeft(info, NumberText(minutes * 60.0));
   info.localFlag = Flag(at(126) == '0');
 }
 

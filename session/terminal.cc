@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "text/numbers.h"
 #include "session/serial/port.h"
 
 namespace quentar {
@@ -186,7 +185,7 @@ float MinutesLeft(const Door& door) {
   double used = ClockReading(door) - door.visit.sessionStart;
   if (used < 0) used += kDaySeconds;  // midnight not yet seen by a check
   return static_cast<float>(
-      (ReadNumber(door.session.secondsLeft) - used) / 60.0);
+      (door.session.secondsLeftValue - used) / 60.0);
 }
 
 bool CallerGone(Door& door) {

@@ -224,7 +224,7 @@ TEST(DrawBoard, ShowsTopCardsAndEmptyMarksOfAGameInProgress) {
 // is up sees the labels and then the out-of-time message, no cards.
 TEST(DrawBoard, ChecksTheSessionBeforeDrawingCards) {
   BoardDoor t;
-  t.door.session.secondsLeft = "200";
+  SetSecondsLeft(t.door.session, "200");
   EXPECT_NE(t.Run([&] { DrawBoard(t.door); }), -1);
   const std::string sent = t.TakeCallerBytes();
   const std::string start = std::string("\x1b[2J") + kLabels + "\x1b[15;17H8";

@@ -356,7 +356,7 @@ TEST(Goodbye, NoOfferWhenTheCallerIsGoneIdleOrOutOfTime) {
        [](TestDoor& t) { t.door.visit.endedForInactivity = true; }},
       {"ended for time",
        [](TestDoor& t) {
-         t.door.session.secondsLeft = "0";
+         SetSecondsLeft(t.door.session, "0");
          t.door.visit.endedForTime = true;
        }},
   };

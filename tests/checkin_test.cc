@@ -316,7 +316,7 @@ TEST(DailyPlays, StartUpTestIsAtOrAboveTheLimitOnTheSameDay) {
   for (const PlaysCase& c : cases) {
     TestDoor t;
     t.OpenLocal();
-    t.door.config.playsPerDay = c.playsPerDay;
+    SetPlaysPerDay(t.door.config, c.playsPerDay);
     t.door.player = Player("JOHN SMITH", c.lastPlayed, 30, 12, c.playsToday, 1);
     t.door.playerAtCheckIn = t.door.player;
     t.console.Key(" ");  // the out-of-plays key
@@ -351,7 +351,7 @@ TEST(DailyPlays, PlayAgainStopsOnlyWhenThePlaysEqualTheLimit) {
   for (Case c : {Case{3, true}, Case{2, false}, Case{4, false}}) {
     TestDoor t;
     t.OpenLocal();
-    t.door.config.playsPerDay = "3";
+    SetPlaysPerDay(t.door.config, "3");
     t.door.player = Player("JOHN SMITH", kToday, 0, 3, c.playsToday);
     t.door.playerAtCheckIn = t.door.player;
     t.console.Key("N");  // no other game / the out-of-plays key
@@ -368,7 +368,7 @@ TEST(DailyPlays, PlayAgainStopsOnlyWhenThePlaysEqualTheLimit) {
 TEST(DailyPlays, OutOfPlaysScreenOnBothSidesThenTheSave) {
   TestDoor t;
   t.OpenRemote();
-  t.door.config.playsPerDay = "5";
+  SetPlaysPerDay(t.door.config, "5");
   t.door.player = Player("JOHN SMITH", kToday, 77, 20, 5, 2);
   t.door.playerAtCheckIn = t.door.player;
   t.line.Send("x", 1);  // any key

@@ -86,6 +86,22 @@ TEST(ParseConfig, ReadsPurgeDaysAsANumber) {
   }
 }
 
+// The daily limit is compared as a number and shown as the sysop wrote it.
+TEST(ParseConfig, KeepsThePlaysPerDayTextBesideItsNumber) {
+  struct Case {
+    const char* line6;
+    double limit;
+  } cases[] = {{"5", 5}, {" 1 0 ", 10}, {"3 a day", 3}, {"none", 0}, {"", 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = kLines;
+    lines[5] = c.line6;
+    Config config;
+    ParseConfig(lines, config);
+    EXPECT_EQ(config.playsPerDay, c.line6);
+    EXPECT_EQ(config.playsPerDayLimit, c.limit) << c.line6;
+  }
+}
+
 TEST(ParseConfig, SwitchesTakeOnlyTheSingleLetter) {
   struct Case {
     const char* line9;

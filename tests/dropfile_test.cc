@@ -138,6 +138,25 @@ TEST(ReadDropfile, LineReadersFillTheFiveFields) {
   }
 }
 
+// The time left is counted down as a number, parsed once from the text the
+// dropfile gave (or the text the minutes became).
+TEST(ReadDropfile, TheTimeLeftIsParsedOnceBesideItsText) {
+  struct Case {
+    const char* name;
+    size_t lines;
+    std::map<size_t, std::string> values;
+    double seconds;
+  } cases[] = {{"DOOR.SYS", 20, {{18, " 2700 secs"}}, 2700},
+               {"CHAIN.TXT", 20, {{16, "x"}}, 0},
+               {"DORINFO1.DEF", 12, {{12, "12.5"}}, 750}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor t;
+    EXPECT_EQ(ReadAs(t, c.name, Dropfile(c.lines, c.values)), -1);
+    EXPECT_EQ(t.door.session.secondsLeftValue, c.seconds);
+  }
+}
+
 TEST(ReadDropfile, KeepsTheCallersNameAsCp437Bytes) {
   TestDoor t;
   // "RENÉ" as a board writes it: É is 0x90 in CP437.

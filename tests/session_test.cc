@@ -29,7 +29,7 @@ TEST(CapTimeLeft, OnlyMoreThan3600SecondsIsCut) {
       {" 2700", " 2700"}, {"abc", "abc"},   {"", ""}};
   for (const auto& [given, kept] : cases) {
     TestDoor t;
-    t.door.session.secondsLeft = given;
+    SetSecondsLeft(t.door.session, given);
     CapTimeLeft(t.door);
     EXPECT_EQ(t.door.session.secondsLeft, kept) << "given '" << given << "'";
   }
@@ -98,7 +98,7 @@ TEST(AskPlayAgain, AnswersAndTheDailyLimit) {
     TestDoor t;
     t.OpenRemote();
     t.door.player.playsToday = c.playsToday;
-    t.door.config.playsPerDay = c.playsPerDay;
+    SetPlaysPerDay(t.door.config, c.playsPerDay);
     t.door.game.drawCount = 0;
     for (size_t i = 0; i < c.callerKeys.size(); ++i) {
       t.line.Send(c.callerKeys[i], 1.0 + static_cast<double>(i));

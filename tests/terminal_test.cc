@@ -257,7 +257,7 @@ TEST(TimeLimit, EndsBelowFiveMinutesAtEnforcingChecksOnly) {
     SCOPED_TRACE(std::string(c.secondsLeft) + " at " +
                  std::to_string(c.elapsed));
     Term t;
-    t.door.session.secondsLeft = c.secondsLeft;
+    SetSecondsLeft(t.door.session, c.secondsLeft);
     t.clock.Advance(c.elapsed);
     int status = t.Run([&] { CheckSession(t.door, c.enforce); });
     EXPECT_EQ(status, c.ends ? kExitGoodbye : -1);
@@ -267,7 +267,7 @@ TEST(TimeLimit, EndsBelowFiveMinutesAtEnforcingChecksOnly) {
 
 TEST(TimeLimit, OutOfTimeMessageAndPauseBeforeTheEnd) {
   Term t;
-  t.door.session.secondsLeft = "600";
+  SetSecondsLeft(t.door.session, "600");
   t.console.Write("\x1b[3;1Hboard");
   // Both screens and the bytes as they stand during the pause.
   std::string sentDuringPause, writtenDuringPause;
@@ -304,7 +304,7 @@ TEST(TimeLimit, OutOfTimeMessageAndPauseBeforeTheEnd) {
 // up; they must wait for the caller instead of starting the end again.
 TEST(TimeLimit, KeyWaitsOfTheEndingVisitDoNotRestartIt) {
   Term t;
-  t.door.session.secondsLeft = "0";
+  SetSecondsLeft(t.door.session, "0");
   t.door.visit.endedForTime = true;
   t.CallerSends("n", 2);
   std::string key;

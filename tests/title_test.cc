@@ -175,7 +175,7 @@ TEST(ShowTitleScreen, StatusLineShowsNameConnectionAndMinutesLabel) {
 TEST(ShowTitleScreen, TimeLimitWaitsForTheKeyWait) {
   TestDoor t;
   t.OpenRemote();
-  t.door.session.secondsLeft = "200";
+  SetSecondsLeft(t.door.session, "200");
   EXPECT_EQ(t.Run([&] { ShowTitleScreen(t.door); }), kExitGoodbye);
   const std::string sent = t.TakeCallerBytes();
   const size_t prompt = sent.find(kTitleEnd);
@@ -385,7 +385,7 @@ TEST(ShowInstructions, MissingFileEndsTheDoorWithTheInstructionsLog) {
 // Every line shown runs an enforcing session check.
 TEST(ShowInstructions, TimeUpEndsTheVisitAfterTheFirstLine) {
   InstructionsDoor t(10);
-  t.door.session.secondsLeft = "200";
+  SetSecondsLeft(t.door.session, "200");
   EXPECT_EQ(t.Show("x"), kExitGoodbye);
   const std::string sent = t.TakeCallerBytes();
   const std::string start = "\x1b[2J\x1b[0;37mLine 1\r\n\x1b[2J\x1b[10;7H";

@@ -4,12 +4,11 @@
 
 #include "records/checkin.h"
 #include "session/terminal.h"
-#include "text/numbers.h"
 
 namespace quentar {
 
 void AskPlayAgain(Door& door) {
-  if (door.player.playsToday == ReadNumber(door.config.playsPerDay)) {
+  if (door.player.playsToday == door.config.playsPerDayLimit) {
     ShowOutOfPlays(door);
   }
   Show(door,

@@ -10,7 +10,6 @@
 #include "session/serial/port.h"
 #include "session/serial/setup.h"
 #include "session/terminal.h"
-#include "text/numbers.h"
 #include "visit/commands.h"
 #include "visit/screens.h"
 
@@ -23,8 +22,8 @@ constexpr const char* kNoAnsi = "This game requires ANSI!";
 }  // namespace
 
 void CapTimeLeft(Door& door) {
-  if (ReadNumber(door.session.secondsLeft) > kMostSecondsPerVisit) {
-    door.session.secondsLeft = "3600";
+  if (door.session.secondsLeftValue > kMostSecondsPerVisit) {
+    SetSecondsLeft(door.session, "3600");
   }
 }
 

@@ -235,7 +235,7 @@ TestDoor::TestDoor() {
   door.visit.wallAtStart = door.visit.sessionStart;
   door.visit.monotonicStart = clock.MonotonicSeconds();
   door.session.callerName = "JOHN SMITH";
-  door.session.secondsLeft = "3600";
+  SetSecondsLeft(door.session, "3600");
   door.session.ansiFlag = "1";
   door.session.localFlag = "0";
   door.session.connectionText = "38400";
@@ -245,7 +245,7 @@ TestDoor::TestDoor() {
   door.config.bbsName = "THE BOARD";
   door.config.ansiBulletinPath = "HIGHANSI.TXT";
   door.config.plainBulletinPath = "HIGHPLAIN.TXT";
-  door.config.playsPerDay = "5";
+  SetPlaysPerDay(door.config, "5");
   door.config.purgeDays = 30;
 }
 

@@ -40,13 +40,13 @@ struct Node {
     door.visit.sessionStart = clock.SecondsSinceMidnight();
     door.visit.wallAtStart = door.visit.sessionStart;
     door.visit.monotonicStart = clock.MonotonicSeconds();
-    door.session.secondsLeft = "3600";
+    SetSecondsLeft(door.session, "3600");
     door.session.ansiFlag = "1";
     door.session.localFlag = "1";
     door.config.bbsName = "STRESS BBS";
     door.config.ansiBulletinPath = "HIGHANSI.TXT";
     door.config.plainBulletinPath = "HIGHPLAIN.TXT";
-    door.config.playsPerDay = "1000000";
+    SetPlaysPerDay(door.config, "1000000");
     door.config.purgeDays = 30;
   }
   SleepingClock clock;
