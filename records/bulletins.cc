@@ -5,6 +5,7 @@
 #include "records/user_record.h"
 #include "session/errors.h"
 #include "text/numbers.h"
+#include "text/printable.h"
 #include "text/trim.h"
 #include "session/serial/port.h"
 #include "session/terminal.h"
@@ -121,8 +122,10 @@ void RankRecord(TopTen& table, const UserRecord& record) {
 }
 
 std::string RowText(const TopTenRow& row) {
-  return Fitted(row.name, kRowNameWidth) + Blanks(2) +
-         Fitted(row.lastPlayed, 10) +
+  // Names and dates come from the user file: nothing in them may act on the
+  // terminals of the callers who read the bulletins.
+  return Fitted(PrintableText(row.name), kRowNameWidth) + Blanks(2) +
+         Fitted(PrintableText(row.lastPlayed), 10) +
          RowTail(NumberText(static_cast<double>(row.totalScore)),
                  NumberText(static_cast<double>(row.gamesWon)));
 }

@@ -5,6 +5,7 @@
 #include "records/user_record.h"
 #include "session/errors.h"
 #include "session/serial/port.h"
+#include "text/printable.h"
 #include "text/trim.h"
 #include "session/terminal.h"
 
@@ -46,7 +47,7 @@ void PromptLocalName(Door& door) {
           [&] { return LookUp(door, name, found, bytes); });
     if (found) return;
 
-    ShowLocal(door, std::string(kLineEnd) + name +
+    ShowLocal(door, std::string(kLineEnd) + PrintableText(name) +
                         " does not appear in the user file!" + kLineEnd +
                         "Use this name? (Y/N)" + kLineEnd);
     std::string key = GetKey(door, "ynYN");
@@ -108,6 +109,9 @@ bool CheckDailyPlays(Door& door) {
   door.visit.dailyPlaysChecked = true;
   UserRecord& p = door.player;
   if (p.lastPlayed == today) {
+    // A negative count can only come from a damaged record: it counts as no
+    // plays yet rather than as thousands of deals to come.
+    if (p.playsToday < 0) p.playsToday = 0;
     return p.playsToday < door.config.playsPerDayLimit;
   }
   p.lastPlayed = today;

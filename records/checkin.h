@@ -52,7 +52,8 @@ void CheckInPlayer(Door& door);
 // still play today. When the current record's lastPlayed is today (the ten
 // characters compared exactly): false when playsToday is at or above
 // playsPerDay (read as a number, so "0" or no number stops a new player and
-// one who played today); the visit then shows ShowOutOfPlays. On any other
+// one who played today; a negative count, which only a damaged record can
+// hold, counts as 0); the visit then shows ShowOutOfPlays. On any other
 // day lastPlayed becomes today and playsToday 0 (in memory only): true,
 // whatever the limit.
 bool CheckDailyPlays(Door& door);

@@ -95,9 +95,12 @@ void DrawInstructionLine(Frame& out, const std::string& line) {
 }
 
 void DrawPagePrompt(Frame& out) {
-  out.Both(std::string("\x1b[22C\x1b[1;32mQ\x1b[1;33m>Quit  Any other key to "
-                       "continue...") +
-           kLineEnd);
+  const std::string prompt =
+      "\x1b[22C\x1b[1;32mQ\x1b[1;33m>Quit  Any other key to continue...";
+  // The console's text area ends at row 24, where the prompt stands: its
+  // line end would scroll the page's first line away.
+  out.Local(prompt);
+  out.Caller(prompt + kLineEnd);
 }
 
 void ClearForNextPage(Frame& out) {

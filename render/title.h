@@ -32,7 +32,8 @@ std::string StatusLineText(const SessionInfo& session);
 //   ClearForInstructions  both screens cleared in light grey;
 //   DrawInstructionLine   one file line and CR LF;
 //   DrawPagePrompt        "Q>Quit  Any other key to continue..." after a
-//                         full page;
+//                         full page (and CR LF for the caller only: on the
+//                         console's 24-row text area it would scroll);
 //   ClearForNextPage      both screens cleared before the next page;
 //   DrawInstructionsEnd   "Press <ANY KEY> to continue..." after the last.
 void ClearForInstructions(Frame& out);

@@ -141,6 +141,43 @@ TEST(Bulletins, OnlyTheCallerInTheFile) {
   EXPECT_EQ(t.dir.Read("HIGHANSI.TXT"), ExpectedAnsi(rows));
 }
 
+// A name or a date in the user file that carries bytes a terminal acts on is
+// written with "?" in their place, so the bulletins keep their 19 lines and
+// nothing in them retitles a window or clears a screen; the suits (CP437
+// glyphs below 32) stay. The record itself is not changed.
+TEST(Bulletins, BytesATerminalActsOnAreShownAsQuestionMarks) {
+  struct Case {
+    const char* what;
+    std::string name, date, shownName, shownDate;
+  } cases[] = {
+      {"an OSC title and a clear", "EVIL\x1b]0;PWNED\a\x1b[2J", kToday,
+       "EVIL?]0;PWNED??[2J", kToday},
+      {"a line end", "TWO\r\nLINES", kToday, "TWO??LINES", kToday},
+      {"tab, backspace, DEL, NUL", std::string("A\tB\bC\x7f\0D", 8), kToday,
+       "A?B?C??D", kToday},
+      {"suits stay", "\x03\x04\x05\x06 ACE", kToday, "\x03\x04\x05\x06 ACE",
+       kToday},
+      {"a date with an escape", "DATED", "06-1\x1b[2J6", "DATED",
+       "06-1?[2J6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    t.OpenLocal();
+    t.console.Key("N");
+    WriteUsers(t, {Player(c.name, c.date, 42, 5, 5, 3)});
+    const std::string before = t.dir.Read("QUENTAR.USR");
+    ASSERT_EQ(Finish(t), kExitGoodbye);
+    std::string name30 = c.shownName + Sp(30 - static_cast<int>(c.shownName.size()));
+    std::string date = c.shownDate + Sp(10 - static_cast<int>(c.shownDate.size()));
+    std::array<std::string, 10> rows = EmptyRows();
+    rows[0] = Row(name30, date, " 42", " 3");
+    EXPECT_EQ(t.dir.Read("HIGHPLAIN.TXT"), ExpectedPlain(rows));
+    EXPECT_EQ(t.dir.Read("HIGHANSI.TXT"), ExpectedAnsi(rows));
+    EXPECT_EQ(t.dir.Read("QUENTAR.USR"), before);
+  }
+}
+
 TEST(Bulletins, TiesElevenPlayersPurgedRecordsAndALongName) {
   TestDoor t;
   t.OpenLocal();

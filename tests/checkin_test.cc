@@ -217,6 +217,19 @@ TEST(LocalPrompt, AKnownNameIsAcceptedWithoutAQuestion) {
   EXPECT_EQ(t.console.clears, 1);
 }
 
+// The door's own line about the name shows the bytes a terminal would act
+// on as "?"; the name is kept as typed.
+TEST(LocalPrompt, TheQuestionShowsANameWithControlBytesHarmlessly) {
+  TestDoor t;
+  t.console.lines = {"EVIL\x1b]0;PWNED\a"};
+  t.console.Key("Y");
+  ASSERT_EQ(t.Run([&] { PromptLocalName(t.door); }), -1);
+  EXPECT_EQ(t.door.session.callerName, "EVIL\x1b]0;PWNED\a");
+  EXPECT_NE(t.console.out.find(
+                "\r\nEVIL?]0;PWNED? does not appear in the user file!\r\n"),
+            std::string::npos);
+}
+
 TEST(LocalPrompt, AnUnknownNameIsConfirmedAndNAsksAgain) {
   for (std::string no : {"N", "n"}) {
     TestDoor t;
@@ -312,6 +325,9 @@ TEST(DailyPlays, StartUpTestIsAtOrAboveTheLimitOnTheSameDay) {
       {"not a number", kToday, 0, "none", true, 0},
       {"blanks around the number", kToday, 4, " 5 ", false, 4},
       {"a date in another form", "6-15-2026", 9, "3", false, 0},
+      // A damaged record's negative count is no credit of extra deals.
+      {"a negative count counts as none", kToday, -32768, "3", false, 0},
+      {"a negative count, 1 a day", kToday, -1, "1", false, 0},
   };
   for (const PlaysCase& c : cases) {
     TestDoor t;

@@ -339,6 +339,20 @@ TEST(ShowInstructions, LongFileShowsPagesOfTwentyThreeLines) {
             std::string::npos);
 }
 
+// The console's text area has 24 rows: the page's 23 lines and its prompt
+// fill it without scrolling the first line away, as they fill the caller's.
+TEST(ShowInstructions, TheSysopSeesEveryLineOfAFullPage) {
+  InstructionsDoor t(50);
+  ASSERT_EQ(t.Show("Q"), -1);
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_EQ(t.console.screen.Trimmed(row), "Line " + std::to_string(row));
+  }
+  EXPECT_EQ(t.console.screen.Trimmed(24),
+            std::string(22, ' ') + "Q>Quit  Any other key to continue...");
+  EXPECT_EQ(t.TakeCallerBytes(),
+            "\x1b[2J\x1b[0;37m" + Numbered(23) + kPagePrompt);
+}
+
 TEST(ShowInstructions, QuitAtAPagePromptReturnsAtOnce) {
   for (const char* key : {"Q", "q"}) {
     InstructionsDoor t(50);

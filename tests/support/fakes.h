@@ -55,7 +55,9 @@ struct Timed {
 
 class FakeConsole : public Console {
  public:
-  explicit FakeConsole(FakeClock& clock) : clock_(clock) {}
+  explicit FakeConsole(FakeClock& clock) : clock_(clock) {
+    screen.SetTextRows(24);  // row 25 is the status line, as on the console
+  }
   ScreenModel screen;
   std::string out;                 // every byte written through Write
   std::vector<std::string> notices;

@@ -93,13 +93,14 @@ void ScreenModel::LineFeed() {
     for (int c = 0; c < kCols; ++c) cells_[bottom_ - 1][c] = Cell{};
     return;
   }
-  if (row_ < kRows) {
+  if (row_ < textRows_) {
     ++row_;
     return;
   }
-  for (int r = 1; r < kRows; ++r)
+  if (row_ > textRows_) return;  // below the text area: nothing scrolls
+  for (int r = 1; r < textRows_; ++r)
     for (int c = 0; c < kCols; ++c) cells_[r - 1][c] = cells_[r][c];
-  for (int c = 0; c < kCols; ++c) cells_[kRows - 1][c] = Cell{};
+  for (int c = 0; c < kCols; ++c) cells_[textRows_ - 1][c] = Cell{};
 }
 
 // ANSI.SYS wraps as soon as column 80 is written (and scrolls on row 25).

@@ -30,6 +30,10 @@ class ScreenModel {
   enum class Mode { kAnsiSys, kTerminal };
 
   explicit ScreenModel(Mode mode = Mode::kAnsiSys);
+  // kAnsiSys: the rows that line feeds scroll, from the top (25, the whole
+  // screen, unless set: the sysop's console keeps row 25 for its status
+  // line and scrolls rows 1 to 24).
+  void SetTextRows(int rows) { textRows_ = rows; }
   // Interprets bytes: CUP (H, f), CUU/CUD/CUF/CUB (A-D), save and restore
   // (s, u, ESC 7, ESC 8), ED (J), EL (K), SGR (m), CR, LF, BS, TAB; other
   // sequences are consumed and ignored.
@@ -62,6 +66,7 @@ class ScreenModel {
   Mode mode_;
   bool wrapPending_ = false;  // kTerminal: column 80 written
   int top_ = 1, bottom_ = kRows;  // kTerminal: the scrolling region
+  int textRows_ = kRows;          // kAnsiSys: the rows that scroll
   Cell savedPen_;
   Cell cells_[kRows][kCols];
   int row_ = 1, col_ = 1;
