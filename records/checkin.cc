@@ -1,5 +1,7 @@
 #include "records/checkin.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "records/user_record.h"
@@ -23,6 +25,42 @@ ErrorCode LookUp(Door& door, const std::string& callerName, bool& found,
   ErrorCode c = FindCallerRecord(pass, callerName, at, bytes);
   found = c == 0 && at != 0;
   return c;
+}
+
+// One purge pass: records first to at most kPurgeBatchRecords on, each in
+// use and dated more than purgeDays before today, get the purged byte.
+// `next` is the first record of the next pass, 0 when this one reached the
+// end of the file.
+ErrorCode PurgeBatch(Door& door, const std::string& today, double purgeDays,
+                     int64_t first, int64_t& next) {
+  next = 0;
+  UserFilePass pass;
+  if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
+  const int64_t last = std::min(pass.count, first + kPurgeBatchRecords - 1);
+  ErrorCode failure = 0;
+  int64_t at = 0;
+  ErrorCode c = ScanRecordRange(
+      pass, first, last,
+      [&](int64_t k, std::string_view record) {
+        long days = 0;
+        if (!DaysBetween(record.substr(kDateOffset, kDateSize), today, days)) {
+          failure = kErrIllegalCall;
+          return true;
+        }
+        // Rewriting a record that is purged already would change nothing.
+        if (static_cast<double>(days) > purgeDays &&
+            record[kPurgedOffset] != 'Y') {
+          std::string purged(record);
+          purged[kPurgedOffset] = 'Y';
+          failure = WriteRecord(pass, k, purged);
+          return failure != 0;
+        }
+        return false;
+      },
+      at);
+  if (c != 0) return c;
+  if (failure == 0 && last < pass.count) next = last + 1;
+  return failure;
 }
 
 }  // namespace
@@ -59,33 +97,15 @@ void CheckInPlayer(Door& door) {
   const std::string today = door.io.clock->Today();
   const double purgeDays = door.config.purgeDays;
 
-  Guard(door, Handler::kCheckIn, [&]() -> ErrorCode {
-    UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
-    ErrorCode failure = 0;
-    int64_t at = 0;
-    ErrorCode c = ScanRecords(
-        pass,
-        [&](int64_t k, std::string_view record) {
-          long days = 0;
-          if (!DaysBetween(record.substr(kDateOffset, kDateSize), today,
-                           days)) {
-            failure = kErrIllegalCall;
-            return true;
-          }
-          // Rewriting a record that is purged already would change nothing.
-          if (static_cast<double>(days) > purgeDays &&
-              record[kPurgedOffset] != 'Y') {
-            std::string purged(record);
-            purged[kPurgedOffset] = 'Y';
-            failure = WriteRecord(pass, k, purged);
-            return failure != 0;
-          }
-          return false;
-        },
-        at);
-    return c != 0 ? c : failure;
-  });
+  // Pass by pass, each under the exclusive lock for a bounded number of
+  // records: another node's save gets the lock in between.
+  for (int64_t first = 1; first != 0;) {
+    int64_t next = 0;
+    Guard(door, Handler::kCheckIn, [&] {
+      return PurgeBatch(door, today, purgeDays, first, next);
+    });
+    first = next;
+  }
 
   bool found = false;
   std::string bytes;

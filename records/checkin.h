@@ -2,14 +2,22 @@
 // the local name prompt, the check-in at start-up and the daily plays.
 //
 // The user file passes here (see records/user_record.h) each take the
-// file's lock for their own length only: the purge pass exclusively (it
-// writes), the look-up passes shared. A lock held by another node is a
+// file's lock for their own length only: the purge passes exclusively (they
+// write), the look-up passes shared. A lock held by another node is a
 // sharing conflict that the pass's error handler retries.
 #pragma once
+
+#include <cstdint>
 
 #include "session/door.h"
 
 namespace quentar {
+
+// Records one purge pass goes through under the exclusive lock. A purge of
+// a large file runs as many passes, so that the other nodes' passes get the
+// lock in between and none waits anywhere near as long as its error handler
+// retries.
+inline constexpr int64_t kPurgeBatchRecords = 8192;
 
 // Local mode, in place of a dropfile. Everything goes to the local console
 // only, as plain lines:
@@ -32,7 +40,8 @@ void PromptLocalName(Door& door);
 
 // At start-up, after the dropfile (or the local prompt), under the error
 // handler kCheckIn:
-//   1. the purge pass (exclusive lock): every record whose lastPlayed is
+//   1. the purge passes (exclusive lock, kPurgeBatchRecords records each,
+//      the lock released in between): every record whose lastPlayed is
 //      more than purgeDays before today gets the purged byte 'Y' (records
 //      already purged and the caller's own included; a date in the future
 //      is never purged). A record whose date is not a valid "MM-DD-YYYY"

@@ -161,20 +161,27 @@ ErrorCode ScanRecords(
     UserFilePass& pass,
     const std::function<bool(int64_t k, std::string_view bytes)>& visit,
     int64_t& stoppedAt) {
+  return ScanRecordRange(pass, 1, pass.count, visit, stoppedAt);
+}
+
+ErrorCode ScanRecordRange(
+    UserFilePass& pass, int64_t first, int64_t last,
+    const std::function<bool(int64_t k, std::string_view bytes)>& visit,
+    int64_t& stoppedAt) {
   stoppedAt = 0;
   std::string block;
-  for (int64_t first = 1; first <= pass.count; first += kBlockRecords) {
-    int64_t n = std::min(kBlockRecords, pass.count - first + 1);
+  for (int64_t from = first; from <= last; from += kBlockRecords) {
+    int64_t n = std::min(kBlockRecords, last - from + 1);
     if (ErrorCode c =
-            pass.file->Read((first - 1) * static_cast<int64_t>(kRecordSize),
+            pass.file->Read((from - 1) * static_cast<int64_t>(kRecordSize),
                             static_cast<size_t>(n) * kRecordSize, block)) {
       return c;
     }
     std::string_view all(block);
     for (int64_t i = 0; i < n; ++i) {
-      if (visit(first + i,
+      if (visit(from + i,
                 all.substr(static_cast<size_t>(i) * kRecordSize, kRecordSize))) {
-        stoppedAt = first + i;
+        stoppedAt = from + i;
         return 0;
       }
     }

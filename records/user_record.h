@@ -86,6 +86,11 @@ ErrorCode ScanRecords(
     UserFilePass& pass,
     const std::function<bool(int64_t k, std::string_view bytes)>& visit,
     int64_t& stoppedAt);
+// The same over records first to last only (nothing when last < first).
+ErrorCode ScanRecordRange(
+    UserFilePass& pass, int64_t first, int64_t last,
+    const std::function<bool(int64_t k, std::string_view bytes)>& visit,
+    int64_t& stoppedAt);
 // The first record in use that matches the caller: its number in `k` (0 when
 // none matches) and its 75 bytes in `bytes`.
 ErrorCode FindCallerRecord(UserFilePass& pass, std::string_view callerName,
