@@ -7,7 +7,9 @@
 #include "session/door.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/console.h"
+#include "platform/posix/events.h"
 #include "platform/posix/files.h"
+#include "platform/posix/signals.h"
 #include "visit/session.h"
 #include "platform/posix/line.h"
 

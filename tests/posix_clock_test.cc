@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/posix/console.h"
+#include "platform/posix/events.h"
 #include "platform/posix/line.h"
 
 namespace quentar::test {

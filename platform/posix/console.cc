@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 
 #include "platform/posix/clock.h"
+#include "platform/posix/signals.h"
 
 namespace quentar {
 namespace {
@@ -20,12 +20,6 @@ constexpr int kScreenColumns = 80;
 
 // Batched output is written out once this much is queued.
 constexpr size_t kBatchLimit = 16384;
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -126,18 +120,19 @@ void PosixConsole::Flush() {
 
 void PosixConsole::WriteOut(const std::string& bytes) {
   size_t done = 0;
-  double lastProgress = Now();
+  double lastProgress = MonotonicNow();
   while (done < bytes.size()) {
     ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      lastProgress = Now();
+      lastProgress = MonotonicNow();
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A frozen screen must not hold the door past a hang-up signal or for
       // ever: its output is dropped from then on.
-      if (HangUpSignalArrived() || Now() - lastProgress >= kStallSeconds) {
+      if (HangUpSignalArrived() ||
+          MonotonicNow() - lastProgress >= kStallSeconds) {
         outputGone_ = true;
         return;
       }
@@ -197,7 +192,7 @@ void PosixConsole::WriteStatus(int column, std::string_view text) {
 
 void PosixConsole::Drain() {
   if (!Present() || hungUp_) return;
-  double now = Now();
+  double now = MonotonicNow();
   unsigned char buffer[256];
   for (;;) {
     ssize_t n = read(fd_, buffer, sizeof buffer);
@@ -292,7 +287,8 @@ void PosixConsole::Detach() {
 int PosixConsole::InputFd() const { return Present() && !hungUp_ ? fd_ : -1; }
 
 double PosixConsole::SecondsToKeyExpiry() const {
-  return Present() && !hungUp_ ? decoder_.SecondsToExpiry(Now()) : -1;
+  return Present() && !hungUp_ ? decoder_.SecondsToExpiry(MonotonicNow())
+                                : -1;
 }
 
 }  // namespace quentar

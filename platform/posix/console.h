@@ -1,7 +1,7 @@
 // The sysop's console on POSIX: the door's controlling terminal, a UTF-8
 // terminal that plays the part of an 80 x 25 CP437 ANSI screen.
 //
-// - Output: every byte is translated from CP437 to UTF-8 (session/cp437.h);
+// - Output: every byte is translated from CP437 to UTF-8 (text/cp437.h);
 //   escape sequences pass; "\e[2J" clears rows 1 to 24 only. Each Write is
 //   sent with one write() where the terminal takes it. Output processing is
 //   off from Open to Close: the door writes its own CR LF. A screen that
@@ -15,7 +15,7 @@
 //   the screen's last cell (a screen that wraps at once would scroll).
 // - Keyboard: raw (no echo, no line editing, Enter gives CR; the interrupt
 //   key stays on, so Ctrl-C raises SIGINT) from Open to Close, decoded into
-//   PC keys by a KeyDecoder (session/key_decoder.h). ReadLine reads one
+//   PC keys by a KeyDecoder (text/key_decoder.h). ReadLine reads one
 //   ordinary echoed line for the local name prompt.
 // - End of file, or a hang-up of the terminal, makes HungUp true: the door
 //   treats it as a lost carrier.

@@ -5,30 +5,16 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
+
+#include "platform/posix/clock.h"
+#include "platform/posix/signals.h"
 
 namespace quentar {
 namespace {
-
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-void IgnoreSigpipe() {
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-}
 
 // A socket, a pipe/FIFO or a terminal, open in the direction needed.
 bool IsLine(int fd, bool forReading) {
@@ -81,7 +67,7 @@ PosixLine::~PosixLine() { Close(); }
 bool PosixLine::OpenStdio(bool rtsCts) {
   Close();
   if (!IsLine(stdinFd_, true) || !IsLine(stdoutFd_, false)) return false;
-  IgnoreSigpipe();
+  IgnoreBrokenPipe();
   struct stat st;
   outIsSocket_ = fstat(stdoutFd_, &st) == 0 && S_ISSOCK(st.st_mode);
   ownsFd_ = false;
@@ -98,7 +84,7 @@ bool PosixLine::OpenDevice(const std::string& path, bool rtsCts) {
     close(fd);
     return false;
   }
-  IgnoreSigpipe();
+  IgnoreBrokenPipe();
   outIsSocket_ = false;
   ownsFd_ = true;
   Start(fd, fd, rtsCts, true);
@@ -175,7 +161,7 @@ void PosixLine::NoteError(int err) {
 bool PosixLine::CheckHangUp() {
   if (hungUp_) return true;
   if (in_ < 0) return false;
-  double now = Now();
+  double now = MonotonicNow();
   if (lastHangUpPoll_ >= 0 && now - lastHangUpPoll_ < 0.02) return false;
   lastHangUpPoll_ = now;
   pollfd fds[2] = {{in_, 0, 0}, {out_, 0, 0}};
@@ -259,14 +245,14 @@ bool PosixLine::Flush() {
 bool PosixLine::WriteNow(std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
-  double lastTaken = Now();
+  double lastTaken = MonotonicNow();
   while (left > 0) {
     ssize_t n = outIsSocket_ ? send(out_, p, left, MSG_NOSIGNAL | MSG_DONTWAIT)
                              : write(out_, p, left);
     if (n > 0) {
       p += n;
       left -= static_cast<size_t>(n);
-      lastTaken = Now();
+      lastTaken = MonotonicNow();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -276,7 +262,7 @@ bool PosixLine::WriteNow(std::string_view bytes) {
     }
     // The line is full: wait for room a quarter second at a time, so that
     // a hang-up signal is noticed while the caller's side is stalled.
-    double waited = Now() - lastTaken;
+    double waited = MonotonicNow() - lastTaken;
     if (waited >= stallSeconds || (hangUpRequested && hangUpRequested())) {
       hungUp_ = true;
       return false;
