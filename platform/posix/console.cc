@@ -21,6 +21,10 @@ constexpr int kScreenColumns = 80;
 // Batched output is written out once this much is queued.
 constexpr size_t kBatchLimit = 16384;
 
+// How long a look at the keyboard that found it empty stands: the door asks
+// before every key wait, and a wait's poll looks as well.
+constexpr double kLookSeconds = 0.02;
+
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -193,21 +197,41 @@ void PosixConsole::WriteStatus(int column, std::string_view text) {
 void PosixConsole::Drain() {
   if (!Present() || hungUp_) return;
   double now = MonotonicNow();
+  if (lastQuiet_ < 0 || now - lastQuiet_ >= kLookSeconds) ReadKeys(now);
+  decoder_.Expire(now);  // a lone ESC becomes a key once nothing follows
+}
+
+void PosixConsole::ReadKeys(double now) {
   unsigned char buffer[256];
   for (;;) {
     ssize_t n = read(fd_, buffer, sizeof buffer);
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buffer[i], now);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // 0 is end of file; EAGAIN means all is read; anything else (EIO)
-      // is a hang-up.
-      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) hungUp_ = true;
-      break;
+      if (static_cast<size_t>(n) == sizeof buffer) continue;
+      lastQuiet_ = now;  // less than asked for: that was all there was
+      return;
     }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      lastQuiet_ = now;
+      return;
+    }
+    hungUp_ = true;  // 0 is end of file; anything else (EIO) a hang-up
+    return;
   }
-  decoder_.Expire(now);  // a lone ESC becomes a key once nothing follows
+}
+
+int PosixConsole::PollFds(pollfd* fds) const {
+  if (InputFd() < 0) return 0;
+  fds[0] = pollfd{fd_, POLLIN, 0};
+  return 1;
+}
+
+void PosixConsole::NotePoll(const pollfd* fds, int count, int result) {
+  if (count == 0) return;
+  bool quiet = result >= 0 &&
+               !(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+  lastQuiet_ = quiet ? MonotonicNow() : -1;
 }
 
 bool PosixConsole::KeyReady() {

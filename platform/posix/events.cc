@@ -27,12 +27,10 @@ void PosixEvents::WaitForInput(double maxSeconds) {
     console_->Drain();
     fresh = !had && console_->HasKey();
   }
-  int lineFd = -1;
   if (line_ != nullptr) {
     bool had = line_->HasPending();
     line_->Drain();
     fresh = fresh || (!had && line_->HasPending());
-    lineFd = line_->InputFd();
   }
   if (fresh) return;
   double wait = std::max(maxSeconds, 0.0);
@@ -40,14 +38,18 @@ void PosixEvents::WaitForInput(double maxSeconds) {
     double expiry = console_->SecondsToKeyExpiry();
     if (expiry >= 0) wait = std::min(wait, expiry);
   }
-  pollfd fds[2];
-  nfds_t count = 0;
-  for (int fd : {console_ != nullptr ? console_->InputFd() : -1, lineFd}) {
-    if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
-  }
+  pollfd fds[3];
+  int keys = console_ != nullptr ? console_->PollFds(fds) : 0;
+  int line = line_ != nullptr ? line_->PollFds(fds + keys) : 0;
+  auto count = static_cast<nfds_t>(keys + line);
   // Rounded up, so that a deadline is not missed by a hair and polled again.
   int ms = static_cast<int>(std::ceil(std::min(wait, 3600.0) * 1000.0));
-  poll(count > 0 ? fds : nullptr, count, ms);  // EINTR: a signal, return
+  int result = poll(count > 0 ? fds : nullptr, count, ms);  // EINTR: a signal
+  // What poll saw is the next look at both: a key or a caller's byte that
+  // woke it is read at once, and a side that stayed quiet is not asked again
+  // straight away.
+  if (console_ != nullptr) console_->NotePoll(fds, keys, result);
+  if (line_ != nullptr) line_->NotePoll(fds + keys, line, result);
 }
 
 }  // namespace quentar
