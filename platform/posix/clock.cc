@@ -39,7 +39,7 @@ double MonotonicNow() {
 
 double SecondsOfDay(const std::tm& local, long nanoseconds) {
   double s = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-             nanoseconds / 1e9;
+             static_cast<double>(nanoseconds) / 1e9;
   // A leap second (tm_sec 60) must not reach 86400.
   return std::min(s, std::nextafter(86400.0, 0.0));
 }

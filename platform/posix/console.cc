@@ -47,7 +47,8 @@ PosixConsole::PosixConsole()
   controlling_ = fd_ >= 0;
 }
 
-PosixConsole::PosixConsole(int fd, int noticeFd) : fd_(fd), noticeFd_(noticeFd) {
+PosixConsole::PosixConsole(int fd, int noticeFd)
+    : fd_(fd), noticeFd_(noticeFd) {
   if (fd_ >= 0) {
     int flags = fcntl(fd_, F_GETFL);
     if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
@@ -72,10 +73,12 @@ void PosixConsole::Open() {
   if (tcgetattr(fd_, &saved_) == 0) {
     haveSaved_ = true;
     raw_ = saved_;
-    raw_.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+    raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw_.c_lflag |= ISIG;  // Ctrl-C still raises SIGINT
-    raw_.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    raw_.c_oflag &= ~OPOST;  // the door writes its own CR LF, as on DOS
+    raw_.c_iflag &=
+        ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    // The door writes its own CR LF, as on DOS.
+    raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw_.c_cc[VMIN] = 1;
     raw_.c_cc[VTIME] = 0;
     SetMode(raw_);
@@ -181,12 +184,14 @@ void PosixConsole::WriteStatus(int column, std::string_view text) {
   // Nothing goes past column 80. A blank in the screen's last cell is
   // erased rather than written: writing that cell scrolls a screen that
   // wraps at once, as ANSI.SYS does.
-  std::string_view shown = text.substr(
-      0, std::min(text.size(), static_cast<size_t>(kScreenColumns - column + 1)));
-  bool lastCellBlank = column + static_cast<int>(shown.size()) - 1 == kScreenColumns &&
-                       shown.back() == ' ';
+  auto room = static_cast<size_t>(kScreenColumns - column + 1);
+  std::string_view shown = text.substr(0, std::min(text.size(), room));
+  bool lastCellBlank =
+      column + static_cast<int>(shown.size()) - 1 == kScreenColumns &&
+      shown.back() == ' ';
   if (lastCellBlank) shown.remove_suffix(1);
-  std::string out = "\x1b" "7\x1b[25;" + std::to_string(column) + "H\x1b[0;30;47m";
+  std::string out =
+      "\x1b" "7\x1b[25;" + std::to_string(column) + "H\x1b[0;30;47m";
   out += GlyphsOnly(shown);
   if (lastCellBlank) out += "\x1b[K";
   out += "\x1b" "8";
@@ -255,7 +260,7 @@ bool PosixConsole::ReadLine(std::string& line) {
     cooked = saved_;
     cooked.c_lflag |= ICANON | ECHO | ISIG;
     cooked.c_iflag |= ICRNL;
-    cooked.c_iflag &= ~(INLCR | IGNCR);
+    cooked.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
     SetMode(cooked);
   }
   std::string text;

@@ -122,7 +122,7 @@ class PosixConsole : public Console {
   bool statusDrawn_ = false;
   bool wroteAny_ = false;     // some byte has reached the screen
   double lastQuiet_ = -1;     // the keyboard was last found empty (-1: never)
-  std::string pendingSetup_;  // the text-area set-up, sent before the first output
+  std::string pendingSetup_;  // the text-area set-up, sent with first output
   termios saved_{};
   termios raw_{};
   ConsoleTranslator translator_;
