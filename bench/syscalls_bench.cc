@@ -164,8 +164,15 @@ int main(int argc, char** argv) {
   quentar::bench::Scratch dir;
   std::string trace = dir.path() + "/strace.log";
   Door door(QUENTAR_BINARY, dir.path(), {strace, "-f", "-ttt", "-o", trace});
-  // Under the tracer the door starts more slowly.
-  if (!quentar::bench::ReachBoard(door)) return 1;
+  if (!quentar::bench::ReachBoard(door)) {
+    // Tracing may be refused (no ptrace in a container): not the door's
+    // fault.
+    if (ReadTrace(trace).empty()) {
+      std::printf("syscalls: strace could not trace the door; skipped\n");
+      return 0;
+    }
+    return 1;
+  }
   door.Idle(0.3);
 
   // A round of nine draws goes once through the 24 cards of the stock,
