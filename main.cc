@@ -6,9 +6,11 @@
 #include "session/door.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/console.h"
+#include "platform/posix/events.h"
 #include "platform/posix/files.h"
-#include "visit/end.h"
 #include "platform/posix/line.h"
+#include "platform/posix/signals.h"
+#include "visit/end.h"
 
 namespace {
 

@@ -101,9 +101,11 @@ class Scratch {
 
 class Door {
  public:
-  // Starts `binary quentar.cfg` in `dir`. startedAt is taken just before
-  // the fork.
-  Door(const std::string& binary, const std::string& dir) {
+  // Starts `binary quentar.cfg` in `dir`, under `wrapper` (a tracer and its
+  // options, run from PATH) when one is given. startedAt is taken just
+  // before the fork.
+  Door(const std::string& binary, const std::string& dir,
+       const std::vector<std::string>& wrapper = {}) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -113,7 +115,12 @@ class Door {
     caller_ = pair[0];
     fcntl(caller_, F_SETFL, O_NONBLOCK);
     fcntl(consoleMaster_, F_SETFL, O_NONBLOCK);
-    std::string arg = "quentar.cfg";
+    std::vector<std::string> command = wrapper;
+    command.push_back(binary);
+    command.push_back("quentar.cfg");
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     startedAt = Now();
     pid_ = fork();
     if (pid_ == 0) {
@@ -126,8 +133,7 @@ class Door {
       dup2(null, 2);
       for (int fd = 3; fd < 1024; ++fd) close(fd);
       if (chdir(dir.c_str()) != 0) _exit(126);
-      execl(binary.c_str(), binary.c_str(), arg.c_str(),
-            static_cast<char*>(nullptr));
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(pair[1]);

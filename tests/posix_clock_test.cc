@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/posix/console.h"
+#include "platform/posix/events.h"
 #include "platform/posix/line.h"
 
 namespace quentar::test {
@@ -271,6 +272,43 @@ TEST(PosixEvents, InputAlreadySeenButNotYetUsedDoesNotEndEveryWait) {
   EXPECT_GE(rig.Timed(0.2), 0.19);
   EXPECT_TRUE(rig.line->HasPending());
   EXPECT_TRUE(rig.console->KeyReady());
+}
+
+// The line and the keyboard are looked at after every picture, and a look
+// stands for a moment; input that arrives right after one and wakes a wait
+// is taken by the very next look all the same.
+TEST(PosixEvents, InputThatWakesAWaitIsTakenAtOnce) {
+  WaitRig rig;
+  unsigned char buffer[8];
+  ASSERT_EQ(rig.line->Read(buffer, sizeof buffer), 0);
+  ASSERT_EQ(write(rig.caller, "c", 1), 1);
+  EXPECT_LT(rig.Timed(5), 2.0);
+  ASSERT_EQ(rig.line->Read(buffer, sizeof buffer), 1);
+  EXPECT_EQ(buffer[0], 'c');
+
+  ASSERT_FALSE(rig.console->KeyReady());
+  ASSERT_EQ(write(rig.master, "k", 1), 1);
+  EXPECT_LT(rig.Timed(5), 2.0);
+  ASSERT_TRUE(rig.console->KeyReady());
+  EXPECT_EQ(rig.console->TakeKey(), "k");
+}
+
+// A wait counts as a look for a hang-up only for what it polled: the
+// caller's end of the door's output pipe is watched too.
+TEST(PosixEvents, ACallerWhoStopsReadingIsGoneAfterTheWait) {
+  int toDoor[2], fromDoor[2];
+  ASSERT_EQ(pipe(toDoor), 0);
+  ASSERT_EQ(pipe(fromDoor), 0);
+  {
+    PosixLine line(toDoor[0], fromDoor[1]);
+    ASSERT_TRUE(line.OpenStdio(false));
+    PosixEvents events(nullptr, &line);
+    ASSERT_TRUE(line.Carrier());
+    close(fromDoor[0]);
+    events.WaitForInput(0.2);
+    EXPECT_FALSE(line.Carrier());
+  }
+  for (int fd : {toDoor[0], toDoor[1], fromDoor[1]}) close(fd);
 }
 
 TEST(PosixEvents, ALoneEscSettlesIntoAKeyWithinTheWait) {

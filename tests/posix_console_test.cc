@@ -217,6 +217,19 @@ TEST(PosixConsole, AHungUpTerminalEndsKeysAndLinesAndNoticesGoToTheLog) {
   pty.console->Close();
 }
 
+// Keys are looked for before every wait and a look stands for a moment,
+// but never long: a terminal gone is seen by the first look after it.
+TEST(PosixConsole, AHangUpIsSeenOnceTheLastLookHasRunOut) {
+  ConsolePty pty;
+  pty.console->Open();
+  ASSERT_FALSE(pty.console->KeyReady());
+  pty.HangUp();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(pty.console->KeyReady());
+  EXPECT_TRUE(pty.console->HungUp());
+  EXPECT_EQ(pty.console->InputFd(), -1);
+}
+
 TEST(PosixConsole, WithoutATerminalOutputIsDroppedAndNoticesGoToTheLog) {
   int notices[2];
   ASSERT_EQ(pipe(notices), 0);

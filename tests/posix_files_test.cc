@@ -1,13 +1,16 @@
 #include "platform/posix/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,6 +82,49 @@ TEST(PosixFiles, ReadLinesStopsAtMaxLinesAndKeepsCp437Bytes) {
   // Fewer lines than asked for is not an error here: the reader decides.
   ASSERT_EQ(files.ReadLines("T.TXT", 9, lines), 0);
   EXPECT_EQ(lines.size(), 4u);
+}
+
+// The file is read in pieces: a line end split between two reads is still
+// one end, and a line may be longer than any one read.
+TEST(PosixFiles, ReadLinesJoinsWhatOneReadSplits) {
+  TempDir dir;
+  PosixFileSystem files(dir.path());
+  for (size_t at : {4096, 8192, 16384, 65536}) {
+    for (size_t shift : {0, 1, 2}) {
+      std::string first(at - shift, 'x');
+      dir.Write("T.TXT", first + "\r\n" + std::string(3 * at, 'y') + "\rz");
+      std::vector<std::string> lines;
+      ASSERT_EQ(files.ReadLines("T.TXT", 0, lines), 0);
+      ASSERT_EQ(lines.size(), 3u) << "CR LF after byte " << at - shift;
+      EXPECT_EQ(lines[0], first);
+      EXPECT_EQ(lines[1], std::string(3 * at, 'y'));
+      EXPECT_EQ(lines[2], "z");
+    }
+  }
+}
+
+// A dropfile that is a pipe still being written: the lines asked for are
+// returned without waiting for the rest.
+TEST(PosixFiles, ReadLinesStopsReadingOnceItHasItsLines) {
+  TempDir dir;
+  PosixFileSystem files(dir.path());
+  ASSERT_EQ(mkfifo(dir.File("DOOR.SYS").c_str(), 0600), 0);
+  std::atomic<bool> readerDone{false}, writerClosed{false};
+  std::thread writer([&] {
+    int fd = open(dir.File("DOOR.SYS").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "COM1:\r\n38400\r\n8\r\n", 17), 17);
+    // Held open until the reader has returned (or long enough to tell).
+    for (int i = 0; i < 1000 && !readerDone; ++i) usleep(10000);
+    writerClosed = true;
+    close(fd);
+  });
+  std::vector<std::string> lines;
+  EXPECT_EQ(files.ReadLines("DOOR.SYS", 2, lines), 0);
+  EXPECT_FALSE(writerClosed) << "waited for the end of the file";
+  readerDone = true;
+  writer.join();
+  EXPECT_EQ(lines, (std::vector<std::string>{"COM1:", "38400"}));
 }
 
 TEST(PosixFiles, ReadBytesReportsAShortFileAs62) {

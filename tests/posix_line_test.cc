@@ -69,13 +69,15 @@ void Connect(Kind kind, Ends& e) {
   }
 }
 
-// Reads from the line until n bytes have come or two seconds have passed.
+// Reads from the line until n bytes have come or two seconds have passed,
+// waiting in between as the door's waits do.
 std::string ReadLine(PosixLine& line, size_t n) {
   std::string got;
   for (int tries = 0; tries < 200 && got.size() < n; ++tries) {
-    if (line.InputFd() >= 0) {
-      pollfd p = {line.InputFd(), POLLIN, 0};
-      poll(&p, 1, 10);
+    pollfd fds[2];
+    int count = line.PollFds(fds);
+    if (count > 0) {
+      line.NotePoll(fds, count, poll(fds, static_cast<nfds_t>(count), 10));
     }
     unsigned char buf[256];
     int r = line.Read(buf, sizeof buf);
@@ -317,6 +319,30 @@ TEST(PosixLine, TheCallerHangingUpIsNoticed) {
     unsigned char buf[4];
     EXPECT_EQ(line.Read(buf, 4), -1);
     EXPECT_FALSE(line.Write("more"));
+  }
+}
+
+// The door looks at the line after every picture and a look stands for a
+// moment, but never long: a hang-up is seen by the first look after it.
+TEST(PosixLine, AHangUpIsSeenOnceTheLastLookHasRunOut) {
+  for (Kind kind : {Kind::kSocket, Kind::kPipes, Kind::kPty}) {
+    SCOPED_TRACE(Name(kind));
+    Ends e;
+    Connect(kind, e);
+    PosixLine line(e.door, e.out());
+    ASSERT_TRUE(line.OpenStdio(false));
+    unsigned char buf[8];
+    ASSERT_EQ(line.Read(buf, sizeof buf), 0);
+    ASSERT_TRUE(line.Carrier());
+    close(e.caller);
+    e.caller = -1;
+    if (e.callerIn >= 0) {
+      close(e.callerIn);
+      e.callerIn = -1;
+    }
+    usleep(30000);
+    EXPECT_EQ(line.Read(buf, sizeof buf), -1);
+    EXPECT_FALSE(line.Carrier());
   }
 }
 

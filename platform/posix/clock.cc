@@ -1,30 +1,18 @@
 #include "platform/posix/clock.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 
-#include "platform/posix/console.h"
-#include "platform/posix/line.h"
+#include "platform/posix/signals.h"
 
 namespace quentar {
 namespace {
 
-volatile std::sig_atomic_t hangUpSignal = 0;
-
-extern "C" void OnHangUpSignal(int) { hangUpSignal = 1; }
-
-timespec Read(clockid_t id) {
-  timespec ts{};
-  clock_gettime(id, &ts);
-  return ts;
-}
-
 std::tm LocalNow(long& nanoseconds) {
-  timespec ts = Read(CLOCK_REALTIME);
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
   nanoseconds = ts.tv_nsec;
   std::tm local{};
   localtime_r(&ts.tv_sec, &local);
@@ -40,21 +28,18 @@ uint64_t SplitMix64(uint64_t& x) {
 
 uint64_t RotateLeft(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
-void Install(int signal, void (*handler)(int), struct sigaction& old) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns with EINTR
-  sigaction(signal, &action, &old);
-}
-
 }  // namespace
 
-bool HangUpSignalArrived() { return hangUpSignal != 0; }
+double MonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) +
+         static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 double SecondsOfDay(const std::tm& local, long nanoseconds) {
   double s = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-             nanoseconds / 1e9;
+             static_cast<double>(nanoseconds) / 1e9;
   // A leap second (tm_sec 60) must not reach 86400.
   return std::min(s, std::nextafter(86400.0, 0.0));
 }
@@ -72,10 +57,7 @@ double PosixClock::SecondsSinceMidnight() {
   return SecondsOfDay(local, ns);
 }
 
-double PosixClock::MonotonicSeconds() {
-  timespec ts = Read(CLOCK_MONOTONIC);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
+double PosixClock::MonotonicSeconds() { return MonotonicNow(); }
 
 std::string PosixClock::Today() {
   long ns = 0;
@@ -116,57 +98,5 @@ double UnitFromBits(uint64_t bits) {
 }
 
 double PosixRandom::Next() { return UnitFromBits(NextBits()); }
-
-PosixEvents::PosixEvents(PosixConsole* console, PosixLine* line)
-    : console_(console), line_(line) {
-  Install(SIGHUP, OnHangUpSignal, oldHup_);
-  Install(SIGTERM, OnHangUpSignal, oldTerm_);
-  Install(SIGINT, OnHangUpSignal, oldInt_);
-  Install(SIGPIPE, SIG_IGN, oldPipe_);
-}
-
-PosixEvents::~PosixEvents() {
-  sigaction(SIGHUP, &oldHup_, nullptr);
-  sigaction(SIGTERM, &oldTerm_, nullptr);
-  sigaction(SIGINT, &oldInt_, nullptr);
-  sigaction(SIGPIPE, &oldPipe_, nullptr);
-}
-
-void PosixEvents::WaitForInput(double maxSeconds) {
-  // What the door sent since the last wait leaves now, in one write a side.
-  if (console_ != nullptr) console_->Flush();
-  if (line_ != nullptr) line_->Flush();
-  if (HangUpSignalArrived()) return;
-  // Input taken in by this very Drain would not wake poll: return for it at
-  // once. Input seen before and not yet used (a pause does not read keys)
-  // must not wake the wait again and again.
-  bool fresh = false;
-  if (console_ != nullptr) {
-    bool had = console_->HasKey();
-    console_->Drain();
-    fresh = !had && console_->HasKey();
-  }
-  int lineFd = -1;
-  if (line_ != nullptr) {
-    bool had = line_->HasPending();
-    line_->Drain();
-    fresh = fresh || (!had && line_->HasPending());
-    lineFd = line_->InputFd();
-  }
-  if (fresh) return;
-  double wait = std::max(maxSeconds, 0.0);
-  if (console_ != nullptr) {
-    double expiry = console_->SecondsToKeyExpiry();
-    if (expiry >= 0) wait = std::min(wait, expiry);
-  }
-  pollfd fds[2];
-  nfds_t count = 0;
-  for (int fd : {console_ != nullptr ? console_->InputFd() : -1, lineFd}) {
-    if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
-  }
-  // Rounded up, so that a deadline is not missed by a hair and polled again.
-  int ms = static_cast<int>(std::ceil(std::min(wait, 3600.0) * 1000.0));
-  poll(count > 0 ? fds : nullptr, count, ms);  // EINTR: a signal, return
-}
 
 }  // namespace quentar

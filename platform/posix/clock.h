@@ -1,19 +1,14 @@
-// Time, chance and waiting on POSIX.
+// Time and chance on POSIX.
 //
+// - MonotonicNow: CLOCK_MONOTONIC in seconds, the one elapsed-time reading
+//   of the platform layer (the clock, the console and the line use it).
 // - PosixClock: the local wall clock (localtime_r) for the seconds since
-//   midnight and today's date, CLOCK_MONOTONIC for elapsed time, and a
-//   plain Sleep that a hang-up signal cuts short.
+//   midnight and today's date, MonotonicNow for elapsed time, and a plain
+//   Sleep that a hang-up signal (platform/posix/signals.h) cuts short.
 // - PosixRandom: xoshiro256** seeded through splitmix64; Next() is
 //   (x >> 11) / 2^53, so 0 <= u < 1 holds exactly.
-// - PosixEvents: the hang-up signals and the door's one way of waiting.
-//   SIGHUP, SIGTERM and SIGINT only raise a flag (the door then ends as on a
-//   lost carrier, saving the player); SIGPIPE is ignored, so a closed line
-//   shows as a write error instead of killing the door. WaitForInput sleeps
-//   in poll() on the local keyboard and the caller's line and wakes on
-//   input, a signal or the timeout.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -23,12 +18,8 @@
 
 namespace quentar {
 
-class PosixConsole;
-class PosixLine;
-
-// True once SIGHUP, SIGTERM or SIGINT has arrived while PosixEvents was
-// installed.
-bool HangUpSignalArrived();
+// Seconds on CLOCK_MONOTONIC; only differences mean anything.
+double MonotonicNow();
 
 // Seconds since midnight of a local time, with the fraction `nanoseconds`.
 double SecondsOfDay(const std::tm& local, long nanoseconds);
@@ -60,28 +51,6 @@ class PosixRandom : public Random {
 
  private:
   uint64_t s_[4];
-};
-
-class PosixEvents : public Events {
- public:
-  // Installs the signal handlers; the destructor puts the old ones back.
-  // Either pointer may be null (no console, a local visit).
-  PosixEvents(PosixConsole* console, PosixLine* line);
-  ~PosixEvents() override;
-  PosixEvents(const PosixEvents&) = delete;
-  PosixEvents& operator=(const PosixEvents&) = delete;
-
-  // Takes in what the keyboard and the line have ready (so that poll never
-  // wakes for bytes already seen), returns at once when a key is decoded or
-  // a hang-up signal has come, else polls both until input, a signal or
-  // maxSeconds (less when an unfinished escape sequence settles sooner).
-  void WaitForInput(double maxSeconds) override;
-  bool HangUpRequested() override { return HangUpSignalArrived(); }
-
- private:
-  PosixConsole* console_;
-  PosixLine* line_;
-  struct sigaction oldHup_, oldTerm_, oldInt_, oldPipe_;
 };
 
 }  // namespace quentar

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 
 #include "platform/posix/clock.h"
+#include "platform/posix/signals.h"
 
 namespace quentar {
 namespace {
@@ -21,11 +21,9 @@ constexpr int kScreenColumns = 80;
 // Batched output is written out once this much is queued.
 constexpr size_t kBatchLimit = 16384;
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
+// How long a look at the keyboard that found it empty stands: the door asks
+// before every key wait, and a wait's poll looks as well.
+constexpr double kLookSeconds = 0.02;
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -49,7 +47,8 @@ PosixConsole::PosixConsole()
   controlling_ = fd_ >= 0;
 }
 
-PosixConsole::PosixConsole(int fd, int noticeFd) : fd_(fd), noticeFd_(noticeFd) {
+PosixConsole::PosixConsole(int fd, int noticeFd)
+    : fd_(fd), noticeFd_(noticeFd) {
   if (fd_ >= 0) {
     int flags = fcntl(fd_, F_GETFL);
     if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
@@ -74,10 +73,12 @@ void PosixConsole::Open() {
   if (tcgetattr(fd_, &saved_) == 0) {
     haveSaved_ = true;
     raw_ = saved_;
-    raw_.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+    raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw_.c_lflag |= ISIG;  // Ctrl-C still raises SIGINT
-    raw_.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    raw_.c_oflag &= ~OPOST;  // the door writes its own CR LF, as on DOS
+    raw_.c_iflag &=
+        ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    // The door writes its own CR LF, as on DOS.
+    raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw_.c_cc[VMIN] = 1;
     raw_.c_cc[VTIME] = 0;
     SetMode(raw_);
@@ -126,18 +127,19 @@ void PosixConsole::Flush() {
 
 void PosixConsole::WriteOut(const std::string& bytes) {
   size_t done = 0;
-  double lastProgress = Now();
+  double lastProgress = MonotonicNow();
   while (done < bytes.size()) {
     ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      lastProgress = Now();
+      lastProgress = MonotonicNow();
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A frozen screen must not hold the door past a hang-up signal or for
       // ever: its output is dropped from then on.
-      if (HangUpSignalArrived() || Now() - lastProgress >= kStallSeconds) {
+      if (HangUpSignalArrived() ||
+          MonotonicNow() - lastProgress >= kStallSeconds) {
         outputGone_ = true;
         return;
       }
@@ -182,12 +184,14 @@ void PosixConsole::WriteStatus(int column, std::string_view text) {
   // Nothing goes past column 80. A blank in the screen's last cell is
   // erased rather than written: writing that cell scrolls a screen that
   // wraps at once, as ANSI.SYS does.
-  std::string_view shown = text.substr(
-      0, std::min(text.size(), static_cast<size_t>(kScreenColumns - column + 1)));
-  bool lastCellBlank = column + static_cast<int>(shown.size()) - 1 == kScreenColumns &&
-                       shown.back() == ' ';
+  auto room = static_cast<size_t>(kScreenColumns - column + 1);
+  std::string_view shown = text.substr(0, std::min(text.size(), room));
+  bool lastCellBlank =
+      column + static_cast<int>(shown.size()) - 1 == kScreenColumns &&
+      shown.back() == ' ';
   if (lastCellBlank) shown.remove_suffix(1);
-  std::string out = "\x1b" "7\x1b[25;" + std::to_string(column) + "H\x1b[0;30;47m";
+  std::string out =
+      "\x1b" "7\x1b[25;" + std::to_string(column) + "H\x1b[0;30;47m";
   out += GlyphsOnly(shown);
   if (lastCellBlank) out += "\x1b[K";
   out += "\x1b" "8";
@@ -197,22 +201,42 @@ void PosixConsole::WriteStatus(int column, std::string_view text) {
 
 void PosixConsole::Drain() {
   if (!Present() || hungUp_) return;
-  double now = Now();
+  double now = MonotonicNow();
+  if (lastQuiet_ < 0 || now - lastQuiet_ >= kLookSeconds) ReadKeys(now);
+  decoder_.Expire(now);  // a lone ESC becomes a key once nothing follows
+}
+
+void PosixConsole::ReadKeys(double now) {
   unsigned char buffer[256];
   for (;;) {
     ssize_t n = read(fd_, buffer, sizeof buffer);
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buffer[i], now);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // 0 is end of file; EAGAIN means all is read; anything else (EIO)
-      // is a hang-up.
-      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) hungUp_ = true;
-      break;
+      if (static_cast<size_t>(n) == sizeof buffer) continue;
+      lastQuiet_ = now;  // less than asked for: that was all there was
+      return;
     }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      lastQuiet_ = now;
+      return;
+    }
+    hungUp_ = true;  // 0 is end of file; anything else (EIO) a hang-up
+    return;
   }
-  decoder_.Expire(now);  // a lone ESC becomes a key once nothing follows
+}
+
+int PosixConsole::PollFds(pollfd* fds) const {
+  if (InputFd() < 0) return 0;
+  fds[0] = pollfd{fd_, POLLIN, 0};
+  return 1;
+}
+
+void PosixConsole::NotePoll(const pollfd* fds, int count, int result) {
+  if (count == 0) return;
+  bool quiet = result >= 0 &&
+               !(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+  lastQuiet_ = quiet ? MonotonicNow() : -1;
 }
 
 bool PosixConsole::KeyReady() {
@@ -236,7 +260,7 @@ bool PosixConsole::ReadLine(std::string& line) {
     cooked = saved_;
     cooked.c_lflag |= ICANON | ECHO | ISIG;
     cooked.c_iflag |= ICRNL;
-    cooked.c_iflag &= ~(INLCR | IGNCR);
+    cooked.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
     SetMode(cooked);
   }
   std::string text;
@@ -292,7 +316,8 @@ void PosixConsole::Detach() {
 int PosixConsole::InputFd() const { return Present() && !hungUp_ ? fd_ : -1; }
 
 double PosixConsole::SecondsToKeyExpiry() const {
-  return Present() && !hungUp_ ? decoder_.SecondsToExpiry(Now()) : -1;
+  return Present() && !hungUp_ ? decoder_.SecondsToExpiry(MonotonicNow())
+                                : -1;
 }
 
 }  // namespace quentar

@@ -1,7 +1,7 @@
 // The sysop's console on POSIX: the door's controlling terminal, a UTF-8
 // terminal that plays the part of an 80 x 25 CP437 ANSI screen.
 //
-// - Output: every byte is translated from CP437 to UTF-8 (session/cp437.h);
+// - Output: every byte is translated from CP437 to UTF-8 (text/cp437.h);
 //   escape sequences pass; "\e[2J" clears rows 1 to 24 only. Each Write is
 //   sent with one write() where the terminal takes it. Output processing is
 //   off from Open to Close: the door writes its own CR LF. A screen that
@@ -15,10 +15,14 @@
 //   the screen's last cell (a screen that wraps at once would scroll).
 // - Keyboard: raw (no echo, no line editing, Enter gives CR; the interrupt
 //   key stays on, so Ctrl-C raises SIGINT) from Open to Close, decoded into
-//   PC keys by a KeyDecoder (session/key_decoder.h). ReadLine reads one
+//   PC keys by a KeyDecoder (text/key_decoder.h). ReadLine reads one
 //   ordinary echoed line for the local name prompt.
 // - End of file, or a hang-up of the terminal, makes HungUp true: the door
 //   treats it as a lost carrier.
+// - The door asks for keys before every key wait: a look that found the
+//   keyboard empty stands for 20 ms, and asking again within that time
+//   makes no system call. A wait's poll counts as a look (NotePoll): a
+//   keyboard it shows readable or hung up is read at the very next Drain.
 // - Without a terminal (none, or detached because it is the caller's line)
 //   output is dropped, no key ever comes and WriteNotice goes to standard
 //   error (as it does once the screen has failed), so that the board's log
@@ -28,6 +32,7 @@
 // more than once; ConsoleGuard calls it on every way out of main.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <string>
@@ -73,9 +78,15 @@ class PosixConsole : public Console {
   // up.
   int InputFd() const;
   // Reads every byte the keyboard has ready into the key decoder without
-  // blocking, settles a lone ESC that nothing followed, and notices end of
-  // file and hang-ups.
+  // blocking (unless a look still stands), settles a lone ESC that nothing
+  // followed, and notices end of file and hang-ups.
   void Drain();
+  // The descriptor a wait polls for keys: fills fds (room for one) and
+  // returns 1, or 0 when there is no console or it hung up.
+  int PollFds(pollfd* fds) const;
+  // What that poll found: `fds` and `count` as PollFds gave them, `result`
+  // what poll returned.
+  void NotePoll(const pollfd* fds, int count, int result);
   // True when a decoded key is waiting (after Drain), without reading.
   bool HasKey() const { return decoder_.HasKey(); }
 
@@ -94,6 +105,9 @@ class PosixConsole : public Console {
   // terminal that takes nothing for a minute is written no more.
   void Send(const std::string& text);
   void WriteOut(const std::string& bytes);
+  // Reads what the keyboard has into the decoder, noting when it was found
+  // empty and any hang-up.
+  void ReadKeys(double now);
   std::string queued_;  // batched output not yet written
   bool SetMode(const termios& mode);
 
@@ -107,7 +121,8 @@ class PosixConsole : public Console {
   bool haveSaved_ = false;
   bool statusDrawn_ = false;
   bool wroteAny_ = false;     // some byte has reached the screen
-  std::string pendingSetup_;  // the text-area set-up, sent before the first output
+  double lastQuiet_ = -1;     // the keyboard was last found empty (-1: never)
+  std::string pendingSetup_;  // the text-area set-up, sent with first output
   termios saved_{};
   termios raw_{};
   ConsoleTranslator translator_;

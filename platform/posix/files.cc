@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
+
+#include "text/lines.h"
 
 namespace quentar {
 
@@ -17,38 +20,35 @@ ErrorCode ErrorCodeForErrno(int errnoValue) {
     case 0:
       return 0;
     case ENOENT:
-      return 53;
+      return kErrFileNotFound;
     case ENOTDIR:
-      return 76;
+      return kErrPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-      return 70;
-    case EWOULDBLOCK:
+      return kErrPermission;
+    case EWOULDBLOCK:  // a lock held by another node
 #if EAGAIN != EWOULDBLOCK
     case EAGAIN:
 #endif
-      return 70;
+      return kErrPermission;
     case EISDIR:
-      return 75;
+      return kErrAccess;
     case ENAMETOOLONG:
     case EINVAL:
-      return 64;
+      return kErrBadFileName;
     case ENOSPC:
     case EDQUOT:
-      return 61;
+      return kErrDiskFull;
     case EMFILE:
     case ENFILE:
-      return 67;
+      return kErrTooManyFiles;
     default:
-      return 57;
+      return kErrDeviceIo;
   }
 }
 
 namespace {
-
-constexpr ErrorCode kPastEnd = 62;
-constexpr ErrorCode kIllegalCall = 5;
 
 std::string ParentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -75,7 +75,9 @@ ErrorCode CodeFor(int err, const std::string& path) {
   if (err == ENOENT) {
     struct stat st;
     std::string parent = ParentOf(path);
-    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 76;
+    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return kErrPathNotFound;
+    }
   }
   return ErrorCodeForErrno(err);
 }
@@ -106,7 +108,7 @@ class Fd {
   int fd_;
 };
 
-// Reads up to n bytes (everything when n is npos) from fd.
+// Reads up to n bytes from fd.
 ErrorCode ReadAll(int fd, size_t n, const std::string& path,
                   std::string& out) {
   out.clear();
@@ -150,12 +152,12 @@ class PosixRecordFile : public RecordFile {
 
   ErrorCode Read(int64_t offset, size_t n, std::string& out) override {
     out.clear();
-    if (offset < 0) return kIllegalCall;
+    if (offset < 0) return kErrIllegalCall;
     out.resize(n);
     size_t done = 0;
     while (done < n) {
-      ssize_t got = pread(fd_, &out[done], n - done,
-                          static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
+      ssize_t got = pread(fd_, &out[done], n - done, at);
       if (got < 0) {
         if (errno == EINTR) continue;
         out.resize(done);
@@ -165,15 +167,15 @@ class PosixRecordFile : public RecordFile {
       done += static_cast<size_t>(got);
     }
     out.resize(done);
-    return done < n ? kPastEnd : 0;
+    return done < n ? kErrPastEnd : 0;
   }
 
   ErrorCode Write(int64_t offset, std::string_view bytes) override {
-    if (offset < 0) return kIllegalCall;
+    if (offset < 0) return kErrIllegalCall;
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t put = pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                           static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
+      ssize_t put = pwrite(fd_, bytes.data() + done, bytes.size() - done, at);
       if (put < 0) {
         if (errno == EINTR) continue;
         return CodeFor(errno, path_);
@@ -230,22 +232,24 @@ ErrorCode PosixFileSystem::ReadLines(const std::string& path, size_t maxLines,
   std::string full = Resolve(path);
   Fd fd(open(full.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return CodeFor(errno, full);
-  std::string text;
-  if (ErrorCode c = ReadAll(fd.get(), std::string::npos, full, text)) return c;
-
-  size_t start = 0;
-  while (start < text.size() && (maxLines == 0 || lines.size() < maxLines)) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));  // a last line without a line end
+  // Read no further than the lines asked for: the configuration and the
+  // dropfile readers use only the first lines, however long the file.
+  LineSplitter splitter;
+  char buffer[8192];
+  while (maxLines == 0 || lines.size() < maxLines) {
+    ssize_t got = read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      lines.clear();
+      return CodeFor(errno, full);
+    }
+    if (got == 0) {
+      splitter.Finish(lines);
       break;
     }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') {
-      ++start;
-    }
+    splitter.Feed(std::string_view(buffer, static_cast<size_t>(got)), lines);
   }
+  if (maxLines != 0 && lines.size() > maxLines) lines.resize(maxLines);
   return 0;
 }
 
@@ -256,7 +260,7 @@ ErrorCode PosixFileSystem::ReadBytes(const std::string& path, size_t n,
   Fd fd(open(full.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return CodeFor(errno, full);
   if (ErrorCode c = ReadAll(fd.get(), n, full, out)) return c;
-  return out.size() < n ? kPastEnd : 0;
+  return out.size() < n ? kErrPastEnd : 0;
 }
 
 ErrorCode PosixFileSystem::WriteFile(const std::string& path,

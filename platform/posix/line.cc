@@ -5,30 +5,16 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
+
+#include "platform/posix/clock.h"
+#include "platform/posix/signals.h"
 
 namespace quentar {
 namespace {
-
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-void IgnoreSigpipe() {
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-}
 
 // A socket, a pipe/FIFO or a terminal, open in the direction needed.
 bool IsLine(int fd, bool forReading) {
@@ -71,6 +57,18 @@ termios RawMode(termios t, bool rtsCts, bool device) {
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
+// How long a look at the line stands. The board and card drawing check the
+// line after every picture: looking at most this often spares a system call
+// per picture, and a hang-up is still seen well within a second.
+constexpr double kLookSeconds = 0.02;
+
+constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+
+// True when a look taken at `when` (-1: none) still stands.
+bool Fresh(double when) {
+  return when >= 0 && MonotonicNow() - when < kLookSeconds;
+}
+
 }  // namespace
 
 PosixLine::PosixLine(int stdinFd, int stdoutFd)
@@ -81,7 +79,7 @@ PosixLine::~PosixLine() { Close(); }
 bool PosixLine::OpenStdio(bool rtsCts) {
   Close();
   if (!IsLine(stdinFd_, true) || !IsLine(stdoutFd_, false)) return false;
-  IgnoreSigpipe();
+  IgnoreBrokenPipe();
   struct stat st;
   outIsSocket_ = fstat(stdoutFd_, &st) == 0 && S_ISSOCK(st.st_mode);
   ownsFd_ = false;
@@ -98,7 +96,7 @@ bool PosixLine::OpenDevice(const std::string& path, bool rtsCts) {
     close(fd);
     return false;
   }
-  IgnoreSigpipe();
+  IgnoreBrokenPipe();
   outIsSocket_ = false;
   ownsFd_ = true;
   Start(fd, fd, rtsCts, true);
@@ -119,7 +117,7 @@ void PosixLine::Start(int in, int out, bool rtsCts, bool device) {
   modemLines_ = isatty(in) && ioctl(in, TIOCMGET, &status) == 0;
   hungUp_ = false;
   pending_.clear();
-  lastHangUpPoll_ = -1;
+  ForgetLooks();
 }
 
 PosixLine::Saved PosixLine::Capture(int fd) {
@@ -160,7 +158,13 @@ void PosixLine::Close() {
   modemLines_ = false;
   hungUp_ = false;
   pending_.clear();
+  ForgetLooks();
+}
+
+void PosixLine::ForgetLooks() {
   lastHangUpPoll_ = -1;
+  lastQuiet_ = -1;
+  lastCarrierRead_ = -1;
 }
 
 void PosixLine::NoteError(int err) {
@@ -168,21 +172,17 @@ void PosixLine::NoteError(int err) {
   hungUp_ = true;  // EIO, ECONNRESET, EPIPE and anything else: gone
 }
 
-// Asks poll whether the line has hung up; notes it when it has. The board
-// and card drawing check the carrier after every picture, so poll is asked
-// at most every 20 ms: a hang-up is still seen well within a second, and a
-// failing read or write notes it at once anyway.
+// Asks poll whether the line has hung up, unless a look still stands (a
+// failing read or write notes a hang-up at once anyway).
 bool PosixLine::CheckHangUp() {
   if (hungUp_) return true;
-  if (in_ < 0) return false;
-  double now = Now();
-  if (lastHangUpPoll_ >= 0 && now - lastHangUpPoll_ < 0.02) return false;
-  lastHangUpPoll_ = now;
+  if (in_ < 0 || Fresh(lastHangUpPoll_)) return false;
+  lastHangUpPoll_ = MonotonicNow();
   pollfd fds[2] = {{in_, 0, 0}, {out_, 0, 0}};
-  int count = out_ != in_ ? 2 : 1;
-  if (poll(fds, static_cast<nfds_t>(count), 0) > 0) {
-    for (int i = 0; i < count; ++i) {
-      if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+  nfds_t count = out_ != in_ ? 2 : 1;
+  if (poll(fds, count, 0) > 0) {
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents & kGone) hungUp_ = true;
     }
   }
   return hungUp_;
@@ -199,15 +199,23 @@ int PosixLine::Read(unsigned char* buffer, int max) {
   }
   if (in_ < 0) return 0;
   if (hungUp_) return -1;
+  if (Fresh(lastQuiet_)) return CheckHangUp() ? -1 : 0;
   for (;;) {
     ssize_t n = read(in_, buffer, static_cast<size_t>(max));
-    if (n > 0) return static_cast<int>(n);
+    if (n > 0) {
+      // Less than asked for: that was all the line had.
+      if (n < max) lastQuiet_ = MonotonicNow();
+      return static_cast<int>(n);
+    }
     if (n == 0) {  // end of file: the caller has gone
       hungUp_ = true;
       return -1;
     }
     if (errno == EINTR) continue;
-    if (WouldBlock(errno)) return CheckHangUp() ? -1 : 0;
+    if (WouldBlock(errno)) {
+      lastQuiet_ = MonotonicNow();
+      return CheckHangUp() ? -1 : 0;
+    }
     NoteError(errno);
     return -1;
   }
@@ -215,6 +223,10 @@ int PosixLine::Read(unsigned char* buffer, int max) {
 
 void PosixLine::Drain() {
   if (in_ < 0 || hungUp_) return;
+  if (Fresh(lastQuiet_)) {
+    CheckHangUp();
+    return;
+  }
   unsigned char chunk[1024];
   // Bounded, so that a caller flooding the line cannot keep the door here.
   for (size_t total = 0; total < 16 * kPendingSize;) {
@@ -232,6 +244,7 @@ void PosixLine::Drain() {
     }
     if (errno == EINTR) continue;
     if (WouldBlock(errno)) {
+      lastQuiet_ = MonotonicNow();
       CheckHangUp();
     } else {
       NoteError(errno);
@@ -241,6 +254,30 @@ void PosixLine::Drain() {
 }
 
 int PosixLine::InputFd() const { return in_ < 0 || hungUp_ ? -1 : in_; }
+
+int PosixLine::PollFds(pollfd* fds) const {
+  if (InputFd() < 0) return 0;
+  fds[0] = pollfd{in_, POLLIN, 0};
+  if (out_ == in_) return 1;
+  fds[1] = pollfd{out_, 0, 0};
+  return 2;
+}
+
+void PosixLine::NotePoll(const pollfd* fds, int count, int result) {
+  if (count == 0) return;
+  if (result < 0) {  // interrupted: nothing is known
+    lastQuiet_ = -1;
+    return;
+  }
+  double now = MonotonicNow();
+  bool gone = false;
+  for (int i = 0; i < count; ++i) gone = gone || (fds[i].revents & kGone);
+  lastQuiet_ = (fds[0].revents & (POLLIN | kGone)) ? -1 : now;
+  // A poll that showed no hang-up counts as CheckHangUp's own; one that
+  // showed a hang-up leaves every look to be taken again.
+  lastHangUpPoll_ = gone ? -1 : now;
+  if (gone) lastCarrierRead_ = -1;
+}
 
 bool PosixLine::Write(std::string_view bytes) {
   if (out_ < 0 || hungUp_) return false;
@@ -259,14 +296,14 @@ bool PosixLine::Flush() {
 bool PosixLine::WriteNow(std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
-  double lastTaken = Now();
+  double lastTaken = MonotonicNow();
   while (left > 0) {
     ssize_t n = outIsSocket_ ? send(out_, p, left, MSG_NOSIGNAL | MSG_DONTWAIT)
                              : write(out_, p, left);
     if (n > 0) {
       p += n;
       left -= static_cast<size_t>(n);
-      lastTaken = Now();
+      lastTaken = MonotonicNow();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -276,7 +313,7 @@ bool PosixLine::WriteNow(std::string_view bytes) {
     }
     // The line is full: wait for room a quarter second at a time, so that
     // a hang-up signal is noticed while the caller's side is stalled.
-    double waited = Now() - lastTaken;
+    double waited = MonotonicNow() - lastTaken;
     if (waited >= stallSeconds || (hangUpRequested && hangUpRequested())) {
       hungUp_ = true;
       return false;
@@ -296,12 +333,16 @@ bool PosixLine::WriteNow(std::string_view bytes) {
 bool PosixLine::Carrier() {
   if (in_ < 0 || hungUp_) return false;
   if (modemLines_) {
-    int status = 0;
-    if (ioctl(in_, TIOCMGET, &status) != 0) {
-      hungUp_ = true;  // the device has gone
-      return false;
+    if (!Fresh(lastCarrierRead_)) {
+      int status = 0;
+      if (ioctl(in_, TIOCMGET, &status) != 0) {
+        hungUp_ = true;  // the device has gone
+        return false;
+      }
+      carrier_ = (status & TIOCM_CAR) != 0;
+      lastCarrierRead_ = MonotonicNow();
     }
-    return (status & TIOCM_CAR) != 0;
+    return carrier_;
   }
   return !CheckHangUp();
 }

@@ -18,10 +18,16 @@
 //   ...), a hang-up reported by poll, or a write that gets no byte taken for
 //   stallSeconds. After it, Read gives -1 (once the bytes already taken are
 //   read) and Carrier is false. On a device with modem lines Carrier is DCD.
+// - Looks: the door asks Read and Carrier after every picture it draws, so
+//   a look at the line (a read that finds it empty, a poll for a hang-up,
+//   DCD) stands for 20 ms, and asking again within that time makes no
+//   system call. A wait's poll counts as a look (NotePoll): a line it shows
+//   readable or hung up is read at the very next Read.
 // - SIGPIPE is ignored from the first open on: a caller who has gone makes
 //   a write fail, never kills the door.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <functional>
@@ -66,6 +72,14 @@ class PosixLine : public LineDevice {
   // True when Drain has taken bytes that Read has not handed on yet: a wait
   // must not sleep then.
   bool HasPending() const { return !pending_.empty(); }
+  // The descriptors a wait polls for the line: the input for bytes and
+  // hang-ups, and the output, when it is another descriptor, for hang-ups.
+  // Fills fds (room for two) and returns how many; none once closed or
+  // hung up.
+  int PollFds(pollfd* fds) const;
+  // What that poll found: `fds` and `count` as PollFds gave them, `result`
+  // what poll returned.
+  void NotePoll(const pollfd* fds, int count, int result);
 
   static constexpr size_t kPendingSize = 4096;
   // Called with the standard input descriptor after a successful
@@ -97,6 +111,7 @@ class PosixLine : public LineDevice {
   static void Restore(Saved& saved);
   bool CheckHangUp();
   void NoteError(int err);
+  void ForgetLooks();
 
   int stdinFd_, stdoutFd_;
   int in_ = -1, out_ = -1;
@@ -106,7 +121,12 @@ class PosixLine : public LineDevice {
   bool WriteNow(std::string_view bytes);
   std::string queued_;  // batched output not yet written
   bool hungUp_ = false;
-  double lastHangUpPoll_ = -1;  // monotonic time of the last hang-up poll
+  // Monotonic times of the last looks (-1: none that stands): a poll for a
+  // hang-up, the input found empty, DCD read into carrier_.
+  double lastHangUpPoll_ = -1;
+  double lastQuiet_ = -1;
+  double lastCarrierRead_ = -1;
+  bool carrier_ = false;
   Saved savedIn_, savedOut_;
   std::vector<unsigned char> pending_;
 };

@@ -1,0 +1,37 @@
+// The door's one way of waiting on POSIX.
+//
+// PosixEvents holds the board's signals (platform/posix/signals.h) for as
+// long as it lives, and WaitForInput sleeps in poll() on the local keyboard
+// and the caller's line, waking on input, a signal or the timeout.
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/posix/signals.h"
+
+namespace quentar {
+
+class PosixConsole;
+class PosixLine;
+
+class PosixEvents : public Events {
+ public:
+  // Installs the signal handlers; the destructor puts the old ones back.
+  // Either pointer may be null (no console, a local visit).
+  PosixEvents(PosixConsole* console, PosixLine* line);
+  PosixEvents(const PosixEvents&) = delete;
+  PosixEvents& operator=(const PosixEvents&) = delete;
+
+  // Takes in what the keyboard and the line have ready (so that poll never
+  // wakes for bytes already seen), returns at once when a key is decoded or
+  // a hang-up signal has come, else polls both until input, a signal or
+  // maxSeconds (less when an unfinished escape sequence settles sooner).
+  void WaitForInput(double maxSeconds) override;
+  bool HangUpRequested() override { return HangUpSignalArrived(); }
+
+ private:
+  PosixConsole* console_;
+  PosixLine* line_;
+  HangUpSignals signals_;
+};
+
+}  // namespace quentar

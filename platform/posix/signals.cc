@@ -1,0 +1,38 @@
+#include "platform/posix/signals.h"
+
+namespace quentar {
+namespace {
+
+volatile std::sig_atomic_t hangUpSignal = 0;
+
+extern "C" void OnHangUpSignal(int) { hangUpSignal = 1; }
+
+void Install(int signal, void (*handler)(int), struct sigaction* old) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns with EINTR
+  sigaction(signal, &action, old);
+}
+
+}  // namespace
+
+bool HangUpSignalArrived() { return hangUpSignal != 0; }
+
+void IgnoreBrokenPipe() { Install(SIGPIPE, SIG_IGN, nullptr); }
+
+HangUpSignals::HangUpSignals() {
+  Install(SIGHUP, OnHangUpSignal, &oldHup_);
+  Install(SIGTERM, OnHangUpSignal, &oldTerm_);
+  Install(SIGINT, OnHangUpSignal, &oldInt_);
+  Install(SIGPIPE, SIG_IGN, &oldPipe_);
+}
+
+HangUpSignals::~HangUpSignals() {
+  sigaction(SIGHUP, &oldHup_, nullptr);
+  sigaction(SIGTERM, &oldTerm_, nullptr);
+  sigaction(SIGINT, &oldInt_, nullptr);
+  sigaction(SIGPIPE, &oldPipe_, nullptr);
+}
+
+}  // namespace quentar

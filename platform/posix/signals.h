@@ -1,0 +1,36 @@
+// The board's signals on POSIX.
+//
+// - While a HangUpSignals is installed, SIGHUP, SIGTERM and SIGINT only
+//   raise a flag: the door then ends as on a lost carrier, saving the
+//   player, instead of dying on the spot. The handlers are installed
+//   without SA_RESTART, so that a blocked call returns with EINTR and the
+//   door sees the flag at once.
+// - SIGPIPE is ignored, so that a caller who has gone shows as a failing
+//   write instead of killing the door.
+#pragma once
+
+#include <csignal>
+
+namespace quentar {
+
+// True once SIGHUP, SIGTERM or SIGINT has arrived while HangUpSignals was
+// installed. Never lowered again.
+bool HangUpSignalArrived();
+
+// Ignores SIGPIPE from now on, whoever installed what before.
+void IgnoreBrokenPipe();
+
+// Installs the handlers of the four signals; the destructor puts the old
+// ones back.
+class HangUpSignals {
+ public:
+  HangUpSignals();
+  ~HangUpSignals();
+  HangUpSignals(const HangUpSignals&) = delete;
+  HangUpSignals& operator=(const HangUpSignals&) = delete;
+
+ private:
+  struct sigaction oldHup_, oldTerm_, oldInt_, oldPipe_;
+};
+
+}  // namespace quentar
