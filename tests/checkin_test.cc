@@ -173,6 +173,44 @@ TEST(CheckIn, EachPassRetriesTheSharingConflictsOfItsOwnHandler) {
   }
 }
 
+// A file of many stale records is purged in passes that each hold the lock
+// for a bounded number of records: between them another node's save takes
+// the lock at once, and what it wrote survives the passes after it.
+TEST(CheckIn, ALongPurgeLetsAnotherNodeInBetweenItsPasses) {
+  TestDoor t;
+  const int64_t stale = 2 * kPurgeBatchRecords + 10;
+  std::vector<UserRecord> file(static_cast<size_t>(stale),
+                               Player("STALE", "01-01-2000", 3));
+  WriteUsers(t, file);
+  WatchedFiles watched(t.files);
+  OtherNode other(t.dir.path());
+  int saves = 0;
+  watched.beforeOpen = [&](LockMode mode) {
+    if (mode != LockMode::kExclusive || watched.opens.size() == 1) return;
+    // Another node's save, right before this node's next purge pass.
+    ASSERT_TRUE(other.Hold(LockMode::kExclusive)) << "the lock is still held";
+    int64_t length = 0;
+    ASSERT_EQ(other.held->Length(length), 0);
+    ASSERT_EQ(other.held->Write(length, EncodeRecord(Player(
+                                            "OTHER " + std::to_string(saves),
+                                            kToday, 9))),
+              0);
+    other.Release();
+    ++saves;
+  };
+  t.door.io.files = &watched;
+  ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1);
+
+  EXPECT_EQ(saves, 2);
+  std::vector<UserRecord> after = ReadUsers(t);
+  ASSERT_EQ(after.size(), static_cast<size_t>(stale) + 2);
+  for (int64_t k = 0; k < stale; ++k) {
+    ASSERT_EQ(after[static_cast<size_t>(k)].purged, 'Y') << k;
+  }
+  EXPECT_EQ(after[static_cast<size_t>(stale)].name.substr(0, 7), "OTHER 0");
+  EXPECT_EQ(after[static_cast<size_t>(stale) + 1].purged, 'N');
+}
+
 TEST(CheckIn, WaitsForAnotherNodesLockThenGoesOn) {
   // A reader elsewhere (a bulletin pass) keeps the purge pass out as surely
   // as a writer: it writes.

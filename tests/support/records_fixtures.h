@@ -66,11 +66,13 @@ struct OtherNode {
   void Release() { held.reset(); }
 };
 
-// Passes every call through, and tells `onOpen` the result of each
-// OpenRecords (with the mode asked for) before returning it.
+// Passes every call through, runs `beforeOpen` before each OpenRecords, and
+// tells `onOpen` the result of each (with the mode asked for) before
+// returning it.
 class WatchedFiles : public FileSystem {
  public:
   explicit WatchedFiles(FileSystem& real) : real_(real) {}
+  std::function<void(LockMode mode)> beforeOpen;
   std::function<void(LockMode mode, ErrorCode result)> onOpen;
   std::vector<LockMode> opens;
 
@@ -94,6 +96,7 @@ class WatchedFiles : public FileSystem {
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override {
     opens.push_back(mode);
+    if (beforeOpen) beforeOpen(mode);
     ErrorCode c = real_.OpenRecords(path, mode, out);
     if (onOpen) onOpen(mode, c);
     return c;
