@@ -65,11 +65,22 @@ struct Console {
   // Takes the waiting key: one byte, or byte 0 and a PC scan code for a
   // special key. Empty when none is waiting.
   virtual std::string TakeKey() = 0;
-  // Reads one echoed line (the local name prompt), converted to CP437,
-  // without its line end. False at end of file or hang-up.
-  virtual bool ReadLine(std::string& line) = 0;
+  // The local name prompt: switches the keyboard to an ordinary echoed
+  // line first, drops whatever was typed before, then writes `prompt`
+  // (CP437) and reads one line, converted to CP437, without its line end.
+  // So a name typed the instant the prompt appears is read whole. False at
+  // end of file or hang-up.
+  virtual bool ReadLine(std::string_view prompt, std::string& line) = 0;
   // True once the keyboard has reached end of file or hung up.
   virtual bool HungUp() = 0;
+  // Writes text on the screen (when there is one) and on standard error as
+  // well: what the error log would have said, when it cannot be written.
+  virtual void WriteNoticeEverywhere(std::string_view text) = 0;
+  // The board hands the caller over on standard input and output: when that
+  // is this very terminal, it is the caller's and no console from now on
+  // (notices go to standard error, where the board's log keeps them).
+  // Called before the first message that could reach the caller.
+  virtual void StandAsideForStdio() = 0;
 };
 
 // The raw caller's line under the serial-port component
@@ -81,8 +92,11 @@ struct LineDevice {
   // mode until Close.
   virtual bool OpenStdio(bool rtsCts) = 0;
   // A serial device opened by the door itself, raw, with RTS/CTS or XON/XOFF.
-  // False when it cannot be opened.
+  // False when it cannot be opened; OpenFailure then says why.
   virtual bool OpenDevice(const std::string& path, bool rtsCts) = 0;
+  // Why the last OpenDevice failed, as the system says it ("No such file or
+  // directory"); empty after a success.
+  virtual std::string OpenFailure() const = 0;
   // Releases the line and restores its settings. Harmless when not open.
   virtual void Close() = 0;
   // Takes up to `max` received bytes without waiting. Returns the count
@@ -113,17 +127,27 @@ struct RecordFile {
   // Reads exactly n bytes at offset; 62 when fewer are there.
   virtual ErrorCode Read(int64_t offset, size_t n, std::string& out) = 0;
   virtual ErrorCode Write(int64_t offset, std::string_view bytes) = 0;
+  // Puts what was written on the disk (the data, before the lock goes).
+  virtual ErrorCode Sync() = 0;
 };
 
 enum class LockMode { kShared, kExclusive };
 
+// The longest line ReadLines keeps: a file of one endless line (a device, a
+// file without line ends) cannot grow the door without bound.
+inline constexpr size_t kMostLineBytes = 64 * 1024;
+
 // Paths are used as given. A file that the door reads and that does not exist
 // under its exact name is looked for under the same name in another letter
-// case in the same directory.
+// case in the same directory. What the door reads, and the user file, must
+// be regular files (a symbolic link to one counts): anything else (a
+// device, a FIFO, a directory) gives 54 without being read or written.
 struct FileSystem {
   virtual ~FileSystem() = default;
   virtual bool Exists(const std::string& path) = 0;
-  // Reads text lines (ends CR LF, LF or CR), at most maxLines (0 = all).
+  // Reads text lines (ends CR LF, LF or CR), at most maxLines (0 = all),
+  // reading no further than they reach; a line longer than kMostLineBytes
+  // is cut there (the rest of it is skipped).
   virtual ErrorCode ReadLines(const std::string& path, size_t maxLines,
                               std::vector<std::string>& lines) = 0;
   // Reads the first n bytes; 62 when the file is shorter.
@@ -133,9 +157,28 @@ struct FileSystem {
   virtual ErrorCode WriteFile(const std::string& path,
                               std::string_view bytes) = 0;
   // Writes a new file beside the target and renames it over the target, so
-  // that a reader never sees half of it.
+  // that a reader never sees half of it. A target that is a symbolic link is
+  // followed: the file it points to is replaced, in its own directory, and
+  // the link stays. A target that exists and is no regular file (a device, a
+  // FIFO) is refused with 54 and not touched. A temporary left by a door
+  // that was killed is removed by the next replace in that directory.
   virtual ErrorCode ReplaceFile(const std::string& path,
                                 std::string_view bytes) = 0;
+  // Appends bytes to a file (created when missing) in one write, so that
+  // lines from several nodes never mix. When the file has already reached
+  // `limit` bytes it is first renamed to `oldPath` (replacing an older one)
+  // and a new file is started.
+  virtual ErrorCode AppendFile(const std::string& path, std::string_view bytes,
+                               size_t limit, const std::string& oldPath) = 0;
+  // True when both paths lead to the same file: the same file on disk when
+  // both exist (through links and another letter case too), else the same
+  // path once made absolute and tidied.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // What the last failing call was doing, on which path, and the system's
+  // reason ("writing /srv/bbs/text/QUENTAR.ANS: Permission denied"), for
+  // the error log; empty when no call failed since it was last taken. Taking
+  // it clears it.
+  virtual std::string TakeFailure() = 0;
   // Opens (creating it empty when missing) a file of records for one pass,
   // holding a flock of the given mode. A lock held by another process gives
   // 70 at once (the caller's error handler retries).

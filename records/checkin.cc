@@ -73,9 +73,8 @@ void PromptLocalName(Door& door) {
     s.localFlag = "1";
     s.connectionText = "LOCAL";
     ClearLocalText(door);
-    ShowLocal(door, "Enter Your Name:");
     std::string name;
-    if (!door.io.console->ReadLine(name)) name.clear();
+    if (!door.io.console->ReadLine("Enter Your Name:", name)) name.clear();
     s.callerName = name;
     if (name.empty()) EndVisitWith(EndCause::kRefused);
 

@@ -111,6 +111,14 @@ TEST(FatalError, TellsOnlyTheSysopAndReleasesEverythingFirst) {
     ErrorCode ReplaceFile(const std::string& p, std::string_view b) override {
       return t.files.ReplaceFile(p, b);
     }
+    ErrorCode AppendFile(const std::string& p, std::string_view b, size_t n,
+                         const std::string& o) override {
+      return t.files.AppendFile(p, b, n, o);
+    }
+    bool SameFile(const std::string& a, const std::string& b) override {
+      return t.files.SameFile(a, b);
+    }
+    std::string TakeFailure() override { return t.files.TakeFailure(); }
     ErrorCode OpenRecords(const std::string& p, LockMode m,
                           std::unique_ptr<RecordFile>& o) override {
       return t.files.OpenRecords(p, m, o);

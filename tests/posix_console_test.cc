@@ -191,7 +191,7 @@ TEST(PosixConsole, TheNameLineIsEchoedReadAsCp437AndTheKeyboardGoesBackToRaw) {
     Type(pty.master, "Zoë Ñ\r");
   });
   std::string name;
-  ASSERT_TRUE(pty.console->ReadLine(name));
+  ASSERT_TRUE(pty.console->ReadLine("", name));
   typist.join();
   EXPECT_EQ(name, "Zo\x89 \xA5");
   EXPECT_NE(pty.Screen().find("Zoë Ñ"), std::string::npos) << "the line is echoed";
@@ -210,7 +210,7 @@ TEST(PosixConsole, AHungUpTerminalEndsKeysAndLinesAndNoticesGoToTheLog) {
   EXPECT_TRUE(pty.console->HungUp());
   EXPECT_EQ(pty.console->InputFd(), -1);
   std::string line;
-  EXPECT_FALSE(pty.console->ReadLine(line));
+  EXPECT_FALSE(pty.console->ReadLine("", line));
   pty.console->Write("lost");  // fails: the screen is gone
   pty.console->WriteNotice("UNEXPECTED ERROR: # 57 \r\n");
   EXPECT_EQ(pty.Notices(), "UNEXPECTED ERROR: # 57 \r\n");
@@ -242,7 +242,7 @@ TEST(PosixConsole, WithoutATerminalOutputIsDroppedAndNoticesGoToTheLog) {
     EXPECT_FALSE(none.KeyReady());
     EXPECT_EQ(none.TakeKey(), "");
     std::string line;
-    EXPECT_FALSE(none.ReadLine(line));
+    EXPECT_FALSE(none.ReadLine("", line));
     EXPECT_FALSE(none.HungUp()) << "no console is not a lost caller";
     EXPECT_EQ(none.InputFd(), -1);
     EXPECT_FALSE(none.IsSameTerminal(0));

@@ -118,11 +118,11 @@ std::string Utf8ToCp437(std::string_view utf8) {
       ++i;
       continue;
     }
-    uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    uint32_t cp = length == 1 ? lead : (lead & (0x7Fu >> length));
     size_t n = 1;
     while (n < length && i + n < utf8.size() &&
            IsContinuation(static_cast<unsigned char>(utf8[i + n]))) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + n]) & 0x3F);
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + n]) & 0x3Fu);
       ++n;
     }
     i += n;

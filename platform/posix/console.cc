@@ -250,7 +250,8 @@ std::string PosixConsole::TakeKey() {
   return decoder_.TakeKey();
 }
 
-bool PosixConsole::ReadLine(std::string& line) {
+bool PosixConsole::ReadLine(std::string_view prompt, std::string& line) {
+  Write(prompt);
   Flush();  // the prompt
   if (!Present() || hungUp_) return false;
   decoder_.Clear();  // keys typed before the prompt are not part of the name
@@ -284,6 +285,14 @@ bool PosixConsole::ReadLine(std::string& line) {
   }
   line = Utf8ToCp437(text);
   return true;
+}
+
+void PosixConsole::WriteNoticeEverywhere(std::string_view text) {
+  WriteNotice(text);
+}
+
+void PosixConsole::StandAsideForStdio() {
+  if (IsSameTerminal(0)) Detach();
 }
 
 bool PosixConsole::IsSameTerminal(int fd) const {

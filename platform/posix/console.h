@@ -64,8 +64,10 @@ class PosixConsole : public Console {
   void WriteStatus(int column, std::string_view text) override;
   bool KeyReady() override;
   std::string TakeKey() override;
-  bool ReadLine(std::string& line) override;
+  bool ReadLine(std::string_view prompt, std::string& line) override;
   bool HungUp() override { return hungUp_; }
+  void WriteNoticeEverywhere(std::string_view text) override;
+  void StandAsideForStdio() override;
 
   // True when fd is this console's own terminal device.
   bool IsSameTerminal(int fd) const;

@@ -170,6 +170,11 @@ class PosixRecordFile : public RecordFile {
     return done < n ? kErrPastEnd : 0;
   }
 
+  ErrorCode Sync() override {
+    if (fdatasync(fd_) != 0) return CodeFor(errno, path_);
+    return 0;
+  }
+
   ErrorCode Write(int64_t offset, std::string_view bytes) override {
     if (offset < 0) return kErrIllegalCall;
     size_t done = 0;
@@ -325,6 +330,32 @@ ErrorCode PosixFileSystem::OpenRecords(const std::string& path, LockMode mode,
   }
   out = std::make_unique<PosixRecordFile>(fd.Release(), full);
   return 0;
+}
+
+ErrorCode PosixFileSystem::AppendFile(const std::string& path,
+                                      std::string_view bytes, size_t limit,
+                                      const std::string& oldPath) {
+  (void)limit;
+  (void)oldPath;
+  std::string full = Joined(baseDir_, path);
+  Fd fd(open(full.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0664));
+  if (fd.get() < 0) return CodeFor(errno, full);
+  return WriteAll(fd.get(), bytes, full);
+}
+
+bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  std::string fa = Resolve(a), fb = Resolve(b);
+  if (stat(fa.c_str(), &sa) == 0 && stat(fb.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  return fa == fb;
+}
+
+std::string PosixFileSystem::TakeFailure() {
+  std::string text;
+  text.swap(failure_);
+  return text;
 }
 
 }  // namespace quentar

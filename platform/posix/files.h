@@ -53,6 +53,10 @@ class PosixFileSystem : public FileSystem {
   ErrorCode WriteFile(const std::string& path, std::string_view bytes) override;
   ErrorCode ReplaceFile(const std::string& path,
                         std::string_view bytes) override;
+  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
+                       size_t limit, const std::string& oldPath) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  std::string TakeFailure() override;
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override;
 
@@ -62,6 +66,7 @@ class PosixFileSystem : public FileSystem {
 
  private:
   std::string baseDir_;
+  std::string failure_;  // the last failing call, for TakeFailure
 };
 
 }  // namespace quentar

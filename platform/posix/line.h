@@ -50,6 +50,7 @@ class PosixLine : public LineDevice {
 
   bool OpenStdio(bool rtsCts) override;
   bool OpenDevice(const std::string& path, bool rtsCts) override;
+  std::string OpenFailure() const override { return openFailure_; }
   void Close() override;
   // Bytes taken by Drain first, then what the line has ready.
   int Read(unsigned char* buffer, int max) override;
@@ -121,6 +122,7 @@ class PosixLine : public LineDevice {
   bool WriteNow(std::string_view bytes);
   std::string queued_;  // batched output not yet written
   bool hungUp_ = false;
+  std::string openFailure_;  // why the last OpenDevice failed
   // Monotonic times of the last looks (-1: none that stands): a poll for a
   // hang-up, the input found empty, DCD read into carrier_.
   double lastHangUpPoll_ = -1;

@@ -55,7 +55,8 @@ std::string FakeConsole::TakeKey() {
   return k;
 }
 
-bool FakeConsole::ReadLine(std::string& line) {
+bool FakeConsole::ReadLine(std::string_view prompt, std::string& line) {
+  Write(prompt);
   if (lines.empty()) {
     hungUp = true;
     return false;
@@ -64,6 +65,16 @@ bool FakeConsole::ReadLine(std::string& line) {
   lines.pop_front();
   Write(line + "\r\n");
   return true;
+}
+
+void FakeConsole::WriteNoticeEverywhere(std::string_view text) {
+  WriteNotice(text);
+  if (present) standardError.emplace_back(text);
+}
+
+void FakeConsole::StandAsideForStdio() {
+  ++standAsideAsked;
+  if (isCallersTerminal) present = false;
 }
 
 void FakeConsole::Key(const std::string& key, double delay) {
@@ -149,43 +160,60 @@ void FailingFiles::Fail(const std::string& pathPart, ErrorCode code, int times) 
   rules_.push_back({pathPart, code, times});
 }
 
-ErrorCode FailingFiles::Check(const std::string& path) {
+ErrorCode FailingFiles::Check(const std::string& operation,
+                              const std::string& path) {
   for (Rule& r : rules_) {
     if (r.times == 0 || path.find(r.part) == std::string::npos) continue;
     if (r.times > 0) --r.times;
     ++failures;
+    failure_ = operation + " " + path + ": injected error " +
+               std::to_string(r.code);
     return r.code;
   }
   return 0;
 }
 
+std::string FailingFiles::TakeFailure() {
+  std::string real = real_.TakeFailure();
+  std::string text = failure_.empty() ? real : failure_;
+  failure_.clear();
+  return text;
+}
+
+ErrorCode FailingFiles::AppendFile(const std::string& path,
+                                   std::string_view bytes, size_t limit,
+                                   const std::string& oldPath) {
+  if (ErrorCode c = Check("appending to", path)) return c;
+  return real_.AppendFile(path, bytes, limit, oldPath);
+}
+
 ErrorCode FailingFiles::ReadLines(const std::string& path, size_t maxLines,
                                   std::vector<std::string>& lines) {
-  if (ErrorCode c = Check(path)) return c;
+  if (ErrorCode c = Check("reading", path)) return c;
   return real_.ReadLines(path, maxLines, lines);
 }
 
 ErrorCode FailingFiles::ReadBytes(const std::string& path, size_t n,
                                   std::string& out) {
-  if (ErrorCode c = Check(path)) return c;
+  if (ErrorCode c = Check("reading", path)) return c;
   return real_.ReadBytes(path, n, out);
 }
 
 ErrorCode FailingFiles::WriteFile(const std::string& path,
                                   std::string_view bytes) {
-  if (ErrorCode c = Check(path)) return c;
+  if (ErrorCode c = Check("writing", path)) return c;
   return real_.WriteFile(path, bytes);
 }
 
 ErrorCode FailingFiles::ReplaceFile(const std::string& path,
                                     std::string_view bytes) {
-  if (ErrorCode c = Check(path)) return c;
+  if (ErrorCode c = Check("replacing", path)) return c;
   return real_.ReplaceFile(path, bytes);
 }
 
 ErrorCode FailingFiles::OpenRecords(const std::string& path, LockMode mode,
                                     std::unique_ptr<RecordFile>& out) {
-  if (ErrorCode c = Check(path)) return c;
+  if (ErrorCode c = Check("opening", path)) return c;
   return real_.OpenRecords(path, mode, out);
 }
 

@@ -76,8 +76,17 @@ class FakeConsole : public Console {
   void WriteStatus(int column, std::string_view text) override;
   bool KeyReady() override;
   std::string TakeKey() override;
-  bool ReadLine(std::string& line) override;
+  bool ReadLine(std::string_view prompt, std::string& line) override;
   bool HungUp() override { return hungUp; }
+  void WriteNoticeEverywhere(std::string_view text) override;
+  void StandAsideForStdio() override;
+  // Notices that went to standard error as well (WriteNoticeEverywhere, or
+  // every notice once the console stood aside).
+  std::vector<std::string> standardError;
+  // The console is the terminal that the board hands the caller on: it
+  // stands aside when asked.
+  bool isCallersTerminal = false;
+  int standAsideAsked = 0;
 
   // Adds a key available `delay` seconds from now.
   void Key(const std::string& key, double delay = 0);
@@ -103,6 +112,9 @@ class FakeLine : public LineDevice {
 
   bool OpenStdio(bool rts) override;
   bool OpenDevice(const std::string& path, bool rts) override;
+  std::string OpenFailure() const override {
+    return deviceOpenable ? "" : "No such file or directory";
+  }
   void Close() override;
   int Read(unsigned char* buffer, int max) override;
   bool Write(std::string_view bytes) override;
@@ -151,11 +163,20 @@ class FailingFiles : public FileSystem {
   ErrorCode WriteFile(const std::string& path, std::string_view bytes) override;
   ErrorCode ReplaceFile(const std::string& path,
                         std::string_view bytes) override;
+  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
+                       size_t limit, const std::string& oldPath) override;
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return real_.SameFile(a, b);
+  }
+  std::string TakeFailure() override;
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override;
 
  private:
-  ErrorCode Check(const std::string& path);
+  // 0, or the code of a rule that matches; an injected failure describes
+  // itself for TakeFailure.
+  ErrorCode Check(const std::string& operation, const std::string& path);
+  std::string failure_;
   struct Rule {
     std::string part;
     ErrorCode code;

@@ -93,6 +93,14 @@ class WatchedFiles : public FileSystem {
                         std::string_view bytes) override {
     return real_.ReplaceFile(path, bytes);
   }
+  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
+                       size_t limit, const std::string& oldPath) override {
+    return real_.AppendFile(path, bytes, limit, oldPath);
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return real_.SameFile(a, b);
+  }
+  std::string TakeFailure() override { return real_.TakeFailure(); }
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override {
     opens.push_back(mode);
