@@ -43,8 +43,13 @@ ErrorCode PurgeBatch(Door& door, const std::string& today, double purgeDays,
       pass, first, last,
       [&](int64_t k, std::string_view record) {
         long days = 0;
-        if (!DaysBetween(record.substr(kDateOffset, kDateSize), today, days)) {
-          failure = kErrIllegalCall;
+        std::string_view date = record.substr(kDateOffset, kDateSize);
+        if (!DaysBetween(date, today, days)) {
+          failure = StepFailed(door, kErrIllegalCall,
+                               "reading " + std::string(kUserFileName) +
+                                   ": record " + std::to_string(k) +
+                                   " is dated \"" + PrintableText(date) +
+                                   "\", not MM-DD-YYYY");
           return true;
         }
         // Rewriting a record that is purged already would change nothing.

@@ -67,7 +67,10 @@ void ReadConfig(Door& door) {
     if (ErrorCode c = door.io.files->ReadLines(path, kConfigLines, lines)) {
       return c;
     }
-    return lines.size() < kConfigLines ? kErrPastEnd : 0;
+    if (lines.size() >= kConfigLines) return 0;
+    return StepFailed(door, kErrPastEnd,
+                      "reading " + path + ": " + std::to_string(lines.size()) +
+                          " lines, 12 needed");
   });
   ParseConfig(lines, door.config);
 }

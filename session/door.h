@@ -107,6 +107,8 @@ struct Visit {
   bool consoleChannelOpen = false;  // set by OpenChannels
   bool dailyPlaysChecked = false;   // set by CheckDailyPlays: from then on
                                     // playsToday counts today's deals
+  std::string stepFailure;  // what a guarded step found wrong itself
+                            // (StepFailed, session/errors.h)
 };
 
 struct Door {

@@ -5,7 +5,6 @@
 #include "session/errors.h"
 #include "text/numbers.h"
 #include "text/trim.h"
-#include "session/terminal.h"
 
 namespace quentar {
 
@@ -143,28 +142,23 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info) {
   info.localFlag = Flag(at(126) == '0');
 }
 
-void ReadDropfile(Door& door) {
+DropfileOutcome ReadDropfile(Door& door) {
   const std::string& path = door.config.dropfilePath;
-  if (!door.io.files->Exists(path)) {
-    ShowNotice(door, "Your BBS dropfile is missing\r\n");
-    EndVisitWith(EndCause::kRefused);
-  }
+  if (!door.io.files->Exists(path)) return DropfileOutcome::kMissing;
   DropfileKind kind = DropfileKindFor(path);
-  if (kind == DropfileKind::kNone) {
-    ShowNotice(door,
-               "Your BBS dropfile type is not supported by this game.\r\n"
-               "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, "
-               "CALLINFO.BBS,\r\n"
-               "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n");
-    EndVisitWith(EndCause::kRefused);
-  }
+  if (kind == DropfileKind::kNone) return DropfileOutcome::kUnsupported;
   if (kind == DropfileKind::kPcboardSys) {
     std::string bytes;
     Guard(door, Handler::kDropfile, [&] {
-      return door.io.files->ReadBytes(path, kPcboardSysBytes, bytes);
+      ErrorCode c = door.io.files->ReadBytes(path, kPcboardSysBytes, bytes);
+      if (c != kErrPastEnd) return c;
+      return StepFailed(door, c,
+                        "reading " + path + ": " +
+                            std::to_string(bytes.size()) + " bytes, " +
+                            std::to_string(kPcboardSysBytes) + " needed");
     });
     ParsePcboardSys(bytes, door.session);
-    return;
+    return DropfileOutcome::kRead;
   }
   std::vector<std::string> lines;
   Guard(door, Handler::kDropfile, [&]() -> ErrorCode {
@@ -172,9 +166,30 @@ void ReadDropfile(Door& door) {
             door.io.files->ReadLines(path, DropfileLinesRead(kind), lines)) {
       return c;
     }
-    return lines.size() < DropfileLinesNeeded(kind) ? kErrPastEnd : 0;
+    if (lines.size() >= DropfileLinesNeeded(kind)) return 0;
+    return StepFailed(door, kErrPastEnd,
+                      "reading " + path + ": " + std::to_string(lines.size()) +
+                          " lines, " +
+                          std::to_string(DropfileLinesNeeded(kind)) +
+                          " needed");
   });
   ParseDropfileLines(kind, lines, door.session);
+  return DropfileOutcome::kRead;
+}
+
+std::string DropfileRefusal(DropfileOutcome outcome) {
+  switch (outcome) {
+    case DropfileOutcome::kMissing:
+      return "Your BBS dropfile is missing\r\n";
+    case DropfileOutcome::kUnsupported:
+      return "Your BBS dropfile type is not supported by this game.\r\n"
+             "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, "
+             "CALLINFO.BBS,\r\n"
+             "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n";
+    case DropfileOutcome::kRead:
+      break;
+  }
+  return "";
 }
 
 }  // namespace quentar

@@ -66,18 +66,27 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info);
 // "none" " 0").
 std::string MinutesToSeconds(std::string_view minutes);
 
+// What reading the dropfile came to. The reader only reports; the visit
+// decides what to show and where (a board may run the door on the caller's
+// own terminal: visit/session.h).
+enum class DropfileOutcome {
+  kRead,         // door.session is filled
+  kMissing,      // no file at dropfilePath
+  kUnsupported,  // no reader for its name
+};
+
 // Fills door.session from the dropfile at dropfilePath (a local visit asks
-// for the name instead: the start-up order chooses). Refusals (kRefused),
-// on the local screen only (standard error without a console), status 1:
-//   no file at dropfilePath: "Your BBS dropfile is missing" CR LF
-//   no reader for its name: "Your BBS dropfile type is not supported by
-//     this game.", "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF,
-//     CALLINFO.BBS," and "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.", each CR LF
-// The path is opened as configured (the file system also finds it in
-// another letter case). The file is read under the dropfile error handler:
-// sharing conflicts are retried; a file shorter than its reader needs is
-// error 62 and, like any other error, ends the visit with QUENTAR.ERR
-// (status 2).
-void ReadDropfile(Door& door);
+// for the name instead: the start-up order chooses). The path is opened as
+// configured (the file system also finds it in another letter case). The
+// file is read under the dropfile error handler: sharing conflicts are
+// retried; a file shorter than its reader needs is error 62 and, like any
+// other error, ends the visit with QUENTAR.ERR (status 2).
+DropfileOutcome ReadDropfile(Door& door);
+// The refusal for the sysop, each line ended CR LF:
+//   kMissing: "Your BBS dropfile is missing"
+//   kUnsupported: "Your BBS dropfile type is not supported by this game.",
+//     "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS,"
+//     and "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS."
+std::string DropfileRefusal(DropfileOutcome outcome);
 
 }  // namespace quentar

@@ -1,5 +1,6 @@
 #include "session/errors.h"
 
+#include <utility>
 #include <vector>
 
 #include "text/numbers.h"
@@ -77,44 +78,88 @@ std::string ErrorLine(ErrorCode code) {
   return "UNEXPECTED ERROR: #" + NumberText(code) + " ";
 }
 
-std::string ErrorLogText(Handler handler, ErrorCode code) {
+std::string ErrorLogText(Handler handler, ErrorCode code,
+                         const std::string& failure) {
   std::string text = ErrorLine(code) + kLineEnd;
   for (const char* line : AdviceLines(handler)) {
     text += line;
     text += kLineEnd;
   }
+  if (!failure.empty()) text += failure + kLineEnd;
   return text;
+}
+
+std::string ErrorMeaning(ErrorCode code) {
+  const char* meaning = "unknown error";
+  switch (code) {
+    case kErrIllegalCall: meaning = "illegal function call"; break;
+    case kErrOverflow: meaning = "overflow"; break;
+    case kErrBadFileNumber: meaning = "bad file number"; break;
+    case kErrFileNotFound: meaning = "file not found"; break;
+    case kErrBadFileMode: meaning = "not a regular file"; break;
+    case kErrAlreadyOpen: meaning = "file already open"; break;
+    case kErrDeviceIo: meaning = "device I/O error"; break;
+    case kErrDiskFull: meaning = "disk full"; break;
+    case kErrPastEnd: meaning = "input past end of file"; break;
+    case kErrBadFileName: meaning = "bad file name"; break;
+    case kErrTooManyFiles: meaning = "too many files"; break;
+    case kErrPermission: meaning = "permission denied or locked"; break;
+    case kErrNotReady: meaning = "disk not ready"; break;
+    case kErrAccess: meaning = "path/file access error"; break;
+    case kErrPathNotFound: meaning = "path not found"; break;
+    default: break;
+  }
+  return "error " + std::to_string(code) + ": " + meaning;
 }
 
 void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step) {
   Clock& clock = *door.io.clock;
   bool failing = false;
   double firstFailure = 0;
+  auto fail = [&](ErrorCode code) {
+    std::string failure = door.visit.stepFailure;
+    if (failure.empty()) failure = door.io.files->TakeFailure();
+    if (failure.empty()) failure = ErrorMeaning(code);
+    throw VisitEnd{EndCause::kError, handler, code, failure};
+  };
   for (;;) {
+    // Only what this try of the step found counts.
+    door.visit.stepFailure.clear();
+    (void)door.io.files->TakeFailure();
     ErrorCode code = step();
     if (code == 0) return;
-    if (!IsRetried(handler, code)) {
-      throw VisitEnd{EndCause::kError, handler, code};
-    }
+    if (!IsRetried(handler, code)) fail(code);
     double now = clock.MonotonicSeconds();
     if (!failing) {
       failing = true;
       firstFailure = now;
     }
     // The conflict has outlasted any lock another node would hold.
-    if (now - firstFailure >= kRetrySeconds) {
-      throw VisitEnd{EndCause::kError, handler, code};
-    }
+    if (now - firstFailure >= kRetrySeconds) fail(code);
     clock.Sleep(kRetryPause);
   }
 }
 
-int FatalError(Door& door, Handler handler, ErrorCode code) {
-  ShowNotice(door, std::string(kLineEnd) + ErrorLine(code) + kLineEnd);
+ErrorCode StepFailed(Door& door, ErrorCode code, std::string what) {
+  door.visit.stepFailure = std::move(what);
+  return code;
+}
+
+int FatalError(Door& door, Handler handler, ErrorCode code,
+               const std::string& failure) {
+  std::string notice = std::string(kLineEnd) + ErrorLine(code) + kLineEnd;
+  if (!failure.empty()) notice += failure + kLineEnd;
+  ShowNotice(door, notice);
   ClosePort(door);
   door.io.console->Close();
-  // Nothing more can be done when the log cannot be written; end anyway.
-  (void)door.io.files->WriteFile(kErrorLogName, ErrorLogText(handler, code));
+  const std::string log = ErrorLogText(handler, code, failure);
+  if (door.io.files->WriteFile(kErrorLogName, log) != 0) {
+    std::string why = door.io.files->TakeFailure();
+    door.io.console->WriteNoticeEverywhere(
+        std::string(kLineEnd) + "The error log could not be written" +
+        (why.empty() ? std::string() : " (" + why + ")") + "; it says:" +
+        kLineEnd + log);
+  }
   return kExitError;
 }
 

@@ -29,22 +29,38 @@ bool IsRetried(Handler handler, ErrorCode code);
 // one trailing blank: code 62 gives "UNEXPECTED ERROR: # 62 ".
 std::string ErrorLine(ErrorCode code);
 // The whole error log for a handler and code: ErrorLine, then the handler's
-// lines of advice, every line ended CR LF.
-std::string ErrorLogText(Handler handler, ErrorCode code);
+// lines of advice, then `failure` (what failed: the operation, the path and
+// the system's message) when there is one, every line ended CR LF. The
+// advice is the door's own old text and can point the wrong way (delete
+// the user file for a bulletin directory that cannot be written); the
+// failure line says what really went wrong.
+std::string ErrorLogText(Handler handler, ErrorCode code,
+                         const std::string& failure = "");
+// What a code means, for a failure that no file operation described:
+// "error 62: input past end of file".
+std::string ErrorMeaning(ErrorCode code);
 
 // Runs step until it returns 0. A code the handler retries is tried again
 // after kRetryPause (clock->Sleep, never a spin), for at most about
 // kRetrySeconds of the monotonic clock from the first failure; then, or at
 // once for any other code, the visit ends: VisitEnd{kError, handler, code}
-// is thrown. step must be safe to run again from its beginning (it opens
-// what it uses and closes it before it returns).
+// is thrown, with the file system's description of the failure (or
+// ErrorMeaning when it has none). step must be safe to run again from its
+// beginning (it opens what it uses and closes it before it returns).
 void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step);
+// For a step that finds the failure itself (a file too short, a record
+// without a valid date): notes what was wrong for the error log and returns
+// `code`.
+ErrorCode StepFailed(Door& door, ErrorCode code, std::string what);
 
 // The unexpected-error end, run by the top of the visit, in this order: on
 // the local screen only (or standard error when there is no console) CR LF,
-// ErrorLine(code), CR LF; ClosePort (harmless when none is open); the
-// console given back; the error log written anew with ErrorLogText (when
-// that fails the program still ends). Returns kExitError.
-int FatalError(Door& door, Handler handler, ErrorCode code);
+// ErrorLine(code), CR LF and the failure line with CR LF when there is
+// one; ClosePort (harmless when none is open); the console given back; the
+// error log written anew with ErrorLogText. When the log cannot be written
+// (a read-only directory, a full disk), its text goes to the console and
+// to standard error instead, so that it is not lost. Returns kExitError.
+int FatalError(Door& door, Handler handler, ErrorCode code,
+               const std::string& failure = "");
 
 }  // namespace quentar

@@ -7,6 +7,9 @@
 // it.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "platform/error_codes.h"
 
 namespace quentar {
@@ -38,9 +41,16 @@ enum class Handler {
 };
 
 struct VisitEnd {
+  explicit VisitEnd(EndCause why) : cause(why) {}
+  VisitEnd(EndCause why, Handler inHandler, ErrorCode withCode,
+           std::string what = "")
+      : cause(why), handler(inHandler), code(withCode),
+        failure(std::move(what)) {}
+
   EndCause cause;
   Handler handler = Handler::kConfig;  // kError only
   ErrorCode code = 0;                  // kError only
+  std::string failure;                 // kError: what failed, for the log
 
   // True for the ends that keep the player: the save, the bulletins and
   // the goodbye run.

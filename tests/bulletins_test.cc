@@ -293,7 +293,11 @@ TEST(Bulletins, AMissingBulletinDirectoryEndsWithTheLogAndNoGoodbye) {
   t.OpenRemote();
   t.door.config.plainBulletinPath = "NO-SUCH-DIR/HIGHPLAIN.TXT";
   EXPECT_EQ(Finish(t), kExitError);
-  EXPECT_EQ(t.dir.Read(kErrorLogName),
+  // The advice, then what failed: the path of the missing directory.
+  const std::string log = t.dir.Read(kErrorLogName);
+  const std::string failure = log.substr(log.rfind("though.\r\n") + 9);
+  EXPECT_NE(failure.find("NO-SUCH-DIR/"), std::string::npos) << failure;
+  EXPECT_EQ(log.substr(0, log.size() - failure.size()),
             "UNEXPECTED ERROR: # 76 \r\n"
             "Error occured while reading your user file and writing the "
             "highscore files!\r\n"

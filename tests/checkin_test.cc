@@ -117,7 +117,9 @@ TEST(CheckIn, ARecordWithoutAValidDateStopsTheVisitWithError5) {
                    Player("BAD", "13-45-2026", 0, 0, 0, 0, purged)});
     EXPECT_EQ(t.Run([&] { CheckInPlayer(t.door); }), kExitError) << purged;
     EXPECT_EQ(t.dir.Read(kErrorLogName),
-              "UNEXPECTED ERROR: # 5 \r\n" + kCheckInLog);
+              "UNEXPECTED ERROR: # 5 \r\n" + kCheckInLog +
+                  "reading QUENTAR.USR: record 2 is dated \"13-45-2026\", "
+                  "not MM-DD-YYYY\r\n");
     EXPECT_NE(t.console.out.find("UNEXPECTED ERROR: # 5 "), std::string::npos);
   }
 }
@@ -158,15 +160,18 @@ TEST(CheckIn, EachPassRetriesTheSharingConflictsOfItsOwnHandler) {
       std::string first =
           "UNEXPECTED ERROR: # " + std::to_string(c.code) + " \r\n";
       EXPECT_EQ(log.substr(0, first.size()), first) << c.what;
+      const std::string failure = "opening QUENTAR.USR: injected error " +
+                                  std::to_string(c.code) + "\r\n";
       if (!c.localPrompt) {
-        EXPECT_EQ(log.substr(first.size()), kCheckInLog) << c.what;
+        EXPECT_EQ(log.substr(first.size()), kCheckInLog + failure) << c.what;
       } else {
         EXPECT_EQ(log.substr(first.size()),
                   "Error occured while reading your user file!\r\n"
                   "More than likely it is corrupt.  Just delete the file\r\n"
                   "QUENTAR.USR and it should work correctly.  This will "
                   "delete\r\n"
-                  "all your users from the game though.\r\n")
+                  "all your users from the game though.\r\n" +
+                      failure)
             << c.what;
       }
     }

@@ -199,12 +199,15 @@ TEST(ReadConfig, ElevenLinesEndWithError62) {
   t.door.visit.commandTail = "QUENTAR.CFG";
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitError);
   ASSERT_EQ(t.console.notices.size(), 1u);
-  EXPECT_EQ(t.console.notices[0], "\r\nUNEXPECTED ERROR: # 62 \r\n");
+  EXPECT_EQ(t.console.notices[0],
+            "\r\nUNEXPECTED ERROR: # 62 \r\n"
+            "reading QUENTAR.CFG: 11 lines, 12 needed\r\n");
   EXPECT_EQ(t.dir.Read("QUENTAR.ERR"),
             "UNEXPECTED ERROR: # 62 \r\n"
             "Error occured while reading your config file!\r\n"
             "Make sure your config file has 12 lines (at least) and\r\n"
-            "it is setup properly.\r\n");
+            "it is setup properly.\r\n"
+            "reading QUENTAR.CFG: 11 lines, 12 needed\r\n");
   EXPECT_EQ(t.line.out, "");
 }
 
@@ -225,7 +228,9 @@ TEST(ReadConfig, AnUnreadableFileIsFatal) {
   t.door.visit.commandTail = "QUENTAR.CFG";
   t.files.Fail("QUENTAR.CFG", kErrDeviceIo, 1);
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitError);
-  EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(Handler::kConfig, 57));
+  EXPECT_EQ(t.dir.Read("QUENTAR.ERR"),
+            ErrorLogText(Handler::kConfig, 57,
+                         "reading QUENTAR.CFG: injected error 57"));
 }
 
 }  // namespace

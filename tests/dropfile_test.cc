@@ -227,31 +227,36 @@ TEST(ReadDropfile, AFileShorterThanItsReaderIsError62) {
   struct Case {
     const char* name;
     std::string text;
+    const char* failure;  // what the log and the console say was wrong
   } cases[] = {
-      {"CHAIN.TXT", Dropfile(19, {})},
-      {"DOOR.SYS", Dropfile(19, {})},
-      {"DORINFO1.DEF", Dropfile(11, {})},
-      {"CALLINFO.BBS", Dropfile(21, {})},
-      {"INFO.BBS", Dropfile(7, {})},
-      {"SFDOORS.DAT", Dropfile(9, {})},
-      {"PCBOARD.SYS", std::string(126, ' ')},
-      {"DOOR.SYS", ""},
+      {"CHAIN.TXT", Dropfile(19, {}), "19 lines, 20 needed"},
+      {"DOOR.SYS", Dropfile(19, {}), "19 lines, 20 needed"},
+      {"DORINFO1.DEF", Dropfile(11, {}), "11 lines, 12 needed"},
+      {"CALLINFO.BBS", Dropfile(21, {}), "21 lines, 22 needed"},
+      {"INFO.BBS", Dropfile(7, {}), "7 lines, 8 needed"},
+      {"SFDOORS.DAT", Dropfile(9, {}), "9 lines, 10 needed"},
+      {"PCBOARD.SYS", std::string(126, ' '), "126 bytes, 127 needed"},
+      {"DOOR.SYS", "", "0 lines, 20 needed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
     EXPECT_EQ(ReadAs(t, c.name, c.text), kExitError);
+    const std::string failure =
+        std::string("reading ") + c.name + ": " + c.failure + "\r\n";
     ASSERT_EQ(t.console.notices.size(), 1u);
-    EXPECT_EQ(t.console.notices[0], "\r\nUNEXPECTED ERROR: # 62 \r\n");
+    EXPECT_EQ(t.console.notices[0],
+              "\r\nUNEXPECTED ERROR: # 62 \r\n" + failure);
     EXPECT_EQ(t.dir.Read("QUENTAR.ERR"),
               "UNEXPECTED ERROR: # 62 \r\n"
               "Error occured while reading your dropfile!\r\n"
               "Make sure the dropfile exists, and in the location\r\n"
-              "you set in the configuration file.\r\n");
+              "you set in the configuration file.\r\n" +
+                  failure);
   }
 }
 
-TEST(ReadDropfile, RefusesAMissingOrUnknownDropfile) {
+TEST(IdentifyCaller, RefusesAMissingOrUnknownDropfile) {
   struct Case {
     const char* path;
     bool write;
@@ -270,10 +275,46 @@ TEST(ReadDropfile, RefusesAMissingOrUnknownDropfile) {
     if (c.write) t.dir.Write(c.path, Dropfile(20, {}));
     t.door.config.dropfilePath = c.path;
     t.door.visit.commandTail = "QUENTAR.CFG";
-    EXPECT_EQ(t.Run([&] { ReadDropfile(t.door); }), kExitRefused);
+    EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), kExitRefused);
     ASSERT_EQ(t.console.notices.size(), 1u);
     EXPECT_EQ(t.console.notices[0], c.notice);
     EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
+  }
+}
+
+// A board may run the door on the caller's own terminal (the console is the
+// terminal of standard input). A refusal must not reach the caller there:
+// for a remote caller on the board's driver the console stands aside first,
+// and the notice goes to standard error, where the board's log keeps it.
+TEST(IdentifyCaller, StandsAsideForACallerOnTheConsolesTerminal) {
+  struct Case {
+    const char* what;
+    const char* useFossil;
+    const char* line1;  // of a DOOR.SYS; nullptr for none
+    int standAside;
+    int status;
+  } cases[] = {
+      {"board's driver, dropfile missing", "Y", nullptr, 1, kExitRefused},
+      {"board's driver, remote caller", "y", "COM1:", 1, -1},
+      {"board's driver, local visit", "Y", "COM0:", 0, -1},
+      {"serial line, dropfile missing", "N", nullptr, 0, kExitRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    t.console.isCallersTerminal = true;
+    t.door.config.useFossil = c.useFossil;
+    t.door.config.dropfilePath = "DOOR.SYS";
+    t.door.visit.commandTail = "QUENTAR.CFG";
+    if (c.line1 != nullptr) t.dir.Write("DOOR.SYS", Dropfile(20, {{1, c.line1}}));
+    EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), c.status);
+    EXPECT_EQ(t.console.standAsideAsked, c.standAside);
+    if (c.status == kExitRefused) {
+      ASSERT_EQ(t.console.notices.size(), 1u);
+      EXPECT_EQ(t.console.notices[0], "Your BBS dropfile is missing\r\n");
+      // Written to the terminal only when the console did not stand aside.
+      EXPECT_EQ(t.console.out.empty(), c.standAside == 1);
+    }
   }
 }
 

@@ -138,13 +138,22 @@ TEST(FatalError, TellsOnlyTheSysopAndReleasesEverythingFirst) {
   EXPECT_TRUE(t.dir.Has("QUENTAR.ERR"));
 }
 
-TEST(FatalError, EndsEvenWhenTheLogCannotBeWritten) {
+// A log that cannot be written (a read-only directory, a full disk) is not
+// lost: its text goes to the console and to standard error, with why.
+TEST(FatalError, ALogThatCannotBeWrittenGoesToTheConsoleAndStandardError) {
   TestDoor t;
   t.files.Fail("QUENTAR.ERR", kErrDiskFull);
-  int status = FatalError(t.door, Handler::kConfig, 62);
+  int status = FatalError(t.door, Handler::kConfig, 62, "reading X: short");
   EXPECT_EQ(status, kExitError);
   EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
-  EXPECT_EQ(t.console.notices.size(), 1u);
+  ASSERT_EQ(t.console.notices.size(), 2u);
+  const std::string log = ErrorLogText(Handler::kConfig, 62, "reading X: short");
+  EXPECT_EQ(t.console.notices[1],
+            "\r\nThe error log could not be written (writing QUENTAR.ERR: "
+            "injected error 61); it says:\r\n" +
+                log);
+  ASSERT_EQ(t.console.standardError.size(), 1u);
+  EXPECT_EQ(t.console.standardError[0], t.console.notices[1]);
 }
 
 TEST(FatalError, EachLogReplacesTheLastOne) {
@@ -204,7 +213,9 @@ TEST(Guard, GivesUpOnAConflictThatNeverEnds) {
   EXPECT_NEAR(t.clock.slept, 10.0, 0.1);
   // Every try was followed by a pause: never a spin.
   EXPECT_NEAR(runs * 0.05, t.clock.slept + 0.05, 1e-6);
-  EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(Handler::kSaving, 55));
+  EXPECT_EQ(t.dir.Read("QUENTAR.ERR"),
+            ErrorLogText(Handler::kSaving, 55,
+                         "reading SAMPLE.TXT: injected error 55"));
 }
 
 TEST(Guard, ACodeRetriedByOneHandlerIsFatalUnderAnother) {
@@ -236,7 +247,10 @@ TEST(Guard, ACodeRetriedByOneHandlerIsFatalUnderAnother) {
       EXPECT_EQ(status, kExitError);
       EXPECT_EQ(runs, 1);
       EXPECT_EQ(t.clock.slept, 0);
-      EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(c.handler, c.code));
+      EXPECT_EQ(t.dir.Read("QUENTAR.ERR"),
+                ErrorLogText(c.handler, c.code,
+                             "reading SAMPLE.TXT: injected error " +
+                                 std::to_string(c.code)));
     }
   }
 }

@@ -281,7 +281,9 @@ TEST(Save, SharingConflictsAreRetriedAndOtherErrorsEndWithTheLog) {
             "Error occured while reading and writing your user file!\r\n"
             "More than likely this file has become corrupt.\r\n"
             "Just delete QUENTAR.USR file to fix it.  This will delete\r\n"
-            "all of your users from the game though.\r\n");
+            "all of your users from the game though.\r\n"
+            "opening QUENTAR.USR: injected error " +
+            std::to_string(c.code) + "\r\n");
     EXPECT_FALSE(t.dir.Has("HIGHANSI.TXT")) << c.code;
     EXPECT_FALSE(t.dir.Has("HIGHPLAIN.TXT")) << c.code;
     EXPECT_EQ(t.console.out.find("Thank you for playing"), std::string::npos);

@@ -385,12 +385,16 @@ TEST(ShowInstructions, MissingFileEndsTheDoorWithTheInstructionsLog) {
   TestDoor t;
   t.OpenRemote();
   EXPECT_EQ(t.Run([&] { ShowInstructions(t.door); }), kExitError);
-  EXPECT_EQ(t.dir.Read("QUENTAR.ERR"),
-            "UNEXPECTED ERROR: # 53 \r\n"
-            "Error occured while reading the PLAYER.DOC file!\r\n"
-            "Make sure it still exists.  If not, get a new one from the "
-            "compressed\r\n"
-            "package of the game.\r\n");
+  const std::string advice =
+      "UNEXPECTED ERROR: # 53 \r\n"
+      "Error occured while reading the PLAYER.DOC file!\r\n"
+      "Make sure it still exists.  If not, get a new one from the "
+      "compressed\r\n"
+      "package of the game.\r\n";
+  const std::string log = t.dir.Read("QUENTAR.ERR");
+  EXPECT_EQ(log.substr(0, advice.size()), advice);
+  // Then what failed, on which path.
+  EXPECT_NE(log.find("PLAYER.DOC: ", advice.size()), std::string::npos) << log;
   // The caller sees the cleared screen and nothing of the error.
   EXPECT_EQ(t.TakeCallerBytes(), "\x1b[2J\x1b[0;37m");
   EXPECT_NE(t.console.out.find("UNEXPECTED ERROR: # 53 "), std::string::npos);

@@ -18,7 +18,7 @@ int RunEnd(Door& door, const VisitEnd& end) {
     case EndCause::kRefused:
       return EndProgram(door, kExitRefused);
     case EndCause::kError:
-      return FatalError(door, end.handler, end.code);
+      return FatalError(door, end.handler, end.code, end.failure);
     case EndCause::kTimeUp:
       ShowOutOfTime(door);
       break;

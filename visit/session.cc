@@ -30,8 +30,20 @@ void CapTimeLeft(Door& door) {
 void IdentifyCaller(Door& door) {
   if (LocalSwitchInTail(door.visit.commandTail)) {
     PromptLocalName(door);
-  } else {
-    ReadDropfile(door);
+    return;
+  }
+  DropfileOutcome outcome = ReadDropfile(door);
+  // A board that hands a remote caller over on standard input may have made
+  // the caller's terminal the door's own: from here on no notice may reach
+  // the caller, and the board's log (standard error) gets them instead.
+  bool remote = outcome != DropfileOutcome::kRead ||
+                door.session.localFlag != "1";
+  if (remote && UsesBoardDriver(door.config)) {
+    door.io.console->StandAsideForStdio();
+  }
+  if (outcome != DropfileOutcome::kRead) {
+    ShowNotice(door, DropfileRefusal(outcome));
+    EndVisitWith(EndCause::kRefused);
   }
 }
 

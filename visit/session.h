@@ -23,6 +23,12 @@ namespace quentar {
 [[noreturn]] void RunSession(Door& door);
 // Who is calling: with "/L" on the command line the local name prompt
 // (records/checkin.h), even when a dropfile is there; else ReadDropfile.
+// For a remote caller on the board's driver (or a dropfile that is missing
+// or of no known type, when the board's driver is configured) the console
+// is asked to stand aside first when it is the caller's own terminal, so
+// that a refusal goes to standard error, where the board's log keeps it,
+// instead of to the caller. Then a missing or unknown dropfile is refused
+// (DropfileRefusal, status 1).
 void IdentifyCaller(Door& door);
 // The 3600-second cap: a secondsLeft greater than 3600 as a number becomes
 // the text "3600"; 3600 or less stays as it is, text and all.

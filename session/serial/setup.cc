@@ -26,6 +26,10 @@ std::string DevicePathFor(const Config& config) {
   return std::string(WithoutTrailing(setting, " \t"));
 }
 
+bool UsesBoardDriver(const Config& config) {
+  return UpperAscii(config.useFossil) == "Y";
+}
+
 int FlowControlFor(const Config& config) {
   return UpperAscii(config.hardwareFlow) == "Y" ? 2 : 1;
 }
@@ -58,7 +62,7 @@ void OpenChannels(Door& door) {
   }
 
   int flow = FlowControlFor(config);
-  if (UpperAscii(config.useFossil) == "Y") {
+  if (UsesBoardDriver(config)) {
     int16_t status = 0;
     OpenPort(door, FossilPortFor(config), status, 0, 0, 0, 0, flow, 1);
     if (status == kFossilSignature) return;

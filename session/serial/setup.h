@@ -11,6 +11,8 @@
 namespace quentar {
 
 // Derived values of the set-up, from the configuration lines as text.
+// The board's driver (standard input and output): useFossil is "Y" or "y".
+bool UsesBoardDriver(const Config& config);
 // Flow control: 2 (RTS/CTS) when hardwareFlow in upper case is "Y", else 1
 // (XON/XOFF).
 int FlowControlFor(const Config& config);

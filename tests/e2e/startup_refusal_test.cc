@@ -113,7 +113,8 @@ TEST_F(ErrorLog, ElevenLineConfigurationEndsWithCode62) {
             "UNEXPECTED ERROR: # 62 \r\n"
             "Error occured while reading your config file!\r\n"
             "Make sure your config file has 12 lines (at least) and\r\n"
-            "it is setup properly.\r\n");
+            "it is setup properly.\r\n"
+            "reading quentar.cfg: 11 lines, 12 needed\r\n");
   EXPECT_NE(door.ConsoleCp437().find("UNEXPECTED ERROR: # 62"),
             std::string::npos);
   EXPECT_EQ(door.caller(), "");
