@@ -91,6 +91,7 @@ struct PortState {
   Kind kind = Kind::kNone;
   int carrierWatch = 0;            // 2 after OpenPort, 0 when switched off
   bool hungUp = false;             // the line has gone for good
+  std::string openFailure;  // a device that could not be opened: why
   std::deque<unsigned char> received;  // bounded receive buffer
 };
 

@@ -67,16 +67,40 @@ TEST(PortSetup, DirectModeOpensTheDeviceOfLineSeven) {
   }
 }
 
-TEST(PortSetup, AUartThatIsNotThereEndsTheVisitAtTheFirstCheck) {
-  // "10" is the base address 16: no device has it, nothing is reported at
-  // set-up, and the carrier counts as gone.
-  TestDoor t;
-  t.door.config.portSetting = "10";
-  t.door.config.useFossil = "N";
-  EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
-  EXPECT_EQ(t.line.opens, 0);
-  EXPECT_TRUE(CarrierLost(t.door));
-  EXPECT_TRUE(t.console.notices.empty());
+// A serial line that cannot be opened used to look like a caller who hung
+// up at once (status 0, nothing said). It is refused, naming the device
+// and the reason; nothing is saved.
+TEST(PortSetup, ASerialPortThatCannotBeOpenedIsRefused) {
+  struct Case {
+    const char* what;
+    const char* portSetting;
+    const char* useFossil;
+    bool openable;
+    const char* notice;
+  } cases[] = {
+      {"no device has base address 16", "10", "N", true,
+       "The serial port for port setting \"10\" cannot be opened: no such "
+       "serial port\r\n"},
+      {"a stray blank after the Y selects COM1", "1", "Y ", false,
+       "The serial port /dev/ttyS0 cannot be opened: No such file or "
+       "directory\r\n"},
+      {"a device named in the setting", "/dev/ttyUSB0 ", "N", false,
+       "The serial port /dev/ttyUSB0 cannot be opened: No such file or "
+       "directory\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    t.door.config.portSetting = c.portSetting;
+    t.door.config.useFossil = c.useFossil;
+    t.line.deviceOpenable = c.openable;
+    EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), kExitRefused);
+    ASSERT_EQ(t.console.notices.size(), 1u);
+    EXPECT_EQ(t.console.notices[0], c.notice);
+    EXPECT_FALSE(t.line.open);
+    EXPECT_FALSE(t.dir.Has(kUserFileName));
+    EXPECT_EQ(t.TakeCallerBytes(), "");
+  }
 }
 
 TEST(PortSetup, FossilModeOpensTheBoardsDriver) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/posix/clock.h"
 #include "platform/posix/signals.h"
@@ -90,10 +91,15 @@ bool PosixLine::OpenStdio(bool rtsCts) {
 
 bool PosixLine::OpenDevice(const std::string& path, bool rtsCts) {
   Close();
+  openFailure_.clear();
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    openFailure_ = std::strerror(errno);
+    return false;
+  }
   if (!isatty(fd)) {  // not a serial line at all
     close(fd);
+    openFailure_ = "not a terminal device";
     return false;
   }
   IgnoreBrokenPipe();

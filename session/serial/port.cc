@@ -68,8 +68,13 @@ void OpenPort(Door& door, int port, int16_t& fossilStatus, int /*dataBits*/,
   // A missing or unopenable device is not reported: the port counts as open
   // with no carrier, so the first session check ends the visit.
   door.port.kind = PortState::Kind::kDevice;
-  if (device.empty() || !door.io.line->OpenDevice(device, rtsCts)) {
+  if (device.empty()) {
     door.port.hungUp = true;
+    door.port.openFailure = "no such serial port";
+  } else if (!door.io.line->OpenDevice(device, rtsCts)) {
+    door.port.hungUp = true;
+    door.port.openFailure = door.io.line->OpenFailure();
+    if (door.port.openFailure.empty()) door.port.openFailure = "cannot open";
   }
 }
 

@@ -32,8 +32,8 @@ inline constexpr size_t kReceiveBufferSize = 4096;
 // flowControl: 1 XON/XOFF, 2 RTS/CTS.
 // useFossil: 1 the driver, 0 a device opened directly, named by devicePath
 // when it is not empty, else found from the port number. A device that
-// cannot be opened is not reported: the port counts as open without
-// carrier, so the next session check ends the visit as a carrier loss.
+// cannot be opened leaves the port open without carrier and says why in
+// door.port.openFailure (OpenChannels refuses the visit then).
 void OpenPort(Door& door, int port, int16_t& fossilStatus, int dataBits,
               int parity, int stopBits, int32_t speed, int flowControl,
               int useFossil, const std::string& devicePath = "");

@@ -76,8 +76,19 @@ void OpenChannels(Door& door) {
 
   std::string device = DevicePathFor(config);
   int16_t irq = static_cast<int16_t>(InterruptLineFor(config));
-  OpenPort(door, device.empty() ? UartPortFor(config) : 0, irq, 0, 0, 0, 0,
-           flow, 0, device);
+  const int port = device.empty() ? UartPortFor(config) : 0;
+  OpenPort(door, port, irq, 0, 0, 0, 0, flow, 0, device);
+  if (door.port.openFailure.empty()) return;
+  // A serial line that is not there would otherwise look like a caller who
+  // hung up at once: say which device and why, and refuse.
+  if (device.empty()) device = SerialDevicePath(port);
+  std::string name = device.empty() ? "for port setting \"" +
+                                          config.portSetting + "\""
+                                    : device;
+  ShowNotice(door, "The serial port " + name + " cannot be opened: " +
+                       door.port.openFailure + "\r\n");
+  ClosePort(door);
+  EndVisitWith(EndCause::kRefused);
 }
 
 }  // namespace quentar

@@ -39,9 +39,12 @@ std::string DevicePathFor(const Config& config);
 //   console, or standard error without one), the console is closed, a plain
 //   5-second pause follows and the visit ends (kRefused, status 1). The
 //   caller receives nothing and nothing is saved;
-// - any other useFossil opens the serial device of the UART port, or the
-//   device portSetting names. A device that is missing is not reported: the
-//   first session check finds the carrier gone.
+// - any other useFossil (a stray blank after the Y among them) opens the
+//   serial device of the UART port, or the device portSetting names. A
+//   device that cannot be opened is refused: "The serial port " + the
+//   device + " cannot be opened: " + the system's reason and CR LF for the
+//   sysop (the console, or standard error without one), status 1, nothing
+//   saved.
 void OpenChannels(Door& door);
 
 }  // namespace quentar
