@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -199,6 +200,40 @@ TEST(PosixConsole, TheNameLineIsEchoedReadAsCp437AndTheKeyboardGoesBackToRaw) {
   EXPECT_FALSE(after.c_lflag & (ICANON | ECHO));
   Type(pty.master, "k");
   EXPECT_TRUE(pty.console->KeyReady());
+}
+
+// Keys typed before the name prompt shows are no part of the name, and a
+// name typed the instant the prompt appears is read on its first Enter (the
+// keyboard is in line mode before the prompt is written).
+TEST(PosixConsole, ANameTypedAsThePromptAppearsIsReadOnTheFirstEnter) {
+  ConsolePty pty;
+  pty.console->Open();
+  Type(pty.master, "early");
+  std::atomic<bool> secondEnter{false};
+  std::thread typist([&] {
+    std::string seen;
+    char buffer[256];
+    for (int tries = 0;
+         tries < 300 && seen.find("Enter Your Name:") == std::string::npos;
+         ++tries) {
+      pollfd p{pty.master, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      ssize_t n = read(pty.master, buffer, sizeof buffer);
+      if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+    }
+    ASSERT_EQ(write(pty.master, "JOHN\r", 5), 5);
+    // A second Enter, in case the first one was lost.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    secondEnter = true;
+    ASSERT_EQ(write(pty.master, "\r", 1), 1);
+  });
+  std::string name;
+  ASSERT_TRUE(pty.console->ReadLine("Enter Your Name:", name));
+  const bool neededASecondEnter = secondEnter;
+  typist.join();
+  EXPECT_EQ(name, "JOHN");
+  EXPECT_FALSE(neededASecondEnter);
+  pty.console->Close();
 }
 
 TEST(PosixConsole, AHungUpTerminalEndsKeysAndLinesAndNoticesGoToTheLog) {

@@ -251,10 +251,14 @@ std::string PosixConsole::TakeKey() {
 }
 
 bool PosixConsole::ReadLine(std::string_view prompt, std::string& line) {
-  Write(prompt);
-  Flush();  // the prompt
-  if (!Present() || hungUp_) return false;
-  decoder_.Clear();  // keys typed before the prompt are not part of the name
+  if (!Present() || hungUp_) {
+    Write(prompt);
+    Flush();
+    return false;
+  }
+  // The line mode first, then the queue emptied, then the prompt: a name
+  // typed the instant the prompt shows lands in the line being read, and
+  // nothing typed before it does.
   termios cooked{};
   bool changeMode = opened_ && haveSaved_;
   if (changeMode) {
@@ -264,6 +268,10 @@ bool PosixConsole::ReadLine(std::string_view prompt, std::string& line) {
     cooked.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
     SetMode(cooked);
   }
+  tcflush(fd_, TCIFLUSH);
+  decoder_.Clear();
+  Write(prompt);
+  Flush();
   std::string text;
   bool gotLine = false;
   while (!gotLine && !hungUp_ && !HangUpSignalArrived()) {
