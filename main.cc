@@ -27,6 +27,9 @@ std::string CommandTail(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace quentar;
+  // Before anything else: a board's hang-up in the first moments must end
+  // the visit as a hang-up, never kill the door.
+  HangUpSignals signals;
   PosixClock clock;
   PosixRandom random;
   PosixConsole console;

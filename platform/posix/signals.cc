@@ -1,5 +1,7 @@
 #include "platform/posix/signals.h"
 
+#include <initializer_list>
+
 namespace quentar {
 namespace {
 
@@ -26,9 +28,14 @@ HangUpSignals::HangUpSignals() {
   Install(SIGTERM, OnHangUpSignal, &oldTerm_);
   Install(SIGINT, OnHangUpSignal, &oldInt_);
   Install(SIGPIPE, SIG_IGN, &oldPipe_);
+  sigset_t hangUps;
+  sigemptyset(&hangUps);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&hangUps, signal);
+  sigprocmask(SIG_UNBLOCK, &hangUps, &oldMask_);
 }
 
 HangUpSignals::~HangUpSignals() {
+  sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
   sigaction(SIGHUP, &oldHup_, nullptr);
   sigaction(SIGTERM, &oldTerm_, nullptr);
   sigaction(SIGINT, &oldInt_, nullptr);

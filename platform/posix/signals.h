@@ -20,8 +20,11 @@ bool HangUpSignalArrived();
 // Ignores SIGPIPE from now on, whoever installed what before.
 void IgnoreBrokenPipe();
 
-// Installs the handlers of the four signals; the destructor puts the old
-// ones back.
+// Installs the handlers of the four signals and lets the three hang-up
+// signals through (a board may start the door with them blocked, or one of
+// them already pending: it then arrives at once, as a hang-up); the
+// destructor puts the old handlers and mask back. main makes one before
+// anything else, so that no signal meets the door without it.
 class HangUpSignals {
  public:
   HangUpSignals();
@@ -31,6 +34,7 @@ class HangUpSignals {
 
  private:
   struct sigaction oldHup_, oldTerm_, oldInt_, oldPipe_;
+  sigset_t oldMask_;
 };
 
 }  // namespace quentar

@@ -144,6 +144,13 @@ void DoorProcess::Start(const std::string& binary,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options_.pendingSignal != 0) {
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, options_.pendingSignal);
+      sigprocmask(SIG_BLOCK, &one, nullptr);
+      kill(getpid(), options_.pendingSignal);  // stays pending across exec
+    }
     setsid();
     if (options_.callerIsControllingTerminal && callerSlave_ >= 0) {
       ioctl(callerSlave_, TIOCSCTTY, 0);

@@ -32,6 +32,9 @@ struct LaunchOptions {
   // The caller's pseudo-terminal (Stdio::kPty) is also the controlling
   // terminal, as when a board runs the door straight on the caller's tty.
   bool callerIsControllingTerminal = false;
+  // A signal that is already pending, and blocked, when the door starts (a
+  // board's hang-up that came the moment it started the door); 0 for none.
+  int pendingSignal = 0;
 };
 
 class DoorProcess {

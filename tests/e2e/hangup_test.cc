@@ -147,6 +147,27 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"ConsoleHangsUp", -1}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A board's hang-up that is already there when the door starts (pending,
+// and blocked by the board) is let through at once and ends the visit as a
+// hang-up: the player is saved and the door says goodbye, instead of the
+// signal being lost and the visit going on for a caller who has gone.
+class StartedHungUp : public DoorTest,
+                      public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartedHungUp, ASignalPendingAtStartEndsTheVisitAsAHangUp) {
+  WriteFiles(ConfigFile(), DoorSys().Text());
+  LaunchOptions options;
+  options.pendingSignal = GetParam();
+  Launch(options);
+  int status = door.Wait(5);
+  ASSERT_EQ(status, 0) << DescribeStatus(status) << door.errors();
+  ExpectSaved(dir, "Ada Lovelace", 0);
+  EXPECT_EQ(door.caller().find(kHighScoreOffer), kNotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StartedHungUp,
+                         ::testing::Values(SIGHUP, SIGTERM));
+
 class OutOfTime : public DoorTest {};
 
 // A dropfile with no time left ends the visit at the title screen's first
