@@ -66,6 +66,7 @@ void DealGame(Door& door) {
   GameState& game = door.game;
   AddCapped(door.player.playsToday, 1);
   AddCapped(door.player.gamesPlayed, 1);
+  ++door.visit.gamesDealt;
   game.gameScore = 0;
 
   game.stock = kFreshDeck;

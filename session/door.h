@@ -110,6 +110,9 @@ struct Visit {
                                     // playsToday counts today's deals
   std::string stepFailure;  // what a guarded step found wrong itself
                             // (StepFailed, session/errors.h)
+  std::string lastNotice;   // the last notice for the sysop (a refusal)
+  int gamesDealt = 0;       // in this visit
+  int gamesWon = 0;         // in this visit
 };
 
 struct Door {

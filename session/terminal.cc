@@ -87,6 +87,7 @@ void ShowLocal(Door& door, std::string_view text) {
 }
 
 void ShowNotice(Door& door, std::string_view text) {
+  door.visit.lastNotice = text;
   door.io.console->WriteNotice(text);
 }
 
@@ -181,11 +182,14 @@ double ClockReading(const Door& door) {
   return reading < 0 ? reading + kDaySeconds : reading;
 }
 
-float MinutesLeft(const Door& door) {
+double SecondsUsed(const Door& door) {
   double used = ClockReading(door) - door.visit.sessionStart;
-  if (used < 0) used += kDaySeconds;  // midnight not yet seen by a check
+  return used < 0 ? used + kDaySeconds : used;  // midnight not yet seen
+}
+
+float MinutesLeft(const Door& door) {
   return static_cast<float>(
-      (door.session.secondsLeftValue - used) / 60.0);
+      (door.session.secondsLeftValue - SecondsUsed(door)) / 60.0);
 }
 
 bool CallerGone(Door& door) {

@@ -96,6 +96,9 @@ void ShowOutOfTime(Door& door);
 // The session clock: seconds since midnight, measured as the wall clock at
 // start-up plus the monotonic time elapsed since, wrapped at 86400.
 double ClockReading(const Door& door);
+// Seconds of the session clock since sessionStart; a reading past midnight
+// that no check has seen yet counts as that reading plus 86400.
+double SecondsUsed(const Door& door);
 // Minutes left as a 32-bit float: (secondsLeft read as a number - seconds
 // since sessionStart) / 60; a reading past midnight that no check has seen
 // yet counts as that reading plus 86400.

@@ -110,6 +110,7 @@ void MoveCard(Door& door, char source) {
 
 void CelebrateWin(Door& door) {
   AwardWin(door.game, door.player);
+  ++door.visit.gamesWon;
   Frame win;
   DrawWin(win);
   Paint(door, win);

@@ -4,6 +4,7 @@
 
 #include "records/bulletins.h"
 #include "records/save.h"
+#include "records/visit_log.h"
 #include "session/errors.h"
 #include "session/serial/port.h"
 #include "session/terminal.h"
@@ -64,11 +65,16 @@ int RunVisit(Door& door) {
 
 int EndVisit(Door& door, const VisitEnd& end) {
   VisitEnd current = end;
+  // What ended the visit is the first end, unless an error came on the way.
+  VisitEnd why = end;
   for (;;) {
     try {
-      return RunEnd(door, current);
+      int status = RunEnd(door, current);
+      LogVisit(door, why);
+      return status;
     } catch (const VisitEnd& again) {
       current = again;
+      if (again.cause == EndCause::kError) why = again;
     }
   }
 }

@@ -15,7 +15,9 @@
 // the save runs again with the same values, the bulletins are written again,
 // and the goodbye then skips the offer. Each such end leaves a mark (the
 // caller gone, endedForInactivity, endedForTime) that keeps the next one
-// from waiting, so this ends.
+// from waiting, so this ends. Last, the visit log gets its line
+// (records/visit_log.h): what ended the visit, the first end unless an
+// error came on the way.
 #pragma once
 
 #include <string>

@@ -179,9 +179,22 @@ def main():
         for name in expected:
             if name.encode() not in plain:
                 problems.append("%s missing from the plain bulletin" % name)
+        # The visit log: one whole line per visit, none mixed with another.
+        log = open(os.path.join(door_dir, "QUENTAR.LOG"), "rb").read()
+        lines = log.split(b"\r\n")
+        if lines[-1] != b"" or len(lines) - 1 != len(visits):
+            problems.append("visit log of %d lines for %d visits: %r"
+                            % (len(lines) - 1, len(visits), log[-300:]))
+        for name, fn in visits:
+            end = b"goodbye" if fn is play_and_quit else b"hang-up"
+            if not any(b'"%s"' % name.encode() in l and l.endswith(end)
+                       for l in lines):
+                problems.append("no %s line for %s in the visit log"
+                                % (end.decode(), name))
         leftovers = [f for f in os.listdir(door_dir)
                      if f not in ("QUENTAR.USR", "PLAYER.DOC", "HIGHANSI.TXT",
-                                  "HIGHPLAIN.TXT") and not f.startswith("node")]
+                                  "HIGHPLAIN.TXT", "QUENTAR.LOG")
+                     and not f.startswith("node")]
         if leftovers:
             problems.append("files left behind: %s" % leftovers)
 

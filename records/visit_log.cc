@@ -1,0 +1,72 @@
+#include "records/visit_log.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "session/terminal.h"
+#include "text/printable.h"
+
+namespace quentar {
+namespace {
+
+std::string TimeOfDay(double seconds) {
+  long s = static_cast<long>(seconds);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", s / 3600 % 24,
+                s / 60 % 60, s % 60);
+  return text;
+}
+
+// A notice as one line: its line ends become " / ".
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (!out.empty() && i + 1 < text.size()) out += " / ";
+      continue;
+    }
+    out += c;
+  }
+  return PrintableText(out);
+}
+
+std::string HowItEnded(const VisitEnd& end, const Door& door) {
+  switch (end.cause) {
+    case EndCause::kDeclined: return "goodbye";
+    case EndCause::kOutOfPlays: return "goodbye, out of plays";
+    case EndCause::kCallerGone: return "hang-up";
+    case EndCause::kTimeUp: return "time used up";
+    case EndCause::kInactivity: return "inactivity";
+    case EndCause::kRefused:
+      return "refused: " + OneLine(door.visit.lastNotice);
+    case EndCause::kError:
+      return "error " + std::to_string(end.code) +
+             (end.failure.empty() ? "" : ", " + OneLine(end.failure));
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string VisitLogLine(const Door& door, const VisitEnd& end) {
+  char minutes[32];
+  std::snprintf(minutes, sizeof minutes, "%.1f",
+                std::floor(SecondsUsed(door) / 6.0) / 10.0);
+  return door.io.clock->Today() + " " +
+         TimeOfDay(door.io.clock->SecondsSinceMidnight()) + " \"" +
+         PrintableText(door.session.callerName) + "\" (" +
+         PrintableText(door.session.connectionText) + ") " + minutes +
+         " min, " + std::to_string(door.visit.gamesDealt) + " dealt, " +
+         std::to_string(door.visit.gamesWon) + " won: " +
+         HowItEnded(end, door) + kLineEnd;
+}
+
+void LogVisit(Door& door, const VisitEnd& end) {
+  (void)door.io.files->AppendFile(kVisitLogName, VisitLogLine(door, end),
+                                  kVisitLogLimit, kOldVisitLogName);
+  (void)door.io.files->TakeFailure();
+}
+
+}  // namespace quentar

@@ -1,0 +1,34 @@
+// The visit log, QUENTAR.LOG beside the user file: one line per visit, so
+// that a sysop can see who plays and why each visit ended, also on boards
+// that give the door the caller's terminal as its standard error (where a
+// refusal would reach only the caller).
+//
+// A line, ended CR LF:
+//   MM-DD-YYYY HH:MM:SS "name" (connection) M.M min, N dealt, N won: end
+// where end is "goodbye", "goodbye, out of plays", "hang-up", "time used
+// up", "inactivity", "refused: " and the refusal's message, or "error " and
+// the code with what failed. The name and the connection are shown with
+// the bytes a terminal acts on as '?', and are empty before the dropfile
+// was read. Each line is appended in one write, so nodes never mix their
+// lines; once the log reaches kVisitLogLimit bytes it becomes QUENTAR.LOG.1
+// (replacing the one before) and a new log begins. A log that cannot be
+// written changes nothing about the visit.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "session/door.h"
+
+namespace quentar {
+
+inline constexpr const char* kVisitLogName = "QUENTAR.LOG";
+inline constexpr const char* kOldVisitLogName = "QUENTAR.LOG.1";
+inline constexpr size_t kVisitLogLimit = 1024 * 1024;
+
+// The line for a visit that ended as `end` says.
+std::string VisitLogLine(const Door& door, const VisitEnd& end);
+// Appends it to the log.
+void LogVisit(Door& door, const VisitEnd& end);
+
+}  // namespace quentar

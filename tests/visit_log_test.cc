@@ -1,0 +1,109 @@
+#include "records/visit_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/fakes.h"
+#include "visit/end.h"
+
+namespace quentar::test {
+namespace {
+
+// The fake clock starts at 12:00:00 on 06-15-2026.
+const std::string kStart = "06-15-2026 12:";
+
+TEST(VisitLog, OneLineSaysWhoPlayedHowLongAndHowTheVisitEnded) {
+  struct Case {
+    VisitEnd end;
+    std::string notice;
+    std::string ending;
+  } cases[] = {
+      {VisitEnd{EndCause::kDeclined}, "", "goodbye"},
+      {VisitEnd{EndCause::kOutOfPlays}, "", "goodbye, out of plays"},
+      {VisitEnd{EndCause::kCallerGone}, "", "hang-up"},
+      {VisitEnd{EndCause::kTimeUp}, "", "time used up"},
+      {VisitEnd{EndCause::kInactivity}, "", "inactivity"},
+      {VisitEnd{EndCause::kRefused}, "This game requires ANSI!\r\n",
+       "refused: This game requires ANSI!"},
+      {VisitEnd{EndCause::kRefused},
+       "Your BBS dropfile type is not supported by this game.\r\n"
+       "QUENTAR accepts CHAIN.TXT.\r\n",
+       "refused: Your BBS dropfile type is not supported by this game. / "
+       "QUENTAR accepts CHAIN.TXT."},
+      {VisitEnd{EndCause::kError, Handler::kSaving, 61,
+                "writing QUENTAR.USR: No space left on device"},
+       "", "error 61, writing QUENTAR.USR: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    TestDoor t;
+    t.door.session.connectionText = "38400";
+    t.door.visit.lastNotice = c.notice;
+    t.door.visit.gamesDealt = 3;
+    t.door.visit.gamesWon = 1;
+    t.clock.Advance(754);  // 12 minutes 34 seconds
+    EXPECT_EQ(VisitLogLine(t.door, c.end),
+              "06-15-2026 12:12:34 \"JOHN SMITH\" (38400) 12.5 min, 3 dealt, "
+              "1 won: " +
+                  c.ending + "\r\n");
+  }
+}
+
+// A name from outside cannot act on the terminal of a sysop who reads the
+// log, nor split its line.
+TEST(VisitLog, ANameWithControlBytesStaysOnItsLine) {
+  TestDoor t;
+  t.door.session.callerName = "EVIL\x1b]0;PWNED\a\r\nX";
+  std::string line = VisitLogLine(t.door, VisitEnd{EndCause::kCallerGone});
+  EXPECT_EQ(line.substr(0, kStart.size()), kStart);
+  EXPECT_NE(line.find("\"EVIL?]0;PWNED???X\""), std::string::npos) << line;
+  EXPECT_EQ(line.find('\x1b'), std::string::npos);
+  EXPECT_EQ(line.find("\r\n"), line.size() - 2);
+}
+
+// Every end writes its line once, after everything else; an end that came
+// again during the goodbye does not change what ended the visit, an error
+// on the way does.
+TEST(VisitLog, EachVisitAppendsOneLineAtItsEnd) {
+  TestDoor t;
+  t.OpenRemote();
+  t.line.Send("N", 1);
+  t.dir.Write(kVisitLogName, "an earlier line\r\n");
+  ASSERT_EQ(t.Run([] { EndVisitWith(EndCause::kDeclined); }), kExitGoodbye);
+  std::string log = t.dir.Read(kVisitLogName);
+  ASSERT_EQ(log.substr(0, 17), "an earlier line\r\n");
+  EXPECT_EQ(log.size() - log.rfind(": goodbye\r\n"), 11u) << log;
+
+  TestDoor gone;
+  gone.OpenRemote();
+  gone.line.hangUpAt = gone.clock.mono + 2;  // at the high-score offer
+  ASSERT_EQ(gone.Run([] { EndVisitWith(EndCause::kDeclined); }), kExitGoodbye);
+  log = gone.dir.Read(kVisitLogName);
+  EXPECT_EQ(log.find("\r\n"), log.size() - 2) << "one line: " << log;
+  EXPECT_NE(log.find(": goodbye\r\n"), std::string::npos) << log;
+
+  TestDoor failing;
+  failing.OpenLocal();
+  failing.files.Fail(kUserFileName, kErrDiskFull);
+  ASSERT_EQ(failing.Run([] { EndVisitWith(EndCause::kCallerGone); }),
+            kExitError);
+  log = failing.dir.Read(kVisitLogName);
+  EXPECT_NE(log.find(": error 61, opening QUENTAR.USR: injected error 61\r\n"),
+            std::string::npos)
+      << log;
+}
+
+// A log that cannot be written changes nothing about how the visit ends.
+TEST(VisitLog, ALogThatCannotBeWrittenIsNoError) {
+  TestDoor t;
+  t.OpenLocal();
+  t.console.Key("N");
+  t.files.Fail(kVisitLogName, kErrPermission);
+  EXPECT_EQ(t.Run([] { EndVisitWith(EndCause::kDeclined); }), kExitGoodbye);
+  EXPECT_FALSE(t.dir.Has(kVisitLogName));
+  EXPECT_FALSE(t.dir.Has(kErrorLogName));
+}
+
+}  // namespace
+}  // namespace quentar::test
