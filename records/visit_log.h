@@ -1,4 +1,4 @@
-// The visit log, QUENTAR.LOG beside the user file: one line per visit, so
+// The visit log, QUENTAR.LOG (kVisitLogName) beside the user file: one line per visit, so
 // that a sysop can see who plays and why each visit ended, also on boards
 // that give the door the caller's terminal as its standard error (where a
 // refusal would reach only the caller).
@@ -22,7 +22,6 @@
 
 namespace quentar {
 
-inline constexpr const char* kVisitLogName = "QUENTAR.LOG";
 inline constexpr const char* kOldVisitLogName = "QUENTAR.LOG.1";
 inline constexpr size_t kVisitLogLimit = 1024 * 1024;
 

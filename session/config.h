@@ -48,6 +48,11 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config);
 // without a console), status 1, no error log:
 //   empty tail: "You must specify a configuration file!" CR LF
 //   no such file: "Your configuration file does not exist!" CR LF
+//   a bulletin path (line 4 or 5) that leads to one of the door's own files
+//   (the user file, the error log, the visit log, the configuration, the
+//   dropfile, PLAYER.DOC): "The ANSI bulletin (line 4) " + the path + " is
+//   the user file QUENTAR.USR!" (or the file it is), CR LF, and "Give each
+//   bulletin a file of its own." CR LF; no file is touched
 // The file is read under the configuration error handler: a sharing
 // conflict is retried; a file of fewer than twelve lines is error 62 and,
 // like any other error, ends the visit with QUENTAR.ERR (status 2).

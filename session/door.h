@@ -20,6 +20,7 @@ inline constexpr const char* kLineEnd = "\r\n";
 inline constexpr const char* kUserFileName = "QUENTAR.USR";
 inline constexpr const char* kErrorLogName = "QUENTAR.ERR";
 inline constexpr const char* kInstructionsName = "PLAYER.DOC";
+inline constexpr const char* kVisitLogName = "QUENTAR.LOG";
 
 // The twelve configuration lines, as text (the screens and files show them
 // as the sysop wrote them), with the numbers the door computes with parsed

@@ -1,6 +1,7 @@
 #include "session/config.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -209,6 +210,65 @@ TEST(ReadConfig, ElevenLinesEndWithError62) {
             "it is setup properly.\r\n"
             "reading QUENTAR.CFG: 11 lines, 12 needed\r\n");
   EXPECT_EQ(t.line.out, "");
+}
+
+// One slip in the configuration must not turn a file of the door into a
+// bulletin: such a path is refused at start-up and nothing is written.
+TEST(ReadConfig, RefusesABulletinPathThatIsOneOfTheDoorsFiles) {
+  struct Case {
+    const char* what;
+    size_t line;  // 4 or 5
+    std::string path;
+    std::string notice;
+  } cases[] = {
+      {"the user file", 4, "QUENTAR.USR",
+       "The ANSI bulletin (line 4) QUENTAR.USR is the user file "
+       "QUENTAR.USR!\r\n"},
+      {"the user file in another case", 5, "quentar.usr",
+       "The plain bulletin (line 5) quentar.usr is the user file "
+       "QUENTAR.USR!\r\n"},
+      {"the error log through ./", 4, "./QUENTAR.ERR",
+       "The ANSI bulletin (line 4) ./QUENTAR.ERR is the error log "
+       "QUENTAR.ERR!\r\n"},
+      {"the configuration", 5, "QUENTAR.CFG",
+       "The plain bulletin (line 5) QUENTAR.CFG is the configuration file "
+       "QUENTAR.CFG!\r\n"},
+      {"the dropfile", 4, "DOOR.SYS",
+       "The ANSI bulletin (line 4) DOOR.SYS is the dropfile DOOR.SYS!\r\n"},
+      {"a link to the user file", 4, "LINKED.ANS",
+       "The ANSI bulletin (line 4) LINKED.ANS is the user file "
+       "QUENTAR.USR!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    std::vector<std::string> lines = kLines;
+    lines[2] = "DOOR.SYS";
+    lines[3] = "HIGH.ANS";
+    lines[4] = "HIGH.ASC";
+    lines[c.line - 1] = c.path;
+    t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
+    t.dir.Write("QUENTAR.USR", "players");
+    t.dir.Write("QUENTAR.ERR", "an old log");
+    t.dir.Write("DOOR.SYS", "a dropfile");
+    ASSERT_EQ(symlink("QUENTAR.USR", t.dir.File("LINKED.ANS").c_str()), 0);
+    t.door.visit.commandTail = "QUENTAR.CFG";
+    EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused);
+    ASSERT_EQ(t.console.notices.size(), 1u);
+    EXPECT_EQ(t.console.notices[0],
+              c.notice + "Give each bulletin a file of its own.\r\n");
+    EXPECT_EQ(t.dir.Read("QUENTAR.USR"), "players");
+    EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), "an old log");
+  }
+  // Paths of their own are fine, existing or not.
+  TestDoor t;
+  std::vector<std::string> lines = kLines;
+  lines[3] = "HIGH.ANS";
+  lines[4] = "text/HIGH.ASC";
+  t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
+  t.dir.Write("HIGH.ANS", "an old bulletin");
+  t.door.visit.commandTail = "QUENTAR.CFG";
+  EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
 }
 
 TEST(ReadConfig, RetriesALockedFileThenReadsIt) {
