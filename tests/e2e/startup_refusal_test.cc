@@ -202,5 +202,28 @@ INSTANTIATE_TEST_SUITE_P(Refusals, StartupRefusal,
                                                            : "_NoConsole");
                          });
 
+// Boards that run the door on a pseudo-terminal make it the door's own
+// terminal too. A refusal must not be written there, to the caller: it goes
+// to standard error, where the board's log keeps it, and to the visit log.
+class RefusalOnTheCallersTerminal : public DoorTest {};
+
+TEST_F(RefusalOnTheCallersTerminal, GoesToStandardErrorAndTheVisitLog) {
+  dir.Write("quentar.cfg", ConfigFile().Text());
+  LaunchOptions options;
+  options.stdio = Stdio::kPty;
+  options.callerIsControllingTerminal = true;
+  Launch(options, {"quentar.cfg"});
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 1) << DescribeStatus(status);
+  EXPECT_EQ(door.caller().find("dropfile"), std::string::npos)
+      << "the caller got: " << door.caller();
+  EXPECT_NE(door.errors().find("Your BBS dropfile is missing"),
+            std::string::npos)
+      << "standard error: " << door.errors();
+  EXPECT_NE(dir.Read("QUENTAR.LOG").find(
+                "refused: Your BBS dropfile is missing\r\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace quentar::test
