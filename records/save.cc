@@ -52,6 +52,14 @@ UserRecord Fresh(const Door& door, const std::string& today) {
   return out;
 }
 
+// A save that returns has its record on the disk: synced while the lock is
+// still held, so that a crash of the machine right after the goodbye does
+// not lose the visit.
+ErrorCode WriteAndSync(UserFilePass& pass, int64_t k, std::string_view bytes) {
+  if (ErrorCode c = WriteRecord(pass, k, bytes)) return c;
+  return pass.file->Sync();
+}
+
 }  // namespace
 
 void SavePlayer(Door& door) {
@@ -77,7 +85,7 @@ void SavePlayer(Door& door) {
     if (k != 0) {
       written =
           Merged(DecodeRecord(bytes), door.player, door.playerAtCheckIn, today);
-      return WriteRecord(pass, k, EncodeRecord(written));
+      return WriteAndSync(pass, k, EncodeRecord(written));
     }
 
     // Pass 2: the lowest purged slot; pass 3: after the last record.
@@ -90,7 +98,7 @@ void SavePlayer(Door& door) {
     if (c != 0) return c;
     if (k == 0) k = pass.count + 1;
     written = Fresh(door, today);
-    return WriteRecord(pass, k, EncodeRecord(written));
+    return WriteAndSync(pass, k, EncodeRecord(written));
   });
 
   // What the file now holds is the base of any later save in this visit.

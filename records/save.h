@@ -21,7 +21,7 @@ namespace quentar {
 //      callerName without trailing blanks, dated today, the visit's
 //      counters, purged 'N'. Nothing of a replaced purged record survives.
 // A file deleted during the visit is created anew and gets the record as
-// record 1.
+// record 1. The record is synced to the disk before the lock is released.
 //
 // The counters of a record found in pass 1 are the visit's counters plus
 // whatever other nodes added to that record since check-in

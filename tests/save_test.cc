@@ -32,6 +32,23 @@ std::string RecordAt(const std::string& file, size_t k) {
   return file.substr((k - 1) * 75, 75);
 }
 
+// A save that returns has its record on the disk: the write is synced
+// before the file (and its lock) is let go.
+TEST(Save, TheRecordIsSyncedBeforeTheLockIsReleased) {
+  for (bool returning : {true, false}) {
+    TestDoor t;
+    if (returning) WriteUsers(t, {Player("JOHN SMITH", kToday, 7, 1, 1, 0)});
+    WatchedFiles watched(t.files);
+    t.door.io.files = &watched;
+    t.door.visit.endedForInactivity = true;  // no high-score question
+    t.door.player = Player("JOHN SMITH", kToday, 9, 2, 2, 0);
+    SavePlayer(t.door);
+    EXPECT_EQ(watched.recordOps,
+              (std::vector<std::string>{"write", "sync", "close"}))
+        << returning;
+  }
+}
+
 TEST(Save, AReturningPlayerKeepsPositionStoredNameAndPurgedByte) {
   TestDoor t;
   LocalCallerSaysNo(t);

@@ -66,6 +66,31 @@ struct OtherNode {
   void Release() { held.reset(); }
 };
 
+// A record file that notes each write, sync and close in `ops`.
+class WatchedRecordFile : public RecordFile {
+ public:
+  WatchedRecordFile(std::unique_ptr<RecordFile> real,
+                    std::vector<std::string>& ops)
+      : real_(std::move(real)), ops_(ops) {}
+  ~WatchedRecordFile() override { ops_.push_back("close"); }
+  ErrorCode Length(int64_t& bytes) override { return real_->Length(bytes); }
+  ErrorCode Read(int64_t offset, size_t n, std::string& out) override {
+    return real_->Read(offset, n, out);
+  }
+  ErrorCode Write(int64_t offset, std::string_view bytes) override {
+    ops_.push_back("write");
+    return real_->Write(offset, bytes);
+  }
+  ErrorCode Sync() override {
+    ops_.push_back("sync");
+    return real_->Sync();
+  }
+
+ private:
+  std::unique_ptr<RecordFile> real_;
+  std::vector<std::string>& ops_;
+};
+
 // Passes every call through, runs `beforeOpen` before each OpenRecords, and
 // tells `onOpen` the result of each (with the mode asked for) before
 // returning it.
@@ -73,6 +98,8 @@ class WatchedFiles : public FileSystem {
  public:
   explicit WatchedFiles(FileSystem& real) : real_(real) {}
   std::function<void(LockMode mode)> beforeOpen;
+  // The writes, syncs and closes of every record file opened.
+  std::vector<std::string> recordOps;
   std::function<void(LockMode mode, ErrorCode result)> onOpen;
   std::vector<LockMode> opens;
 
@@ -106,6 +133,9 @@ class WatchedFiles : public FileSystem {
     opens.push_back(mode);
     if (beforeOpen) beforeOpen(mode);
     ErrorCode c = real_.OpenRecords(path, mode, out);
+    if (c == 0) {
+      out = std::make_unique<WatchedRecordFile>(std::move(out), recordOps);
+    }
     if (onOpen) onOpen(mode, c);
     return c;
   }
