@@ -94,8 +94,17 @@ struct LineDevice {
   // A serial device opened by the door itself, raw, with RTS/CTS or XON/XOFF.
   // False when it cannot be opened; OpenFailure then says why.
   virtual bool OpenDevice(const std::string& path, bool rtsCts) = 0;
-  // Why the last OpenDevice failed, as the system says it ("No such file or
-  // directory"); empty after a success.
+  // The caller's line handed over by the board as a descriptor the door
+  // inherited (the handle of a DOOR32.SYS): a connected TCP socket
+  // (kSocket), or a serial line, a terminal device used as OpenDevice uses
+  // one (kSerial). False when the descriptor is not that (not open, another
+  // kind of file, a socket that is not connected); OpenFailure says why.
+  // Close gives back what it changed and closes the descriptor, but never
+  // shuts a connection down: the board goes on with the caller.
+  enum class Inherited { kSocket, kSerial };
+  virtual bool OpenInherited(int fd, Inherited kind, bool rtsCts) = 0;
+  // Why the last OpenDevice or OpenInherited failed, as the system says it
+  // ("No such file or directory"); empty after a success.
   virtual std::string OpenFailure() const = 0;
   // Releases the line and restores its settings. Harmless when not open.
   virtual void Close() = 0;

@@ -110,6 +110,15 @@ bool PosixLine::OpenDevice(const std::string& path, bool rtsCts) {
   return true;
 }
 
+bool PosixLine::OpenInherited(int fd, Inherited kind, bool rtsCts) {
+  (void)fd;
+  (void)kind;
+  (void)rtsCts;
+  Close();
+  openFailure_ = "not built yet";
+  return false;
+}
+
 void PosixLine::Start(int in, int out, bool rtsCts, bool device) {
   // Both descriptors' settings are taken before either is changed: they
   // may share one open file or one terminal.

@@ -50,6 +50,7 @@ class PosixLine : public LineDevice {
 
   bool OpenStdio(bool rtsCts) override;
   bool OpenDevice(const std::string& path, bool rtsCts) override;
+  bool OpenInherited(int fd, Inherited kind, bool rtsCts) override;
   std::string OpenFailure() const override { return openFailure_; }
   void Close() override;
   // Bytes taken by Drain first, then what the line has ready.

@@ -81,6 +81,15 @@ void FakeConsole::Key(const std::string& key, double delay) {
   keys.push_back({clock_.mono + delay, key});
 }
 
+bool FakeLine::OpenInherited(int fd, Inherited kind, bool rts) {
+  ++opens;
+  rtsCts = rts;
+  inheritedFd = fd;
+  inheritedKind = kind;
+  open = deviceOpenable;
+  return open;
+}
+
 bool FakeLine::OpenStdio(bool rts) {
   ++opens;
   rtsCts = rts;

@@ -112,9 +112,12 @@ class FakeLine : public LineDevice {
 
   bool OpenStdio(bool rts) override;
   bool OpenDevice(const std::string& path, bool rts) override;
+  bool OpenInherited(int fd, Inherited kind, bool rts) override;
   std::string OpenFailure() const override {
     return deviceOpenable ? "" : "No such file or directory";
   }
+  int inheritedFd = -1;          // last OpenInherited descriptor
+  Inherited inheritedKind = Inherited::kSocket;
   void Close() override;
   int Read(unsigned char* buffer, int max) override;
   bool Write(std::string_view bytes) override;
