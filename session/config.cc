@@ -62,13 +62,27 @@ std::string ConfigPathFromTail(std::string_view tail) {
   return std::string(t.substr(0, t.find(' ')));
 }
 
-bool LocalSwitchInTail(std::string_view tail) {
+namespace {
+
+// A switch ("/L", "/U") in the words after the configuration path.
+bool SwitchInTail(std::string_view tail, std::string_view upperSwitch) {
   // On Linux the path may well hold "/l" ("/usr/local/..."), so only the
   // words after it are searched.
   std::string_view t = TrimmedTail(tail);
   size_t afterPath = t.find(' ');
   if (afterPath == std::string_view::npos) return false;
-  return UpperAscii(t.substr(afterPath)).find("/L") != std::string::npos;
+  return UpperAscii(t.substr(afterPath)).find(upperSwitch) !=
+         std::string::npos;
+}
+
+}  // namespace
+
+bool LocalSwitchInTail(std::string_view tail) {
+  return SwitchInTail(tail, "/L");
+}
+
+bool Utf8SwitchInTail(std::string_view tail) {
+  return SwitchInTail(tail, "/U");
 }
 
 void ParseConfig(const std::vector<std::string>& lines, Config& config) {

@@ -7,7 +7,7 @@
 // carriage return; its first word is the configuration path, used as typed
 // (file names on Linux tell case apart, and a file of another letter case
 // is found by the file system's fallback). "/L" or "/l" after the path
-// makes the visit local.
+// makes the visit local, "/U" or "/u" a caller on a UTF-8 terminal.
 //
 // The file: one value per line (ends CR LF, LF or CR), each line taken
 // whole as text, nothing trimmed; empty lines are values; lines after the
@@ -37,6 +37,9 @@ std::string ConfigPathFromTail(std::string_view tail);
 // The path itself is not searched: "/usr/local/quentar.cfg" alone is a
 // remote visit. "/L" alone is the configuration path "/L".
 bool LocalSwitchInTail(std::string_view tail);
+// The same for "/U": the caller's terminal speaks UTF-8 (session/serial/
+// port.h translates the caller's side).
+bool Utf8SwitchInTail(std::string_view tail);
 
 // Fills Config from the first twelve lines (more are ignored); purgeDays is
 // line 12 read as a number. Missing lines count as empty (ReadConfig never

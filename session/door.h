@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "session/visit_end.h"
+#include "text/cp437.h"
 #include "text/numbers.h"
 
 namespace quentar {
@@ -41,6 +42,15 @@ struct Config {
   double playsPerDayLimit = 0;    // 6, as a number
 };
 
+// How a DOOR32.SYS hands the caller over (its line 1).
+enum class CommType {
+  kNone,     // not a DOOR32.SYS
+  kLocal,    // 0
+  kSerial,   // 1
+  kTelnet,   // 2
+  kUnknown,  // anything else: refused at set-up
+};
+
 // The caller's values, as text, with the time left parsed once beside it.
 struct SessionInfo {
   std::string callerName;
@@ -49,6 +59,11 @@ struct SessionInfo {
   std::string ansiFlag;
   std::string localFlag;
   std::string connectionText;
+  // A DOOR32.SYS only: the caller's line is the inherited descriptor
+  // commHandle (line 2), a socket or a serial line (line 1). kNone for
+  // every other dropfile: configuration lines 7 to 10 choose the line.
+  CommType commType = CommType::kNone;
+  int commHandle = -1;
 };
 
 inline void SetPlaysPerDay(Config& config, std::string text) {
@@ -88,12 +103,17 @@ struct UserRecord {
 
 // State of the serial-port component (session/serial/port.h).
 struct PortState {
-  enum class Kind { kNone, kStdio, kDevice };
+  enum class Kind { kNone, kStdio, kDevice, kInherited };
   Kind kind = Kind::kNone;
   int carrierWatch = 0;            // 2 after OpenPort, 0 when switched off
   bool hungUp = false;             // the line has gone for good
   std::string openFailure;  // a device that could not be opened: why
   std::deque<unsigned char> received;  // bounded receive buffer
+  // The caller's terminal speaks UTF-8 (/U): what the door sends is
+  // translated from CP437, what the caller types back to CP437.
+  bool utf8 = false;
+  ConsoleTranslator toCaller{ConsoleTranslator::Screen::kCaller};
+  Utf8KeyReader fromCaller;
 };
 
 // Values of the visit.

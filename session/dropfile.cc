@@ -1,5 +1,7 @@
 #include "session/dropfile.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "session/errors.h"
@@ -25,6 +27,7 @@ constexpr KindName kKindNames[] = {
     {"SFDOOR.DAT", DropfileKind::kSfdoorDat},
     {"SFDOORS.DAT", DropfileKind::kSfdoorDat},
     {"PCBOARD.SYS", DropfileKind::kPcboardSys},
+    {"DOOR32.SYS", DropfileKind::kDoor32Sys},
 };
 
 // Fixed fields are padded with blanks by some boards and NULs by others.
@@ -52,6 +55,7 @@ size_t DropfileLinesNeeded(DropfileKind kind) {
     case DropfileKind::kCallinfoBbs: return 22;
     case DropfileKind::kInfoBbs: return 8;
     case DropfileKind::kSfdoorDat: return 10;
+    case DropfileKind::kDoor32Sys: return 11;
     case DropfileKind::kPcboardSys:
     case DropfileKind::kNone: return 0;
   }
@@ -118,6 +122,25 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
       info.localFlag = Flag(line(6) == "0");
       info.connectionText = line(5);
       break;
+    case DropfileKind::kDoor32Sys: {
+      // Bulletins are public and boards show handles: the handle is the
+      // player, the real name only when there is no handle.
+      std::string handle = line(7);
+      info.callerName = WithoutTrailing(handle).empty() ? line(6) : handle;
+      SetSecondsLeft(info, MinutesToSeconds(line(9)));
+      const double emulation = ReadNumber(line(10));
+      info.ansiFlag = Flag(emulation == 1 || emulation == 2 || emulation == 4);
+      const double comm = ReadNumber(line(1));
+      info.commType = comm == 0   ? CommType::kLocal
+                      : comm == 1 ? CommType::kSerial
+                      : comm == 2 ? CommType::kTelnet
+                                  : CommType::kUnknown;
+      info.commHandle = static_cast<int>(
+          std::clamp(RoundWhole(ReadNumber(line(2))), -1L, long{INT_MAX}));
+      info.localFlag = Flag(info.commType == CommType::kLocal);
+      info.connectionText = line(3);
+      break;
+    }
     case DropfileKind::kPcboardSys:
     case DropfileKind::kNone:
       break;

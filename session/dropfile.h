@@ -18,6 +18,12 @@
 //                 when 5 is "TRUE", connection 2
 //   SFDOOR.DAT    10 lines (also SFDOORS.DAT): name 2, minutes 7, ANSI when
 //                 10 is "TRUE", local when 6 is "0", connection 5
+//   DOOR32.SYS    11 lines, as the boards of today write it: comm type 1 (0
+//                 local, 1 serial, 2 telnet), the comm or socket handle 2,
+//                 connection 3, the handle (alias) 7, or the real name 6
+//                 when 7 is empty or blank, minutes 9, ANSI for emulation
+//                 (10) 1, 2 or 4 (not 0 ASCII, 3 RIP), local for comm type
+//                 0; commType and commHandle are kept for the set-up
 //   PCBOARD.SYS   the first 127 bytes, positions from 1: ANSI when 12 is
 //                 "Y"; connection 19-23 and name 85-109 without trailing
 //                 blanks or NULs; minutes 110-111 (16-bit signed, low byte
@@ -38,14 +44,15 @@ namespace quentar {
 
 enum class DropfileKind {
   kNone, kChainTxt, kDoorSys, kDorinfo, kCallinfoBbs, kInfoBbs, kSfdoorDat,
-  kPcboardSys
+  kPcboardSys, kDoor32Sys
 };
 
 inline constexpr size_t kPcboardSysBytes = 127;
 
 // The reader for a path, chosen from its upper-case form by the first name
 // found in it, in the order CHAIN.TXT, DOOR.SYS, DORINFO, CALLINFO.BBS,
-// INFO.BBS, SFDOOR.DAT (which also covers SFDOORS.DAT), PCBOARD.SYS.
+// INFO.BBS, SFDOOR.DAT (which also covers SFDOORS.DAT), PCBOARD.SYS, and
+// last DOOR32.SYS (so that no path the others chose changes reader).
 // kNone when none is found.
 DropfileKind DropfileKindFor(std::string_view path);
 // How many lines a line reader needs: a shorter file is error 62. 0 for

@@ -91,6 +91,11 @@ void ShowNotice(Door& door, std::string_view text) {
   door.io.console->WriteNotice(text);
 }
 
+void ShowNoticeEverywhere(Door& door, std::string_view text) {
+  door.visit.lastNotice = text;
+  door.io.console->WriteNoticeEverywhere(text);
+}
+
 void ClearLocalText(Door& door) { door.io.console->ClearText(); }
 
 std::string GetKey(Door& door, std::string_view validKeys) {

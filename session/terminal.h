@@ -44,6 +44,8 @@ void ShowLocal(Door& door, std::string_view text);
 // A start-up refusal or error line for the sysop: the console, or standard
 // error when there is no console.
 void ShowNotice(Door& door, std::string_view text);
+// The same on the console and on standard error both.
+void ShowNoticeEverywhere(Door& door, std::string_view text);
 // Clears rows 1 to 24 of the local console to light grey on black and homes
 // its cursor; row 25 keeps the status line. The caller's screen is not
 // touched: a caller's clear is "\e[2J" sent by whoever clears.

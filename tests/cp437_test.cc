@@ -131,5 +131,38 @@ TEST(ConsoleTranslator, SequencesSplitAcrossWritesComeOutWhole) {
   }
 }
 
+// A caller's UTF-8 terminal keeps its whole screen: the clear stays and
+// is followed by a cursor home, which terminals other than ANSI.SYS need.
+TEST(ConsoleTranslator, ForACallerTheClearIsKeptAndHomesTheCursor) {
+  ConsoleTranslator caller(ConsoleTranslator::Screen::kCaller);
+  std::string out;
+  caller.Feed("\x1b[0m\x1b[2J\x1b[10;7H\x06", out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[H\x1b[10;7H\u2660");
+}
+
+// Keys typed on a UTF-8 terminal, in any pieces, become the CP437 bytes the
+// door compares; what CP437 lacks and broken bytes become "?".
+TEST(Utf8KeyReader, CharactersSplitAcrossReadsBecomeOneKey) {
+  struct Case {
+    std::string utf8, keys;
+  } cases[] = {
+      {"y", "y"},
+      {"\xC3\xA9", "\x82"},              // é
+      {"\xE2\x99\xA5 1", "\x03 1"},       // ♥, a blank, 1
+      {"\xF0\x9F\x98\x80Q", "?Q"},        // an emoji CP437 lacks
+      {"\xA9z", "?z"},                    // a stray continuation
+      {"\xC3z", "?z"},                    // a character cut short
+  };
+  for (const Case& c : cases) {
+    for (size_t cut = 0; cut <= c.utf8.size(); ++cut) {
+      Utf8KeyReader reader;
+      std::string keys;
+      reader.Feed(c.utf8.substr(0, cut), keys);
+      reader.Feed(c.utf8.substr(cut), keys);
+      EXPECT_EQ(keys, c.keys) << "cut at " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quentar::test

@@ -62,7 +62,9 @@ TEST(DropfileKindFor, ChoosesByTheFirstNameInThePath) {
       {"/bbs/door.sys/chain.txt", DropfileKind::kChainTxt},  // CHAIN first
       {"/bbs/door.sys/whatever", DropfileKind::kDoorSys},     // a directory
       {"/bbs/dropfile.dat", DropfileKind::kNone},
-      {"DOOR32.SYS", DropfileKind::kNone},
+      {"DOOR32.SYS", DropfileKind::kDoor32Sys},
+      {"/bbs/door.sys/door32.sys", DropfileKind::kDoorSys},
+      {"DOORFILE.SR", DropfileKind::kNone},
       {"", DropfileKind::kNone},
   };
   for (const Case& c : cases) {
@@ -136,6 +138,59 @@ TEST(ReadDropfile, LineReadersFillTheFiveFields) {
     ExpectFields(t.door.session, c.expected);
     EXPECT_TRUE(t.console.notices.empty());
   }
+}
+
+// DOOR32.SYS, as the boards of today write it: the comm type and handle of
+// the caller's line, the handle (alias) as the player's name, minutes left,
+// the emulation for ANSI.
+TEST(ReadDropfile, Door32SysGivesTheLineTheHandleAndTheEmulation) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Fields expected;
+    CommType comm;
+    int handle;
+  } cases[] = {
+      {"telnet, ANSI",
+       Dropfile(11, {{1, "2"}, {2, "7"}, {3, "115200"}, {6, "Ada Lovelace"},
+                     {7, "countess"}, {9, "45"}, {10, "1"}}),
+       {"countess", " 2700", "1", "0", "115200"}, CommType::kTelnet, 7},
+      {"serial, AVATAR", Dropfile(11, {{1, "1"}, {2, "3"}, {10, "2"}}),
+       {"line 7", " 0", "1", "0", "line 3"}, CommType::kSerial, 3},
+      {"local, MaxGraphics", Dropfile(11, {{1, "0"}, {10, "4"}}),
+       {"line 7", " 0", "1", "1", "line 3"}, CommType::kLocal, 0},
+      {"ASCII", Dropfile(11, {{1, "2"}, {2, "9"}, {10, "0"}}),
+       {"line 7", " 0", "0", "0", "line 3"}, CommType::kTelnet, 9},
+      {"RIP", Dropfile(11, {{1, "2"}, {2, "9"}, {10, "3"}}),
+       {"line 7", " 0", "0", "0", "line 3"}, CommType::kTelnet, 9},
+      {"no handle: the real name",
+       Dropfile(11, {{1, "2"}, {2, "4"}, {6, "Ada Lovelace"}, {7, ""}}),
+       {"Ada Lovelace", " 0", "0", "0", "line 3"}, CommType::kTelnet, 4},
+      {"a blank handle: the real name",
+       Dropfile(11, {{1, "2"}, {2, "4"}, {6, "Ada Lovelace"}, {7, "   "}}),
+       {"Ada Lovelace", " 0", "0", "0", "line 3"}, CommType::kTelnet, 4},
+      {"line ends LF only, more lines",
+       "2\n12\n38400\nBoard\n5\nAda\nada\n100\n30\n1\n3\nextra\n",
+       {"ada", " 1800", "1", "0", "38400"}, CommType::kTelnet, 12},
+      {"an unknown comm type", Dropfile(11, {{1, "5"}}),
+       {"line 7", " 0", "0", "0", "line 3"}, CommType::kUnknown, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"DOOR32.SYS", "door32.sys"}) {
+      TestDoor t;
+      EXPECT_EQ(ReadAs(t, name, c.text), -1);
+      ExpectFields(t.door.session, c.expected);
+      EXPECT_EQ(t.door.session.commType, c.comm);
+      EXPECT_EQ(t.door.session.commHandle, c.handle);
+    }
+  }
+  // Fewer than eleven lines is a short dropfile, as for the others.
+  TestDoor t;
+  EXPECT_EQ(ReadAs(t, "DOOR32.SYS", Dropfile(10, {})), kExitError);
+  EXPECT_NE(t.dir.Read("QUENTAR.ERR").find(
+                "reading DOOR32.SYS: 10 lines, 11 needed"),
+            std::string::npos);
 }
 
 // The time left is counted down as a number, parsed once from the text the
@@ -264,7 +319,7 @@ TEST(IdentifyCaller, RefusesAMissingOrUnknownDropfile) {
   } cases[] = {
       {"DOOR.SYS", false, "Your BBS dropfile is missing\r\n"},
       {"", false, "Your BBS dropfile is missing\r\n"},
-      {"DOOR32.SYS", true,
+      {"DOORFILE.SR", true,
        "Your BBS dropfile type is not supported by this game.\r\n"
        "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS,\r\n"
        "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n"},

@@ -103,6 +103,78 @@ TEST(PortSetup, ASerialPortThatCannotBeOpenedIsRefused) {
   }
 }
 
+// A DOOR32.SYS hands the caller over as an inherited descriptor, whatever
+// configuration line 9 says: a telnet socket or a serial line.
+TEST(PortSetup, Door32SysUsesTheInheritedDescriptor) {
+  for (CommType comm : {CommType::kTelnet, CommType::kSerial}) {
+    TestDoor t;
+    t.door.config.useFossil = "N";
+    t.door.config.portSetting = "/dev/ttyUSB0";
+    t.door.config.hardwareFlow = "Y";
+    t.door.session.commType = comm;
+    t.door.session.commHandle = 7;
+    EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
+    EXPECT_EQ(t.line.inheritedFd, 7);
+    EXPECT_EQ(t.line.inheritedKind, comm == CommType::kTelnet
+                                        ? LineDevice::Inherited::kSocket
+                                        : LineDevice::Inherited::kSerial);
+    EXPECT_TRUE(t.line.rtsCts);
+    EXPECT_EQ(t.line.openedPath, "");  // line 7 is not used
+    EXPECT_EQ(t.door.port.kind, PortState::Kind::kInherited);
+    EXPECT_EQ(t.door.port.carrierWatch, 2);
+    Transmit(t.door, "hello");
+    EXPECT_EQ(t.TakeCallerBytes(), "hello");
+  }
+}
+
+// A handle that is no usable line, or a comm type the door does not know,
+// is refused on the console and on standard error, naming the handle.
+TEST(PortSetup, Door32SysRefusesALineItCannotUse) {
+  TestDoor t;
+  t.line.deviceOpenable = false;
+  t.door.session.commType = CommType::kTelnet;
+  t.door.session.commHandle = 5;
+  EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), kExitRefused);
+  const std::string notice =
+      "DOOR32.SYS hands the caller over as the socket handle 5, which cannot "
+      "be used: No such file or directory\r\n";
+  ASSERT_EQ(t.console.notices.size(), 1u);
+  EXPECT_EQ(t.console.notices[0], notice);
+  EXPECT_EQ(t.console.standardError, std::vector<std::string>{notice});
+  EXPECT_FALSE(t.dir.Has(kUserFileName));
+
+  TestDoor unknown;
+  unknown.door.session.commType = CommType::kUnknown;
+  EXPECT_EQ(unknown.Run([&] { OpenChannels(unknown.door); }), kExitRefused);
+  ASSERT_EQ(unknown.console.standardError.size(), 1u);
+  EXPECT_EQ(unknown.line.opens, 0);
+}
+
+// With /U the caller's side speaks UTF-8: CP437 out as UTF-8 (the clear
+// followed by a cursor home), typed UTF-8 back to CP437, split or not.
+// Without it nothing on the caller's side changes.
+TEST(PortSetup, TheUtf8SwitchTranslatesTheCallersSideOnly) {
+  const std::string board = "\x1b[2J\x1b[0;31;47mA\x03\xDA\xC4\xBF";
+  for (bool utf8 : {false, true}) {
+    TestDoor t;
+    t.door.config.useFossil = "Y";
+    t.door.config.portSetting = "1";
+    t.door.visit.commandTail = utf8 ? "quentar.cfg /u" : "quentar.cfg";
+    ASSERT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
+    Transmit(t.door, board);
+    EXPECT_EQ(t.TakeCallerBytes(),
+              utf8 ? "\x1b[2J\x1b[H\x1b[0;31;47mA\u2665\u250C\u2500\u2510"
+                   : board);
+    // "é" (0x82 in CP437) typed, its two bytes in two reads.
+    t.line.Send("\xC3", 0);
+    t.line.Send("\xA9x", 1);
+    t.clock.Advance(2);
+    std::string keys;
+    while (CharWaiting(t.door)) keys += static_cast<char>(ReadChar(t.door));
+    EXPECT_EQ(keys, utf8 ? "\x82x" : "\xC3\xA9x");
+  }
+}
+
 TEST(PortSetup, FossilModeOpensTheBoardsDriver) {
   TestDoor t;
   t.door.config.portSetting = "1";

@@ -139,6 +139,36 @@ std::string Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
+void Utf8KeyReader::Feed(std::string_view utf8, std::string& keys) {
+  for (char c : utf8) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (!pending_.empty() && !IsContinuation(b)) {
+      keys += '?';  // cut short: this byte starts afresh
+      pending_.clear();
+    }
+    if (pending_.empty()) {
+      length_ = b < 0x80 ? 1
+                : (b >= 0xC2 && b <= 0xDF) ? 2
+                : (b >= 0xE0 && b <= 0xEF) ? 3
+                : (b >= 0xF0 && b <= 0xF4) ? 4
+                                           : 0;
+      if (length_ == 1) {
+        keys += c;
+        continue;
+      }
+      if (length_ == 0) {  // a stray continuation or an invalid lead
+        keys += '?';
+        continue;
+      }
+    }
+    pending_ += c;
+    if (pending_.size() == length_) {
+      keys += Utf8ToCp437(pending_);
+      pending_.clear();
+    }
+  }
+}
+
 const std::string& ClearTextRows() {
   static const std::string clear = [] {
     std::string s;
@@ -196,7 +226,13 @@ void ConsoleTranslator::Feed(std::string_view cp437, std::string& out) {
           sequence_ += static_cast<char>(b);
         } else if (b >= 0x40 && b <= 0x7E) {  // the final byte
           sequence_ += static_cast<char>(b);
-          out += sequence_ == "\x1b[2J" ? ClearTextRows() : sequence_;
+          if (sequence_ != "\x1b[2J") {
+            out += sequence_;
+          } else if (screen_ == Screen::kConsole) {
+            out += ClearTextRows();
+          } else {
+            out += "\x1b[2J\x1b[H";
+          }
           state_ = State::kText;
         } else {  // broken off: what came passes as it was
           out += sequence_;

@@ -1,5 +1,6 @@
-// CP437 and UTF-8 for the sysop's console. The door speaks CP437 bytes
-// everywhere; the console is a UTF-8 terminal. These pieces do no I/O, so the
+// CP437 and UTF-8 for the sysop's console, and for callers on UTF-8
+// terminals. The door speaks CP437 bytes everywhere; the console is a UTF-8
+// terminal, and so is the caller's with the /U switch. These pieces do no I/O, so the
 // tables and the stream rules are tested directly.
 #pragma once
 
@@ -33,19 +34,38 @@ std::string GlyphsOnly(std::string_view cp437);
 // The door's ANSI byte stream (CP437) turned into what a UTF-8 terminal
 // needs. Text bytes become their glyphs except BEL, BS, TAB, LF, CR, which
 // stay controls; escape sequences (ESC [ ... final byte, ESC and one byte)
-// pass unchanged; "\e[2J" becomes a clear of rows 1 to 24 that homes the
-// cursor, because row 25 holds the status line. A sequence may be split
-// over calls.
+// pass unchanged. On the console "\e[2J" becomes a clear of rows 1 to 24
+// that homes the cursor, because row 25 holds the status line; on a
+// caller's screen it stays and is followed by a cursor home, since terminals
+// other than ANSI.SYS leave the cursor where it was. A sequence may be
+// split over calls.
 class ConsoleTranslator {
  public:
+  enum class Screen { kConsole, kCaller };
+  explicit ConsoleTranslator(Screen screen = Screen::kConsole)
+      : screen_(screen) {}
   // Appends the translation of `cp437` to `out`.
   void Feed(std::string_view cp437, std::string& out);
 
  private:
   enum class State { kText, kEscape, kCsi };
   void Text(unsigned char byte, std::string& out);
+  Screen screen_;
   State state_ = State::kText;
   std::string sequence_;  // the escape sequence under way
+};
+
+// A caller's typed UTF-8, as it arrives: each whole character becomes its
+// CP437 byte ("?" when CP437 has none, or for malformed bytes), ASCII
+// passes at once, and a character split over calls waits for its rest.
+class Utf8KeyReader {
+ public:
+  // Appends the CP437 keys that `utf8` completes to `keys`.
+  void Feed(std::string_view utf8, std::string& keys);
+
+ private:
+  std::string pending_;  // the start of a character
+  size_t length_ = 0;    // the bytes it will have
 };
 
 // Erases rows 1 to 24 in the current colours, row by row, and homes the

@@ -31,9 +31,16 @@ void PullReceived(Door& door) {
     }
     if (n == 0) return;
     pulled += static_cast<size_t>(n);
-    for (int i = 0; i < n; ++i) {
+    std::string_view bytes(reinterpret_cast<const char*>(chunk),
+                           static_cast<size_t>(n));
+    std::string keys;
+    if (door.port.utf8) {
+      door.port.fromCaller.Feed(bytes, keys);
+      bytes = keys;
+    }
+    for (char c : bytes) {
       if (door.port.received.size() >= kReceiveBufferSize) break;
-      door.port.received.push_back(chunk[i]);
+      door.port.received.push_back(static_cast<unsigned char>(c));
     }
   }
 }
@@ -78,6 +85,22 @@ void OpenPort(Door& door, int port, int16_t& fossilStatus, int /*dataBits*/,
   }
 }
 
+bool OpenInheritedPort(Door& door, int fd, bool socket, int flowControl) {
+  ClosePort(door);
+  door.port = PortState{};
+  door.port.carrierWatch = 2;
+  if (door.io.line == nullptr) return false;
+  LineDevice::Inherited kind = socket ? LineDevice::Inherited::kSocket
+                                      : LineDevice::Inherited::kSerial;
+  if (!door.io.line->OpenInherited(fd, kind, flowControl == 2)) {
+    door.port.openFailure = door.io.line->OpenFailure();
+    if (door.port.openFailure.empty()) door.port.openFailure = "cannot use it";
+    return false;
+  }
+  door.port.kind = PortState::Kind::kInherited;
+  return true;
+}
+
 void ClosePort(Door& door) {
   if (PortOpen(door)) door.io.line->Close();
   door.port.kind = PortState::Kind::kNone;
@@ -115,6 +138,11 @@ bool CarrierLost(Door& door) {
 void Transmit(Door& door, std::string_view text) {
   if (!PortOpen(door) || door.port.hungUp || text.empty()) return;
   if (door.port.carrierWatch == 2 && !door.io.line->Carrier()) return;
+  std::string translated;
+  if (door.port.utf8) {
+    door.port.toCaller.Feed(text, translated);
+    text = translated;
+  }
   if (!door.io.line->Write(text)) door.port.hungUp = true;
 }
 

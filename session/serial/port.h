@@ -37,6 +37,11 @@ inline constexpr size_t kReceiveBufferSize = 4096;
 void OpenPort(Door& door, int port, int16_t& fossilStatus, int dataBits,
               int parity, int stopBits, int32_t speed, int flowControl,
               int useFossil, const std::string& devicePath = "");
+// The caller's line handed over by the board as the inherited descriptor
+// `fd` (a DOOR32.SYS): a connected socket when `socket`, else a serial line.
+// Switches the carrier watch on (mode 2), as OpenPort does. False, with
+// door.port.openFailure saying why, when the descriptor is not that.
+bool OpenInheritedPort(Door& door, int fd, bool socket, int flowControl);
 // Releases the line and gives back its settings; the received bytes are
 // forgotten. Harmless when nothing is open, and twice.
 void ClosePort(Door& door);

@@ -6,6 +6,7 @@
 
 #include "text/numbers.h"
 #include "text/trim.h"
+#include "session/config.h"
 #include "session/serial/port.h"
 #include "session/terminal.h"
 
@@ -62,10 +63,35 @@ void OpenChannels(Door& door) {
   }
 
   int flow = FlowControlFor(config);
+  const CommType comm = door.session.commType;
+  if (comm == CommType::kTelnet || comm == CommType::kSerial) {
+    // The board hands the caller over itself, whatever line 9 says.
+    const bool socket = comm == CommType::kTelnet;
+    if (!OpenInheritedPort(door, door.session.commHandle, socket, flow)) {
+      ShowNoticeEverywhere(
+          door, std::string("DOOR32.SYS hands the caller over as ") +
+                    (socket ? "the socket" : "the serial line") + " handle " +
+                    std::to_string(door.session.commHandle) +
+                    ", which cannot be used: " + door.port.openFailure +
+                    "\r\n");
+      EndVisitWith(EndCause::kRefused);
+    }
+    door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+    return;
+  }
+  if (comm == CommType::kUnknown) {
+    ShowNoticeEverywhere(door,
+                         "DOOR32.SYS names a comm type other than 0 (local), "
+                         "1 (serial) and 2 (telnet).\r\n");
+    EndVisitWith(EndCause::kRefused);
+  }
   if (UsesBoardDriver(config)) {
     int16_t status = 0;
     OpenPort(door, FossilPortFor(config), status, 0, 0, 0, 0, flow, 1);
-    if (status == kFossilSignature) return;
+    if (status == kFossilSignature) {
+      door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+      return;
+    }
     ClosePort(door);
     ShowNotice(door, kNoFossil);
     door.io.console->Close();
@@ -78,7 +104,10 @@ void OpenChannels(Door& door) {
   int16_t irq = static_cast<int16_t>(InterruptLineFor(config));
   const int port = device.empty() ? UartPortFor(config) : 0;
   OpenPort(door, port, irq, 0, 0, 0, 0, flow, 0, device);
-  if (door.port.openFailure.empty()) return;
+  if (door.port.openFailure.empty()) {
+    door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+    return;
+  }
   // A serial line that is not there would otherwise look like a caller who
   // hung up at once: say which device and why, and refuse.
   if (device.empty()) device = SerialDevicePath(port);

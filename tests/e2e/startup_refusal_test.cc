@@ -186,7 +186,7 @@ const Refusal kRefusals[] = {
      "Your configuration file does not exist!"},
     {"MissingDropfile", {"quentar.cfg"}, 12, "DOOR.SYS", false, 1,
      "Your BBS dropfile is missing"},
-    {"UnsupportedDropfile", {"quentar.cfg"}, 12, "DOOR32.SYS", true, 1,
+    {"UnsupportedDropfile", {"quentar.cfg"}, 12, "DOORFILE.SR", true, 1,
      "Your BBS dropfile type is not supported by this game."},
     {"ElevenLineConfiguration", {"quentar.cfg"}, 11, "DOOR.SYS", true, 2,
      "UNEXPECTED ERROR: # 62"},
