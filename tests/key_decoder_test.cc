@@ -92,8 +92,26 @@ TEST(KeyDecoder, AnEscWithNothingAfterItBecomesTheEscKeyOnlyAfterTheWait) {
   EXPECT_FALSE(d.HasKey());
 }
 
+// Alt and a letter, as a terminal sends it (ESC and the letter), is the PC
+// key: byte 0 and the scan code of Alt and that letter. The sysop's keys
+// are Alt-C and Alt-H.
+TEST(KeyDecoder, EscAndALetterIsAltAndThatLetter) {
+  struct Case {
+    const char* bytes;
+    int scan;
+  } cases[] = {{"\x1b" "c", 46}, {"\x1b" "C", 46}, {"\x1b" "h", 35},
+               {"\x1b" "q", 16}, {"\x1b" "p", 25}, {"\x1b" "a", 30},
+               {"\x1b" "l", 38}, {"\x1b" "z", 44}, {"\x1b" "m", 50}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Keys(c.bytes), std::vector<std::string>{Scan(c.scan)})
+        << c.bytes + 1;
+  }
+  // "ESC O" still starts the keypad's sequences.
+  EXPECT_EQ(Keys("\x1bOP"), std::vector<std::string>{Scan(59)});
+}
+
 TEST(KeyDecoder, BytesAfterAnEscThatStartNoSequenceAreKeysOfTheirOwn) {
-  EXPECT_EQ(Keys("\x1bx"), (std::vector<std::string>{"\x1b", "x"}));
+  EXPECT_EQ(Keys("\x1b" "1"), (std::vector<std::string>{"\x1b", "1"}));
   EXPECT_EQ(Keys("\x1b\x1b[A"), (std::vector<std::string>{"\x1b", Scan(72)}));
   EXPECT_EQ(Keys("\x1b\r"), (std::vector<std::string>{"\x1b", "\r"}));
 }

@@ -73,6 +73,23 @@ int ShortNumber(std::string_view digits) {
   return n;
 }
 
+// The PC scan code of Alt and a letter (a terminal sends ESC and the
+// letter), 0 for any other byte.
+int AltScanCode(unsigned char byte) {
+  // The letters in the order of their scan codes from 16; the gaps are the
+  // keys between the rows.
+  static constexpr char kRows[] =
+      "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  if (byte >= 'A' && byte <= 'Z') {
+    byte = static_cast<unsigned char>(byte - 'A' + 'a');
+  }
+  if (byte < 'a' || byte > 'z') return 0;
+  for (int i = 0; i < static_cast<int>(sizeof kRows) - 1; ++i) {
+    if (kRows[i] == static_cast<char>(byte)) return 16 + i;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void KeyDecoder::Finish(const std::string& key) {
@@ -131,6 +148,9 @@ void KeyDecoder::Escape(unsigned char byte) {
     state_ = State::kCsi;
   } else if (byte == 'O') {
     state_ = State::kSs3;
+  } else if (int scan = AltScanCode(byte); scan != 0) {
+    state_ = State::kGround;
+    Finish(std::string{'\0', static_cast<char>(scan)});
   } else {
     Finish(std::string(1, static_cast<char>(kEsc)));
     Ground(byte);

@@ -8,9 +8,13 @@
 //   PgDn 81, Ins 82, Del 83, F1-F10 59-68 (the "ESC [ A", "ESC O A",
 //   "ESC [ 1 ~", "ESC [ 11 ~", "ESC O P" and Linux console "ESC [ [ A"
 //   forms; modifier parameters such as "ESC [ 1 ; 5 A" are ignored);
+// - ESC and a letter (what a terminal sends for Alt and the letter, an "O"
+//   aside, which starts a sequence) becomes byte 0 and the PC scan code of
+//   Alt and that letter: Alt-C 46, Alt-H 35, and so on (16-25 for Q to P,
+//   30-38 for A to L, 44-50 for Z to M);
 // - an ESC followed by no further byte within kLoneEscapeSeconds is the key
-//   ESC (27); ESC followed by a byte that starts no sequence is ESC, then
-//   that byte's key;
+//   ESC (27); ESC followed by another byte that starts no sequence is ESC,
+//   then that byte's key;
 // - a UTF-8 character becomes its CP437 byte, or nothing when CP437 has none;
 // - Backspace (127) becomes 8 as on a PC; Ctrl-@ (0) becomes 0 and 3;
 // - every other byte is its own key (Enter is CR, 13).
