@@ -12,7 +12,7 @@ build="$root/build-fuzz"
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DQUENTAR_FUZZ=ON -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target numbers_fuzz config_fuzz \
-  dropfile_fuzz lines_fuzz key_decoder_fuzz
+  dropfile_fuzz lines_fuzz key_decoder_fuzz telnet_fuzz
 
 seed() {  # seed <target> <name> <printf format>
   mkdir -p "$build/corpus/$1"
@@ -27,10 +27,12 @@ seed dropfile_fuzz dorinfo '\002A\r\nB\r\nC\r\nCOM2\r\n2400 BAUD,N,8,1\r\nF\r\nJ
 seed lines_fuzz mixed '\002\001\003one\r\ntwo\nthree\rfour\n\rfive'
 seed lines_fuzz crlf '\001\001a\r\nb\r\n'
 seed key_decoder_fuzz keys '\033[A\033OP\033[1;5C\033[15~\033[[Ax\033\303\251\177'
+seed telnet_fuzz opening '\003\001\002\005\377\375\001\377\375\003\377\373\003\377\373\037\377\372\037\000P\000\030\377\360\377\373\030'
+seed telnet_fuzz keys '\002\003\001a\r\000b\r\nc\377\377\377\361d\377\375\030\377\376\001\377'
 
 status=0
 for target in numbers_fuzz config_fuzz dropfile_fuzz lines_fuzz \
-    key_decoder_fuzz; do
+    key_decoder_fuzz telnet_fuzz; do
   mkdir -p "$build/findings/$target"
   echo "== $target for $seconds s"
   if ! (cd "$build/findings/$target" &&
