@@ -144,7 +144,7 @@ enum class LockMode { kShared, kExclusive };
 
 // The longest line ReadLines keeps: a file of one endless line (a device, a
 // file without line ends) cannot grow the door without bound.
-inline constexpr size_t kMostLineBytes = 64 * 1024;
+inline constexpr size_t kMostLineBytes = size_t{64} * 1024;
 
 // Paths are used as given. A file that the door reads and that does not exist
 // under its exact name is looked for under the same name in another letter

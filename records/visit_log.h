@@ -23,7 +23,7 @@
 namespace quentar {
 
 inline constexpr const char* kOldVisitLogName = "QUENTAR.LOG.1";
-inline constexpr size_t kVisitLogLimit = 1024 * 1024;
+inline constexpr size_t kVisitLogLimit = size_t{1024} * 1024;
 
 // The line for a visit that ended as `end` says.
 std::string VisitLogLine(const Door& door, const VisitEnd& end);

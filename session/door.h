@@ -13,6 +13,7 @@
 #include "session/visit_end.h"
 #include "text/cp437.h"
 #include "text/numbers.h"
+#include "text/telnet.h"
 
 namespace quentar {
 
@@ -114,6 +115,11 @@ struct PortState {
   bool utf8 = false;
   ConsoleTranslator toCaller{ConsoleTranslator::Screen::kCaller};
   Utf8KeyReader fromCaller;
+  // The caller's line is a socket whose client speaks telnet (a DOOR32.SYS
+  // comm type 2): received bytes go through the filter, sent bytes have
+  // their 0xFF doubled.
+  bool telnet = false;
+  TelnetFilter telnetFilter;
 };
 
 // Values of the visit.

@@ -33,7 +33,16 @@ void PullReceived(Door& door) {
     pulled += static_cast<size_t>(n);
     std::string_view bytes(reinterpret_cast<const char*>(chunk),
                            static_cast<size_t>(n));
-    std::string keys;
+    std::string telnetKeys, keys;
+    if (door.port.telnet) {
+      std::string replies;
+      door.port.telnetFilter.Receive(bytes, telnetKeys, replies);
+      if (!replies.empty() && !door.io.line->Write(replies)) {
+        door.port.hungUp = true;
+        return;
+      }
+      bytes = telnetKeys;
+    }
     if (door.port.utf8) {
       door.port.fromCaller.Feed(bytes, keys);
       bytes = keys;
@@ -98,6 +107,10 @@ bool OpenInheritedPort(Door& door, int fd, bool socket, int flowControl) {
     return false;
   }
   door.port.kind = PortState::Kind::kInherited;
+  if (socket) {
+    door.port.telnet = true;
+    if (!door.io.line->Write(TelnetFilter::Greeting())) door.port.hungUp = true;
+  }
   return true;
 }
 
@@ -138,10 +151,14 @@ bool CarrierLost(Door& door) {
 void Transmit(Door& door, std::string_view text) {
   if (!PortOpen(door) || door.port.hungUp || text.empty()) return;
   if (door.port.carrierWatch == 2 && !door.io.line->Carrier()) return;
-  std::string translated;
+  std::string translated, escaped;
   if (door.port.utf8) {
     door.port.toCaller.Feed(text, translated);
     text = translated;
+  }
+  if (door.port.telnet) {
+    escaped = TelnetFilter::Escape(text);
+    text = escaped;
   }
   if (!door.io.line->Write(text)) door.port.hungUp = true;
 }

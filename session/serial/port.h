@@ -39,8 +39,12 @@ void OpenPort(Door& door, int port, int16_t& fossilStatus, int dataBits,
               int useFossil, const std::string& devicePath = "");
 // The caller's line handed over by the board as the inherited descriptor
 // `fd` (a DOOR32.SYS): a connected socket when `socket`, else a serial line.
-// Switches the carrier watch on (mode 2), as OpenPort does. False, with
-// door.port.openFailure saying why, when the descriptor is not that.
+// Switches the carrier watch on (mode 2), as OpenPort does. On a socket the
+// caller's client speaks telnet: the door's greeting (text/telnet.h) goes
+// out at once, the client's negotiation is answered as its bytes are taken
+// in, only its keys reach the receive buffer (CR LF and CR NUL as one CR),
+// and every 0xFF sent is doubled. False, with door.port.openFailure saying
+// why, when the descriptor is not that.
 bool OpenInheritedPort(Door& door, int fd, bool socket, int flowControl);
 // Releases the line and gives back its settings; the received bytes are
 // forgotten. Harmless when nothing is open, and twice.
