@@ -4,10 +4,18 @@
 // the ranking with both bulletins written. Runs in-process on the test
 // fakes with the real POSIX file system in a temporary directory. Target:
 // under 50 ms for the whole visit at 100,000 records, growing linearly.
+//
+// Then the cost of putting a save on the disk: one Sync (fdatasync) after
+// one record written in place, on user files of 1,000 and 100,000 records,
+// in the file system of the temporary directory (named in the output: on
+// tmpfs there is no disk behind it and the figure means nothing).
+#include <sys/vfs.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +61,64 @@ void WriteUserFile(const TestDoor& t, long n) {
   t.dir.Write(quentar::kUserFileName, bytes);
 }
 
+// The kind of file system under `path`, as far as it matters here.
+const char* FileSystemKind(const std::string& path) {
+  struct statfs fs;
+  if (statfs(path.c_str(), &fs) != 0) return "unknown";
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:
+      return "ext2/3/4";
+    case 0x58465342:
+      return "xfs";
+    case 0x9123683E:
+      return "btrfs";
+    case 0x01021994:
+      return "tmpfs (no disk: the figures mean nothing)";
+    default:
+      return "other";
+  }
+}
+
+// One save's Sync: a record rewritten in place, then fdatasync, with the
+// user file open under its exclusive lock as the save holds it.
+void SyncCost() {
+  const int kRuns = 15;
+  std::printf("\nrecords: one Sync after one record written (median of %d)\n",
+              kRuns);
+  std::printf("%10s %12s %12s   %s\n", "records", "sync ms", "slowest ms",
+              "file system");
+  for (long n : {1000L, 100000L}) {
+    TestDoor t;
+    WriteUserFile(t, n);
+    std::unique_ptr<quentar::RecordFile> file;
+    if (t.realFiles.OpenRecords(quentar::kUserFileName,
+                                quentar::LockMode::kExclusive, file) != 0 ||
+        file->Sync() != 0) {  // the new file itself on the disk first
+      std::printf("  (cannot open the user file)\n");
+      return;
+    }
+    std::vector<double> syncs;
+    for (int run = 0; run < kRuns; ++run) {
+      quentar::UserRecord r;
+      r.name = "PLAYER NUMBER " + std::to_string(run);
+      r.lastPlayed = t.clock.today;
+      r.totalScore = run;
+      long k = (run * 7919L) % n;  // somewhere in the file, not always there
+      if (file->Write(k * static_cast<long>(quentar::kRecordSize),
+                      quentar::EncodeRecord(r)) != 0) {
+        std::printf("  (write failed)\n");
+        return;
+      }
+      syncs.push_back(Millis([&] {
+        if (file->Sync() != 0) std::printf("  (sync failed)\n");
+      }));
+    }
+    std::printf("%10ld %12.3f %12.3f   %s\n", n, Median(syncs),
+                *std::max_element(syncs.begin(), syncs.end()),
+                FileSystemKind(t.dir.path()));
+  }
+}
+
 void Ends(TestDoor& t, const std::function<void()>& f) {
   if (t.Run(f) != quentar::kExitGoodbye) std::printf("  (unexpected end)\n");
 }
@@ -93,5 +159,6 @@ int main() {
     std::printf("%10ld %12.2f %12.2f %14.2f %12.2f\n", n, Median(checkIn),
                 Median(save), Median(ranking), Median(visit));
   }
+  SyncCost();
   return 0;
 }

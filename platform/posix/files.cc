@@ -2,15 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <ctime>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
+#include "platform/posix/clock.h"
 #include "text/lines.h"
 
 namespace quentar {
@@ -50,6 +57,12 @@ ErrorCode ErrorCodeForErrno(int errnoValue) {
 
 namespace {
 
+constexpr char kNotRegular[] = "Not a regular file";
+constexpr char kHeldElsewhere[] = "held by another node";
+
+// Links followed before a chain counts as a loop (the kernel's own limit).
+constexpr int kMostLinkHops = 40;
+
 std::string ParentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -68,6 +81,56 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// `name` in the directory of `path`, without a "./" for a bare name.
+std::string Beside(const std::string& path, const std::string& name) {
+  if (path.find('/') == std::string::npos) return name;
+  return ParentOf(path) + "/" + name;
+}
+
+std::string WorkingDirectory() {
+  std::string dir(PATH_MAX, '\0');
+  if (getcwd(dir.data(), dir.size()) == nullptr) return ".";
+  dir.resize(dir.find('\0'));
+  return dir;
+}
+
+// The path against the working directory, for the error log and for
+// comparisons.
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::string cwd = WorkingDirectory();
+  return (cwd == "/" ? "" : cwd) + "/" + path;
+}
+
+// "/a/./b//c/../d" as "/a/b/d", by the text alone; ".." at the root stays
+// there.
+std::string Tidied(const std::string& absolute) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= absolute.size()) {
+    size_t slash = absolute.find('/', at);
+    if (slash == std::string::npos) slash = absolute.size();
+    std::string part = absolute.substr(at, slash - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string tidy;
+  for (const std::string& part : parts) tidy += "/" + part;
+  return tidy.empty() ? "/" : tidy;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string text = real;
+  free(real);  // realpath's own buffer
+  return text;
+}
+
 // The door's code for a failed call on `path`. POSIX reports a missing
 // directory on the way as ENOENT, like a missing file; the door tells the
 // two apart ("path not found").
@@ -82,9 +145,39 @@ ErrorCode CodeFor(int err, const std::string& path) {
   return ErrorCodeForErrno(err);
 }
 
+// Records in `slot` what failed, on which file and why, and returns `code`.
+ErrorCode Note(std::string& slot, std::string_view doing,
+               const std::string& path, std::string_view why, ErrorCode code) {
+  slot.assign(doing);
+  slot += " ";
+  slot += Absolute(path);
+  slot += ": ";
+  slot += why;
+  return code;
+}
+
+// A failed system call: the system's words and the door's code for them.
+ErrorCode Failed(std::string& slot, std::string_view doing,
+                 const std::string& path, int err) {
+  return Note(slot, doing, path, std::system_category().message(err),
+              CodeFor(err, path));
+}
+
+// The pause between tries for another node's lock: a plain one (the
+// append must finish even after a hang-up).
+void SleepSeconds(double seconds) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec =
+      static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
 // Closes a descriptor on every way out of a scope.
 class Fd {
  public:
+  Fd() = default;
   explicit Fd(int fd) : fd_(fd) {}
   ~Fd() {
     if (fd_ >= 0) close(fd_);
@@ -92,6 +185,10 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
   int Release() {
     int fd = fd_;
     fd_ = -1;
@@ -105,12 +202,48 @@ class Fd {
   }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
-// Reads up to n bytes from fd.
-ErrorCode ReadAll(int fd, size_t n, const std::string& path,
-                  std::string& out) {
+// Opens a file that must be a regular file (or a link to one): anything
+// else is refused with 54 before it is opened, since opening a device can
+// do something of its own (a terminal raises its lines, a FIFO without a
+// writer waits). The open itself does not wait and takes no controlling
+// terminal, and the descriptor is checked again in case the path changed
+// in between. `flags` with O_CREAT create a missing file (0664 less the
+// umask).
+ErrorCode OpenRegular(const std::string& path, int flags,
+                      std::string_view doing, std::string& slot, Fd& out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+    }
+  } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
+    return Failed(slot, doing, path, errno);
+  }
+  out.Reset(
+      open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664));
+  if (out.get() < 0) {
+    if (errno == EISDIR || errno == ENXIO) {  // replaced meanwhile
+      return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+    }
+    return Failed(slot, doing, path, errno);
+  }
+  if (fstat(out.get(), &st) != 0) return Failed(slot, doing, path, errno);
+  if (!S_ISREG(st.st_mode)) {
+    out.Reset(-1);
+    return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+  }
+  // Ordinary blocking I/O from here (O_NONBLOCK matters for regular files
+  // only under mandatory locks, but leave nothing to chance).
+  int now = fcntl(out.get(), F_GETFL);
+  if (now >= 0) fcntl(out.get(), F_SETFL, now & ~O_NONBLOCK);
+  return 0;
+}
+
+// Reads up to n bytes from fd; 0 or the errno.
+int ReadUpTo(int fd, size_t n, std::string& out) {
   out.clear();
   char buffer[8192];
   while (out.size() < n) {
@@ -118,7 +251,7 @@ ErrorCode ReadAll(int fd, size_t n, const std::string& path,
     ssize_t got = read(fd, buffer, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return CodeFor(errno, path);
+      return errno;
     }
     if (got == 0) break;
     out.append(buffer, static_cast<size_t>(got));
@@ -126,33 +259,122 @@ ErrorCode ReadAll(int fd, size_t n, const std::string& path,
   return 0;
 }
 
-ErrorCode WriteAll(int fd, std::string_view bytes, const std::string& path) {
+// Writes every byte; 0 or the errno.
+int WriteAllOf(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = write(fd, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      return CodeFor(errno, path);
+      return errno;
     }
     bytes.remove_prefix(static_cast<size_t>(put));
   }
   return 0;
 }
 
+// Follows `path` while it is a symbolic link, to the path of the file the
+// chain ends at (which need not exist: a dangling link names the file to
+// create). 0 or the errno (ELOOP for a chain that does not end).
+int FollowLinks(const std::string& path, std::string& end) {
+  std::string at = path;
+  for (int hops = 0; hops <= kMostLinkHops; ++hops) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      end = at;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      end = at;
+      return 0;
+    }
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = readlink(at.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;
+    link.resize(static_cast<size_t>(n));
+    at = link[0] == '/' ? link : Beside(at, link);
+  }
+  return ELOOP;
+}
+
+// The door's temporaries for the file `name`: ".NAME.<pid>.<n>.tmp". The
+// pid when `entry` is one, else 0.
+pid_t TemporaryOwner(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  const std::string suffix = ".tmp";
+  if (entry.size() <= prefix.size() + suffix.size() ||
+      entry.compare(0, prefix.size(), prefix) != 0 ||
+      entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return 0;
+  }
+  std::string middle =
+      entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+  size_t dot = middle.find('.');
+  if (dot == 0 || dot == std::string::npos || dot + 1 == middle.size() ||
+      dot > 9) {
+    return 0;
+  }
+  auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::string_view pid(middle.data(), dot);
+  if (!digits(pid) || !digits(std::string_view(middle).substr(dot + 1))) {
+    return 0;
+  }
+  long value = 0;
+  for (char c : pid) value = value * 10 + (c - '0');
+  return value <= INT_MAX ? static_cast<pid_t>(value) : 0;
+}
+
+// Removes, in the directory of `target`, the temporaries of replaces of
+// that file whose door is no longer running (killed before it could
+// remove them). Those of a running process, this one's included, and
+// anything else are left alone.
+void RemoveDeadTemporaries(const std::string& target) {
+  const std::string dir = ParentOf(target);
+  const std::string name = NameOf(target);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;  // the temporary's own creation reports why
+  std::vector<std::string> dead;
+  while (dirent* e = readdir(d)) {
+    pid_t pid = TemporaryOwner(e->d_name, name);
+    if (pid <= 0 || pid == getpid()) continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours
+    dead.emplace_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& entry : dead) {
+    std::string temp = Beside(target, entry);
+    struct stat st;
+    if (lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      unlink(temp.c_str());
+    }
+  }
+}
+
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixRecordFile(int fd, std::string path, std::string* failure)
+      : fd_(fd), path_(std::move(path)), failure_(failure) {}
   ~PosixRecordFile() override { close(fd_); }  // releases the flock too
+  PosixRecordFile(const PosixRecordFile&) = delete;
+  PosixRecordFile& operator=(const PosixRecordFile&) = delete;
 
   ErrorCode Length(int64_t& bytes) override {
     struct stat st;
-    if (fstat(fd_, &st) != 0) return CodeFor(errno, path_);
+    if (fstat(fd_, &st) != 0) return Failed(*failure_, "reading", path_, errno);
     bytes = st.st_size;
     return 0;
   }
 
   ErrorCode Read(int64_t offset, size_t n, std::string& out) override {
     out.clear();
-    if (offset < 0) return kErrIllegalCall;
+    if (offset < 0) {
+      return Note(*failure_, "reading", path_, "a negative offset",
+                  kErrIllegalCall);
+    }
     out.resize(n);
     size_t done = 0;
     while (done < n) {
@@ -161,29 +383,41 @@ class PosixRecordFile : public RecordFile {
       if (got < 0) {
         if (errno == EINTR) continue;
         out.resize(done);
-        return CodeFor(errno, path_);
+        return Failed(*failure_, "reading", path_, errno);
       }
       if (got == 0) break;
       done += static_cast<size_t>(got);
     }
     out.resize(done);
-    return done < n ? kErrPastEnd : 0;
+    if (done < n) {
+      return Note(*failure_, "reading", path_,
+                  "the file ends after " + std::to_string(done) + " of " +
+                      std::to_string(n) + " bytes at offset " +
+                      std::to_string(offset),
+                  kErrPastEnd);
+    }
+    return 0;
   }
 
+  // The data only: the file's times need not reach the disk before the
+  // lock goes, which saves a journal commit on most file systems.
   ErrorCode Sync() override {
-    if (fdatasync(fd_) != 0) return CodeFor(errno, path_);
+    if (fdatasync(fd_) != 0) return Failed(*failure_, "syncing", path_, errno);
     return 0;
   }
 
   ErrorCode Write(int64_t offset, std::string_view bytes) override {
-    if (offset < 0) return kErrIllegalCall;
+    if (offset < 0) {
+      return Note(*failure_, "writing", path_, "a negative offset",
+                  kErrIllegalCall);
+    }
     size_t done = 0;
     while (done < bytes.size()) {
       off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
       ssize_t put = pwrite(fd_, bytes.data() + done, bytes.size() - done, at);
       if (put < 0) {
         if (errno == EINTR) continue;
-        return CodeFor(errno, path_);
+        return Failed(*failure_, "writing", path_, errno);
       }
       done += static_cast<size_t>(put);
     }
@@ -193,6 +427,7 @@ class PosixRecordFile : public RecordFile {
  private:
   int fd_;
   std::string path_;
+  std::string* failure_;  // the file system's, for TakeFailure
 };
 
 }  // namespace
@@ -222,7 +457,7 @@ std::string PosixFileSystem::Resolve(const std::string& path) const {
     closedir(d);
   }
   if (best.empty()) return full;
-  return (full.find('/') == std::string::npos ? "" : dir + "/") + best;
+  return Beside(full, best);
 }
 
 bool PosixFileSystem::Exists(const std::string& path) {
@@ -235,24 +470,48 @@ ErrorCode PosixFileSystem::ReadLines(const std::string& path, size_t maxLines,
                                      std::vector<std::string>& lines) {
   lines.clear();
   std::string full = Resolve(path);
-  Fd fd(open(full.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return CodeFor(errno, full);
+  Fd fd;
+  if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd)) {
+    return c;
+  }
   // Read no further than the lines asked for: the configuration and the
   // dropfile readers use only the first lines, however long the file.
   LineSplitter splitter;
+  size_t lineBytes = 0;  // of the line not yet ended, kept or not
   char buffer[8192];
   while (maxLines == 0 || lines.size() < maxLines) {
     ssize_t got = read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       lines.clear();
-      return CodeFor(errno, full);
+      return Failed(failure_, "reading", full, errno);
     }
     if (got == 0) {
       splitter.Finish(lines);
       break;
     }
-    splitter.Feed(std::string_view(buffer, static_cast<size_t>(got)), lines);
+    // Past kMostLineBytes, the bytes of a line are passed over: the
+    // splitter sees the line's first bytes and its end.
+    std::string_view rest(buffer, static_cast<size_t>(got));
+    while (!rest.empty()) {
+      size_t end = rest.find_first_of("\r\n");
+      size_t run = end == std::string_view::npos ? rest.size() : end;
+      size_t room = kMostLineBytes - std::min(lineBytes, kMostLineBytes);
+      size_t keep = std::min(run, room);
+      lineBytes += run;
+      if (end == std::string_view::npos) {
+        splitter.Feed(rest.substr(0, keep), lines);
+        break;
+      }
+      if (keep == run) {
+        splitter.Feed(rest.substr(0, end + 1), lines);
+      } else {
+        splitter.Feed(rest.substr(0, keep), lines);
+        splitter.Feed(rest.substr(end, 1), lines);
+      }
+      lineBytes = 0;
+      rest.remove_prefix(end + 1);
+    }
   }
   if (maxLines != 0 && lines.size() > maxLines) lines.resize(maxLines);
   return 0;
@@ -262,57 +521,97 @@ ErrorCode PosixFileSystem::ReadBytes(const std::string& path, size_t n,
                                      std::string& out) {
   out.clear();
   std::string full = Resolve(path);
-  Fd fd(open(full.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return CodeFor(errno, full);
-  if (ErrorCode c = ReadAll(fd.get(), n, full, out)) return c;
-  return out.size() < n ? kErrPastEnd : 0;
+  Fd fd;
+  if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd)) {
+    return c;
+  }
+  if (int err = ReadUpTo(fd.get(), n, out)) {
+    return Failed(failure_, "reading", full, err);
+  }
+  if (out.size() < n) {
+    return Note(failure_, "reading", full,
+                "the file ends after " + std::to_string(out.size()) + " of " +
+                    std::to_string(n) + " bytes",
+                kErrPastEnd);
+  }
+  return 0;
 }
 
 ErrorCode PosixFileSystem::WriteFile(const std::string& path,
                                      std::string_view bytes) {
   std::string full = Joined(baseDir_, path);
-  Fd fd(open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664));
-  if (fd.get() < 0) return CodeFor(errno, full);
-  if (ErrorCode c = WriteAll(fd.get(), bytes, full)) return c;
-  if (fd.Close() != 0) return CodeFor(errno, full);
+  Fd fd(open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC,
+             0664));
+  if (fd.get() < 0) return Failed(failure_, "writing", full, errno);
+  if (int err = WriteAllOf(fd.get(), bytes)) {
+    return Failed(failure_, "writing", full, err);
+  }
+  if (fd.Close() != 0) return Failed(failure_, "writing", full, errno);
   return 0;
 }
 
 ErrorCode PosixFileSystem::ReplaceFile(const std::string& path,
                                        std::string_view bytes) {
   std::string full = Joined(baseDir_, path);
-  std::string dir = ParentOf(full);
-  std::string name = NameOf(full);
-  if (name.empty()) return CodeFor(EISDIR, full);
+  if (NameOf(full).empty()) return Failed(failure_, "replacing", full, EISDIR);
+
+  // A bulletin linked into a text directory: the file the link leads to is
+  // replaced, beside itself, and the link stays.
+  std::string target;
+  if (int err = FollowLinks(full, target)) {
+    return Failed(failure_, "replacing", full, err);
+  }
+  struct stat st;
+  bool exists = lstat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    return Failed(failure_, "replacing", target, errno);
+  }
+  // Never a device, a FIFO or a directory: the rename would put the
+  // bulletin in place of /dev/null itself.
+  if (exists && !S_ISREG(st.st_mode)) {
+    return Note(failure_, "replacing", target, kNotRegular, kErrBadFileMode);
+  }
+  const std::string name = NameOf(target);
+  RemoveDeadTemporaries(target);
 
   // A hidden name beside the target, unique to this process and attempt.
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   std::string temp;
-  int raw = -1;
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    temp = (full.find('/') == std::string::npos ? "" : dir + "/") + "." +
-           name + "." + std::to_string(getpid()) + "." +
-           std::to_string(++counter) + ".tmp";
-    raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
-    if (raw < 0 && errno != EEXIST) return CodeFor(errno, full);
+  Fd fd;
+  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+    temp = Beside(target, "." + name + "." + std::to_string(getpid()) + "." +
+                              std::to_string(++counter) + ".tmp");
+    fd.Reset(open(temp.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0664));
+    if (fd.get() < 0 && errno != EEXIST) {
+      return Failed(failure_, "writing", target, errno);
+    }
   }
-  if (raw < 0) return CodeFor(EEXIST, full);
-  Fd fd(raw);
+  if (fd.get() < 0) return Failed(failure_, "writing", target, EEXIST);
 
   auto fail = [&](ErrorCode code) {
     unlink(temp.c_str());
     return code;
   };
-  if (ErrorCode c = WriteAll(fd.get(), bytes, full)) return fail(c);
-  // A bulletin replaced keeps the permissions the sysop gave it.
-  struct stat st;
-  if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    fchmod(fd.get(), st.st_mode & 07777);
+  if (int err = WriteAllOf(fd.get(), bytes)) {
+    return fail(Failed(failure_, "writing", target, err));
   }
-  if (fsync(fd.get()) != 0) return fail(CodeFor(errno, full));
-  if (fd.Close() != 0) return fail(CodeFor(errno, full));
-  if (rename(temp.c_str(), full.c_str()) != 0) {
-    return fail(CodeFor(errno, full));
+  // A bulletin replaced keeps the permissions the sysop gave it.
+  if (exists) fchmod(fd.get(), st.st_mode & 07777);
+  if (fsync(fd.get()) != 0) {
+    return fail(Failed(failure_, "writing", target, errno));
+  }
+  if (fd.Close() != 0) return fail(Failed(failure_, "writing", target, errno));
+  // Looked at again just before the rename: what was a file may have been
+  // swapped for something else meanwhile.
+  if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return fail(
+        Note(failure_, "replacing", target, kNotRegular, kErrBadFileMode));
+  }
+  if (rename(temp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    return fail(
+        Failed(failure_, "renaming " + Absolute(temp) + " over", target, err));
   }
   return 0;
 }
@@ -321,26 +620,101 @@ ErrorCode PosixFileSystem::OpenRecords(const std::string& path, LockMode mode,
                                        std::unique_ptr<RecordFile>& out) {
   out.reset();
   std::string full = Resolve(path);
-  Fd fd(open(full.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664));
-  if (fd.get() < 0) return CodeFor(errno, full);
+  Fd fd;
+  if (ErrorCode c =
+          OpenRegular(full, O_RDWR | O_CREAT, "opening", failure_, fd)) {
+    return c;
+  }
   int how = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   while (flock(fd.get(), how) != 0) {
     if (errno == EINTR) continue;
-    return CodeFor(errno, full);  // EWOULDBLOCK: another node holds it, 70
+    if (errno == EWOULDBLOCK) {  // the caller's error handler retries
+      return Note(failure_, "locking", full, kHeldElsewhere, kErrPermission);
+    }
+    return Failed(failure_, "locking", full, errno);
   }
-  out = std::make_unique<PosixRecordFile>(fd.Release(), full);
+  out = std::make_unique<PosixRecordFile>(fd.Release(), full, &failure_);
   return 0;
 }
 
 ErrorCode PosixFileSystem::AppendFile(const std::string& path,
                                       std::string_view bytes, size_t limit,
                                       const std::string& oldPath) {
-  (void)limit;
-  (void)oldPath;
-  std::string full = Joined(baseDir_, path);
-  Fd fd(open(full.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0664));
-  if (fd.get() < 0) return CodeFor(errno, full);
-  return WriteAll(fd.get(), bytes, full);
+  // A log linked elsewhere: the file it leads to is appended to and
+  // rotated, not the link.
+  const std::string given = Joined(baseDir_, path);
+  std::string full;
+  if (int err = FollowLinks(given, full)) {
+    return Failed(failure_, "appending to", given, err);
+  }
+  const std::string old = Joined(baseDir_, oldPath);
+  const bool rotates = limit > 0 && !oldPath.empty();
+  const double deadline = MonotonicNow() + appendLockSeconds_;
+  for (;;) {
+    Fd fd;
+    if (ErrorCode c = OpenRegular(full, O_WRONLY | O_CREAT | O_APPEND,
+                                  "appending to", failure_, fd)) {
+      return c;
+    }
+    // Another node appends only for a moment: wait for it, within bounds.
+    while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return Failed(failure_, "locking", full, errno);
+      if (MonotonicNow() >= deadline) {
+        return Note(failure_, "locking", full, kHeldElsewhere, kErrPermission);
+      }
+      SleepSeconds(kAppendLockPause);
+    }
+    // The node that held the lock may have rotated the file: the lock is
+    // then on the old one, and the path names a new file (or none yet).
+    struct stat held, named;
+    if (fstat(fd.get(), &held) != 0) {
+      return Failed(failure_, "appending to", full, errno);
+    }
+    if (stat(full.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino) {
+      if (MonotonicNow() >= deadline) {
+        return Note(failure_, "locking", full, kHeldElsewhere, kErrPermission);
+      }
+      continue;
+    }
+    if (rotates && static_cast<uint64_t>(held.st_size) >= limit) {
+      struct stat st;
+      if (stat(old.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return Note(failure_, "renaming " + Absolute(full) + " over", old,
+                    kNotRegular, kErrBadFileMode);
+      }
+      if (rename(full.c_str(), old.c_str()) != 0) {
+        int err = errno;
+        return Failed(failure_, "renaming " + Absolute(full) + " over", old,
+                      err);
+      }
+      // A rename onto the same file (oldPath names the log itself) does
+      // nothing: then there is nothing to rotate to, and the log grows.
+      if (stat(full.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+          named.st_ino != held.st_ino) {
+        continue;  // a new file, taken under its own lock
+      }
+    }
+    if (int err = WriteAllOf(fd.get(), bytes)) {
+      return Failed(failure_, "appending to", full, err);
+    }
+    return 0;  // closing releases the lock
+  }
+}
+
+std::string PosixFileSystem::Comparable(const std::string& path) const {
+  std::string given = Absolute(Joined(baseDir_, path));
+  std::string end;  // absolute, as `given` is
+  if (FollowLinks(given, end) != 0) end = given;
+  std::string name = NameOf(end);
+  std::string tidy = Tidied(end);
+  if (name.empty() || name == "." || name == "..") return tidy;
+  // The directory as the kernel finds it (links, "..") when it exists.
+  std::string dir = RealPath(ParentOf(end));
+  if (dir.empty()) dir = RealPath(ParentOf(tidy));
+  if (dir.empty()) return tidy;
+  return (dir == "/" ? "" : dir) + "/" + name;
 }
 
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
@@ -349,7 +723,12 @@ bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
   if (stat(fa.c_str(), &sa) == 0 && stat(fb.c_str(), &sb) == 0) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
-  return fa == fb;
+  // Not both there: the same path once tidied, in either letter case of the
+  // name, since the door looks a name up in any case.
+  std::string ca = Comparable(a), cb = Comparable(b);
+  std::string da = ParentOf(ca), db = ParentOf(cb);
+  std::string na = NameOf(ca), nb = NameOf(cb);
+  return da == db && strcasecmp(na.c_str(), nb.c_str()) == 0;
 }
 
 std::string PosixFileSystem::TakeFailure() {

@@ -1,5 +1,7 @@
 // The file system on POSIX, and the one place where errno becomes a door
-// error code.
+// error code. Boards run the door as root and run several nodes at once in
+// one directory: no path is trusted to be a plain file, and what one node
+// leaves behind is cleaned up by the next.
 //
 // - Relative paths are taken from baseDir (the working directory when it is
 //   empty); absolute paths are used as they are.
@@ -8,20 +10,65 @@
 //   another letter case in the same directory is used (files come from
 //   case-blind systems; the first such name in byte order when there are
 //   several). A file that is created keeps the name as given.
+// - Regular files only: ReadLines, ReadBytes, OpenRecords and AppendFile
+//   refuse a path that leads (itself or through symbolic links) to anything
+//   else, a device, a FIFO, a socket or a directory, with 54 before opening
+//   it, so /dev/zero is not read to the end, a FIFO without a writer does
+//   not hold the door, a terminal is not disturbed and a save never
+//   "succeeds" into /dev/null. Opens do not wait and take no controlling
+//   terminal; the open descriptor is checked again. Exists still says true
+//   for such a path (not for a directory), so that the reader gets the 54.
 // - ReadLines: a line ends at CR LF, LF or CR; a last line without an end
-//   counts; the bytes are kept as they are (CP437).
-// - WriteFile creates or truncates (the error log). ReplaceFile writes a
-//   hidden temporary beside the target, syncs it and renames it over the
-//   target, so that a board showing the file sees the old one or the new
-//   one, never half of one; an existing target's permissions are kept, and
-//   the temporary is removed when anything fails.
+//   counts; the bytes are kept as they are (CP437). Reading stops once
+//   maxLines lines are complete. A line keeps at most kMostLineBytes bytes;
+//   the rest of it is read past without being kept, so a file of one
+//   endless line costs time, never memory.
+// - WriteFile creates or truncates (the error log).
+// - ReplaceFile writes a hidden temporary ".NAME.<pid>.<n>.tmp" beside the
+//   target, syncs it and renames it over the target, so that a board
+//   showing the file sees the old one or the new one, never half of one; an
+//   existing target's permissions are kept, and the temporary is removed
+//   when anything fails. A target that is a symbolic link is followed to
+//   the end of its chain (a dangling link names the file to create): that
+//   file is replaced, with the temporary in its own directory, and the link
+//   stays. A final target that exists and is not a regular file gives 54
+//   and nothing is written (it is looked at again just before the rename).
+//   Before writing, the temporaries of that same target left by a door that
+//   was killed (the pid in the name no longer runs: kill(pid, 0) gives
+//   ESRCH) are removed; a running process's and anything not named so are
+//   left alone.
 // - OpenRecords opens read-write, creating the file (0664 less the umask),
 //   and takes a flock without waiting: shared or exclusive. flock belongs to
 //   the open file, so two opens conflict even within one process. A lock
 //   held elsewhere gives 70 at once: the door's error handler retries.
-//   Destroying the RecordFile closes the file and releases the lock.
+//   Destroying the RecordFile closes the file and releases the lock; it
+//   must not outlive the file system that opened it.
 // - RecordFile: reads are complete or give 62 (with what was there); a
-//   negative offset gives 5.
+//   negative offset gives 5. Sync is fdatasync: the data, not the times.
+// - AppendFile opens with O_APPEND (created 0664 less the umask; a link is
+//   followed) and holds an exclusive flock of the file only for the append,
+//   waiting for it up to kAppendLockSeconds in steps of kAppendLockPause
+//   (then 70). Under the lock: when the file has reached `limit` bytes it
+//   is renamed over oldPath (refused with 54 when oldPath is not a regular
+//   file) and a new file is started; after taking a lock the path is
+//   checked to still name the locked file, so that a node that waited for
+//   another's rotation appends to the new file and does not rotate again.
+//   The bytes go in one write. A limit of 0 or an empty oldPath: no
+//   rotation.
+// - SameFile: when both exist (Resolve: links, another letter case), the
+//   same device and inode. Otherwise the paths made absolute, links
+//   followed as far as they go, ".", ".." and repeated slashes removed and
+//   the existing part of the directory resolved by realpath, are compared,
+//   the final name without regard to letter case (the door looks every
+//   name up case-blind).
+// - TakeFailure: every failing call (of the RecordFiles too) records what
+//   it was doing, the absolute path and the reason, e.g. "reading
+//   /x/quentar.cfg: No such file or directory", "opening /x/QUENTAR.USR:
+//   Not a regular file", "locking /x/QUENTAR.USR: held by another node",
+//   "renaming /x/.H.ANS.7.1.tmp over /x/H.ANS: Permission denied". The
+//   verbs: reading, writing, replacing, renaming ... over, opening,
+//   locking, appending to, syncing. A success leaves the last text in
+//   place; taking it clears it.
 // - Errors: ErrorCodeForErrno, except that a missing directory on the way,
 //   which POSIX reports like a missing file, gives 76.
 #pragma once
@@ -39,12 +86,18 @@ namespace quentar {
 // files (EMFILE, ENFILE) 67; any other error 57. 0 gives 0.
 ErrorCode ErrorCodeForErrno(int errnoValue);
 
+// How long AppendFile waits for another node's append, and the pause
+// between tries. A node holds that lock only for one write.
+inline constexpr double kAppendLockSeconds = 10.0;
+inline constexpr double kAppendLockPause = 0.05;
+
 class PosixFileSystem : public FileSystem {
  public:
   // Relative paths are taken from baseDir (the working directory when
   // empty).
   explicit PosixFileSystem(std::string baseDir = "");
-  // True when a file (not a directory) is there, in any letter case.
+  // True when something other than a directory is there, in any letter
+  // case.
   bool Exists(const std::string& path) override;
   ErrorCode ReadLines(const std::string& path, size_t maxLines,
                       std::vector<std::string>& lines) override;
@@ -64,9 +117,17 @@ class PosixFileSystem : public FileSystem {
   // name in another letter case; the path as given when neither exists.
   std::string Resolve(const std::string& path) const;
 
+  // How long AppendFile waits for the lock (kAppendLockSeconds unless
+  // changed; tests shorten it).
+  void set_append_lock_seconds(double seconds) { appendLockSeconds_ = seconds; }
+
  private:
+  // The path as SameFile compares it when the files are not both there.
+  std::string Comparable(const std::string& path) const;
+
   std::string baseDir_;
   std::string failure_;  // the last failing call, for TakeFailure
+  double appendLockSeconds_ = kAppendLockSeconds;
 };
 
 }  // namespace quentar
