@@ -122,8 +122,20 @@ TEST(PortSetup, Door32SysUsesTheInheritedDescriptor) {
     EXPECT_EQ(t.line.openedPath, "");  // line 7 is not used
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kInherited);
     EXPECT_EQ(t.door.port.carrierWatch, 2);
-    Transmit(t.door, "hello");
-    EXPECT_EQ(t.TakeCallerBytes(), "hello");
+    const bool telnet = comm == CommType::kTelnet;
+    // The telnet client hears the greeting first; 0xFF (a CP437 glyph)
+    // goes out doubled on a socket, as it is on a serial line.
+    Transmit(t.door, "A\xFF");
+    EXPECT_EQ(t.TakeCallerBytes(), telnet ? TelnetFilter::Greeting() + "A\xFF\xFF"
+                                          : std::string("A\xFF"));
+    // The client's answers and its CR NUL: only the keys are read.
+    const std::string answers("\xFF\xFD\x01\xFF\xFB\x1F" "3\r\0", 9);
+    t.line.Send(answers);
+    std::string keys;
+    while (CharWaiting(t.door)) keys += static_cast<char>(ReadChar(t.door));
+    EXPECT_EQ(keys, telnet ? std::string("3\r") : answers);
+    // A WILL NAWS is politely refused: DONT NAWS.
+    EXPECT_EQ(t.TakeCallerBytes(), telnet ? "\xFF\xFE\x1F" : "");
   }
 }
 
