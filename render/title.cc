@@ -4,8 +4,6 @@
 namespace quentar {
 namespace {
 
-constexpr size_t kStatusWidth = 80;
-constexpr size_t kMinutesLabelColumn = 76;
 
 // Rows 2 to 12 of the title box; each credit line fills columns 21 to 60
 // (the first from column 26) and ends with the right edge in column 61.
@@ -39,17 +37,6 @@ constexpr const char* kCredits[] = {
 };
 
 }  // namespace
-
-std::string StatusLineText(const SessionInfo& session) {
-  std::string text =
-      session.callerName + "  (" + session.connectionText + ")";
-  // Cut before the minutes label rather than push it off the line.
-  const size_t room = kMinutesLabelColumn - 1;
-  if (text.size() > room) text.resize(room);
-  text.resize(kStatusWidth, ' ');
-  text.replace(kMinutesLabelColumn - 1, 4, "min.");
-  return text;
-}
 
 void DrawTitleScreen(Frame& out, const SessionInfo& session) {
   out.Both("\x1b[0;37m");

@@ -7,6 +7,7 @@
 
 #include "session/door.h"
 #include "session/frame.h"
+#include "session/visit_clock.h"
 
 namespace quentar {
 
@@ -19,13 +20,6 @@ inline constexpr int kPageLines = 23;
 // or 1 card draw? (3/1)". Its session checks do not enforce the time limit
 // (the key wait that follows does); carrier loss ends the visit.
 void DrawTitleScreen(Frame& out, const SessionInfo& session);
-
-// The text of the local status line, exactly 80 cells: the caller's name,
-// "  (", the connection text, ")", blanks, and "min." in columns 76-79. A
-// name and connection text too long for it are cut after column 75, so the
-// line never passes column 80 and "min." always shows. Columns 70-74 are
-// the minutes field that CheckSession writes.
-std::string StatusLineText(const SessionInfo& session);
 
 // The pieces of the instructions viewer, which shows PLAYER.DOC 23 file
 // lines a page (visit/screens.h runs it):

@@ -15,7 +15,6 @@ constexpr double kGraceSeconds = 10;
 constexpr float kReserveMinutes = 5;
 constexpr float kRedrawStep = 0.01f;
 constexpr double kLongestSleep = 0.25;  // wake at least four times a second
-constexpr int kMinutesColumn = 70;
 
 constexpr const char* kWarning =
     "\x1b[24;35H\x1b[0;1;5;31mINACTIVITY WARNING - PRESS A KEY NOW!";
@@ -178,34 +177,6 @@ void ShowOutOfTime(Door& door) {
   ShowLocal(door, kOutOfTime);
   Transmit(door, std::string("\x1b[2J") + kOutOfTime);
   Delay(door, 3);
-}
-
-double ClockReading(const Door& door) {
-  double elapsed =
-      door.io.clock->MonotonicSeconds() - door.visit.monotonicStart;
-  double reading = std::fmod(door.visit.wallAtStart + elapsed, kDaySeconds);
-  return reading < 0 ? reading + kDaySeconds : reading;
-}
-
-double SecondsUsed(const Door& door) {
-  double used = ClockReading(door) - door.visit.sessionStart;
-  return used < 0 ? used + kDaySeconds : used;  // midnight not yet seen
-}
-
-float MinutesLeft(const Door& door) {
-  return static_cast<float>(
-      (door.session.secondsLeftValue - SecondsUsed(door)) / 60.0);
-}
-
-bool CallerGone(Door& door) {
-  return CarrierLost(door) || door.io.events->HangUpRequested() ||
-         door.io.console->HungUp();
-}
-
-std::string MinutesField(float minutes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%5.2f", static_cast<double>(minutes));
-  return text;
 }
 
 }  // namespace quentar

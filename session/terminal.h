@@ -28,6 +28,7 @@
 
 #include "session/door.h"
 #include "session/frame.h"
+#include "session/visit_clock.h"
 
 namespace quentar {
 
@@ -94,23 +95,5 @@ void WarnInactivity(Door& door);
 // enforcing checks of the goodbye's key waits do not end the visit for the
 // time again, and the goodbye skips the high-score offer of such a visit.
 void ShowOutOfTime(Door& door);
-
-// The session clock: seconds since midnight, measured as the wall clock at
-// start-up plus the monotonic time elapsed since, wrapped at 86400.
-double ClockReading(const Door& door);
-// Seconds of the session clock since sessionStart; a reading past midnight
-// that no check has seen yet counts as that reading plus 86400.
-double SecondsUsed(const Door& door);
-// Minutes left as a 32-bit float: (secondsLeft read as a number - seconds
-// since sessionStart) / 60; a reading past midnight that no check has seen
-// yet counts as that reading plus 86400.
-float MinutesLeft(const Door& door);
-// The caller has gone: carrier lost, a hang-up signal, or the local keyboard
-// at end of file. All three end the visit as a lost carrier does.
-bool CallerGone(Door& door);
-
-// The minutes field of the status line, "##.##": rounded to two decimals,
-// right-aligned in five characters (" 5.00", "59.98").
-std::string MinutesField(float minutes);
 
 }  // namespace quentar

@@ -1,0 +1,56 @@
+#include "session/visit_clock.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "session/serial/port.h"
+
+namespace quentar {
+namespace {
+
+constexpr double kDaySeconds = 86400;
+constexpr size_t kStatusWidth = 80;
+constexpr size_t kMinutesLabelColumn = 76;
+
+}  // namespace
+
+double ClockReading(const Door& door) {
+  double elapsed =
+      door.io.clock->MonotonicSeconds() - door.visit.monotonicStart;
+  double reading = std::fmod(door.visit.wallAtStart + elapsed, kDaySeconds);
+  return reading < 0 ? reading + kDaySeconds : reading;
+}
+
+double SecondsUsed(const Door& door) {
+  double used = ClockReading(door) - door.visit.sessionStart;
+  return used < 0 ? used + kDaySeconds : used;  // midnight not yet seen
+}
+
+float MinutesLeft(const Door& door) {
+  return static_cast<float>(
+      (door.session.secondsLeftValue - SecondsUsed(door)) / 60.0);
+}
+
+bool CallerGone(Door& door) {
+  return CarrierLost(door) || door.io.events->HangUpRequested() ||
+         door.io.console->HungUp();
+}
+
+std::string MinutesField(float minutes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5.2f", static_cast<double>(minutes));
+  return text;
+}
+
+std::string StatusLineText(const SessionInfo& session) {
+  std::string text =
+      session.callerName + "  (" + session.connectionText + ")";
+  // Cut before the minutes label rather than push it off the line.
+  const size_t room = kMinutesLabelColumn - 1;
+  if (text.size() > room) text.resize(room);
+  text.resize(kStatusWidth, ' ');
+  text.replace(kMinutesLabelColumn - 1, 4, "min.");
+  return text;
+}
+
+}  // namespace quentar

@@ -1,0 +1,40 @@
+// The visit's clock and the sysop's status line: how much time the caller
+// has used and has left, whether the caller is still there, and the text of
+// row 25 of the console. Reading only: nothing here writes a screen.
+#pragma once
+
+#include <string>
+
+#include "session/door.h"
+
+namespace quentar {
+
+// Columns of the status line: the minutes field and its label.
+inline constexpr int kMinutesColumn = 70;
+
+// The session clock: seconds since midnight, measured as the wall clock at
+// start-up plus the monotonic time elapsed since, wrapped at 86400.
+double ClockReading(const Door& door);
+// Seconds of the session clock since sessionStart; a reading past midnight
+// that no check has seen yet counts as that reading plus 86400.
+double SecondsUsed(const Door& door);
+// Minutes left as a 32-bit float: (secondsLeft read as a number - seconds
+// since sessionStart) / 60; a reading past midnight that no check has seen
+// yet counts as that reading plus 86400.
+float MinutesLeft(const Door& door);
+// The caller has gone: carrier lost, a hang-up signal, or the local keyboard
+// at end of file. All three end the visit as a lost carrier does.
+bool CallerGone(Door& door);
+
+// The minutes field of the status line, "##.##": rounded to two decimals,
+// right-aligned in five characters (" 5.00", "59.98").
+std::string MinutesField(float minutes);
+
+// The text of the local status line, exactly 80 cells: the caller's name,
+// "  (", the connection text, ")", blanks, and "min." in columns 76-79. A
+// name and connection text too long for it are cut after column 75, so the
+// line never passes column 80 and "min." always shows. Columns 70-74 are
+// the minutes field that CheckSession writes.
+std::string StatusLineText(const SessionInfo& session);
+
+}  // namespace quentar
