@@ -108,6 +108,9 @@ struct LineDevice {
   virtual std::string OpenFailure() const = 0;
   // Releases the line and restores its settings. Harmless when not open.
   virtual void Close() = 0;
+  // Drops DTR on a serial device the door opened itself, so that the modem
+  // hangs up (the sysop ended the visit); nothing on any other line.
+  virtual void DropDtr() {}
   // Takes up to `max` received bytes without waiting. Returns the count
   // (0 when none is there) or -1 once the line has hung up.
   virtual int Read(unsigned char* buffer, int max) = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/platform.h"
@@ -120,6 +121,7 @@ struct PortState {
   // their 0xFF doubled.
   bool telnet = false;
   TelnetFilter telnetFilter;
+  bool dropDtr = false;  // the sysop hung up: a serial line drops DTR
 };
 
 // Values of the visit.
@@ -140,7 +142,33 @@ struct Visit {
   std::string lastNotice;   // the last notice for the sysop (a refusal)
   int gamesDealt = 0;       // in this visit
   int gamesWon = 0;         // in this visit
+  bool sysopHungUp = false;     // the sysop's Alt-H ended the visit
+  double statusHelpUntil = 0;   // F1's key help is on the status line until
+                                // this monotonic time (0: not shown)
+  // What each screen shows: the bytes sent to it since it was last cleared
+  // (RecordScreen), so that a chat can give the screen back as it was.
+  std::string consoleScreen;
+  std::string callerScreen;
 };
+
+// Bytes kept of a screen at most; a longer screen is not given back.
+inline constexpr size_t kMostScreenBytes = 64 * 1024;
+
+// Adds bytes sent to a screen to its record. A caller's screen starts again
+// at each "\e[2J" in them; the console's at each ClearLocalText.
+inline void RecordScreen(std::string& record, std::string_view bytes,
+                         bool clearsAt2J) {
+  size_t clear = clearsAt2J ? bytes.rfind("\x1b[2J") : std::string_view::npos;
+  if (clear != std::string_view::npos) {
+    record.assign(bytes.substr(clear));
+    return;
+  }
+  if (record.size() + bytes.size() > kMostScreenBytes) {
+    record = "\x1b[2J";  // too much to give back: a clear screen instead
+    return;
+  }
+  record.append(bytes);
+}
 
 struct Door {
   Platform io;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "session/serial/port.h"
+#include "session/sysop_keys.h"
 
 namespace quentar {
 namespace {
@@ -50,6 +51,11 @@ Side WaitForEitherSide(Door& door, double& inactiveSince,
     }
     if (door.io.console->KeyReady()) {
       localKey = door.io.console->TakeKey();
+      if (IsSysopKey(localKey) && door.visit.consoleChannelOpen) {
+        ActOnSysopKey(door, localKey);
+        inactiveSince = Now(door);  // the sysop is there; a chat was activity
+        continue;
+      }
       if (!localKey.empty()) return Side::kLocal;
     }
     CheckSession(door, true);
@@ -61,7 +67,7 @@ Side WaitForEitherSide(Door& door, double& inactiveSince,
 }  // namespace
 
 void Show(Door& door, std::string_view text) {
-  door.io.console->Write(text);
+  ShowLocal(door, text);
   Transmit(door, text);
 }
 
@@ -82,6 +88,7 @@ void Paint(Door& door, const Frame& frame) {
 }
 
 void ShowLocal(Door& door, std::string_view text) {
+  RecordScreen(door.visit.consoleScreen, text, false);
   door.io.console->Write(text);
 }
 
@@ -95,7 +102,10 @@ void ShowNoticeEverywhere(Door& door, std::string_view text) {
   door.io.console->WriteNoticeEverywhere(text);
 }
 
-void ClearLocalText(Door& door) { door.io.console->ClearText(); }
+void ClearLocalText(Door& door) {
+  door.visit.consoleScreen.clear();
+  door.io.console->ClearText();
+}
 
 std::string GetKey(Door& door, std::string_view validKeys) {
   double inactiveSince = Now(door);
@@ -130,8 +140,12 @@ void WarnInactivity(Door& door) {
       door.visit.endedForInactivity = true;
       EndVisitWith(EndCause::kInactivity);
     }
-    if (door.io.console->KeyReady() && !door.io.console->TakeKey().empty()) {
-      break;
+    if (door.io.console->KeyReady()) {
+      std::string key = door.io.console->TakeKey();
+      if (IsSysopKey(key) && door.visit.consoleChannelOpen) {
+        ActOnSysopKey(door, key);
+      }
+      if (!key.empty()) break;
     }
     CheckSession(door, true);
     if (CharWaiting(door)) break;  // the calling wait takes it
@@ -142,6 +156,7 @@ void WarnInactivity(Door& door) {
 
 void CheckSession(Door& door, bool enforceTimeLimit) {
   if (CallerGone(door)) EndVisitWith(EndCause::kCallerGone);
+  RestoreStatusLineWhenDue(door);
 
   Visit& visit = door.visit;
   if (ClockReading(door) < visit.sessionStart) {
@@ -157,7 +172,7 @@ void CheckSession(Door& door, bool enforceTimeLimit) {
   if (visit.shownMinutes != 0 && minutes + kRedrawStep > visit.shownMinutes) {
     return;
   }
-  if (!visit.consoleChannelOpen) return;
+  if (!visit.consoleChannelOpen || StatusHelpShown(door)) return;
   visit.shownMinutes = minutes;
   door.io.console->WriteStatus(kMinutesColumn, MinutesField(minutes));
 }

@@ -33,7 +33,7 @@ float MinutesLeft(const Door& door) {
 
 bool CallerGone(Door& door) {
   return CarrierLost(door) || door.io.events->HangUpRequested() ||
-         door.io.console->HungUp();
+         door.io.console->HungUp() || door.visit.sysopHungUp;
 }
 
 std::string MinutesField(float minutes) {

@@ -22,8 +22,9 @@ double SecondsUsed(const Door& door);
 // since sessionStart) / 60; a reading past midnight that no check has seen
 // yet counts as that reading plus 86400.
 float MinutesLeft(const Door& door);
-// The caller has gone: carrier lost, a hang-up signal, or the local keyboard
-// at end of file. All three end the visit as a lost carrier does.
+// The caller has gone: carrier lost, a hang-up signal, the local keyboard
+// at end of file, or the sysop's Alt-H. All end the visit as a lost carrier
+// does.
 bool CallerGone(Door& door);
 
 // The minutes field of the status line, "##.##": rounded to two decimals,

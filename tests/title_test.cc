@@ -373,7 +373,7 @@ TEST(ShowInstructions, QuitAtAPagePromptReturnsAtOnce) {
 
 TEST(ShowInstructions, LocalSpecialKeyTurnsThePage) {
   InstructionsDoor t(30);
-  t.console.Key(std::string("\0H", 2), 5);
+  t.console.Key(std::string("\0G", 2), 5);
   t.console.Key("x", 10);
   ASSERT_EQ(t.Run([&] { ShowInstructions(t.door); }), -1);
   std::vector<ScreenModel> pages = Pages(t.TakeCallerBytes());

@@ -115,6 +115,10 @@ bool OpenInheritedPort(Door& door, int fd, bool socket, int flowControl) {
 }
 
 void ClosePort(Door& door) {
+  if (PortOpen(door) && door.port.dropDtr &&
+      door.port.kind == PortState::Kind::kDevice) {
+    door.io.line->DropDtr();
+  }
   if (PortOpen(door)) door.io.line->Close();
   door.port.kind = PortState::Kind::kNone;
   door.port.received.clear();
@@ -151,6 +155,7 @@ bool CarrierLost(Door& door) {
 void Transmit(Door& door, std::string_view text) {
   if (!PortOpen(door) || door.port.hungUp || text.empty()) return;
   if (door.port.carrierWatch == 2 && !door.io.line->Carrier()) return;
+  RecordScreen(door.visit.callerScreen, text, true);
   std::string translated, escaped;
   if (door.port.utf8) {
     door.port.toCaller.Feed(text, translated);

@@ -116,6 +116,8 @@ class FakeLine : public LineDevice {
   std::string OpenFailure() const override {
     return deviceOpenable ? "" : "No such file or directory";
   }
+  void DropDtr() override { ++dtrDrops; }
+  int dtrDrops = 0;
   int inheritedFd = -1;          // last OpenInherited descriptor
   Inherited inheritedKind = Inherited::kSocket;
   void Close() override;

@@ -1,0 +1,164 @@
+#include "session/sysop_keys.h"
+
+#include <algorithm>
+#include <string>
+
+#include "session/serial/port.h"
+#include "session/visit_clock.h"
+#include "text/numbers.h"
+
+namespace quentar {
+namespace {
+
+const std::string kAltC{'\0', 46};
+const std::string kAltH{'\0', 35};
+const std::string kUp{'\0', 72};
+const std::string kDown{'\0', 80};
+const std::string kF1{'\0', 59};
+
+constexpr const char* kStatusHelp =
+    "Alt-C chat  Alt-H hang up  Up/Down 5 minutes more/less  F1 these keys";
+
+const std::string kChatScreen =
+    "\x1b[0m\x1b[1;1H\x1b[1;37mYour sysop would like a word with you.\x1b[2;1H"
+    "\x1b[0;34m" +
+    std::string(79, '\xC4') + "\x1b[3;1H";
+constexpr const char* kSysopColour = "\x1b[0;1;33m";
+constexpr const char* kCallerColour = "\x1b[0;1;36m";
+constexpr int kChatWidth = 79;
+
+double Now(Door& door) { return door.io.clock->MonotonicSeconds(); }
+
+// To both screens, outside their records: the chat is given back by the
+// screens' records as they were before it.
+void ToBoth(Door& door, const std::string& bytes) {
+  door.io.console->Write(bytes);
+  Transmit(door, bytes);
+}
+
+void DrawMinutes(Door& door) {
+  door.visit.shownMinutes = MinutesLeft(door);
+  door.io.console->WriteStatus(kMinutesColumn,
+                               MinutesField(door.visit.shownMinutes));
+}
+
+struct Chat {
+  int column = 1;
+  int speaker = -1;  // 0 the sysop, 1 the caller: whose colour is set
+};
+
+// One key of either side, shown on both screens.
+void Say(Door& door, Chat& chat, int who, char key) {
+  const unsigned char c = static_cast<unsigned char>(key);
+  std::string out;
+  if (chat.speaker != who) {
+    out += who == 0 ? kSysopColour : kCallerColour;
+    chat.speaker = who;
+  }
+  if (c == '\r') {
+    out += "\r\n";
+    chat.column = 1;
+  } else if (c == 8 || c == 127) {
+    if (chat.column == 1) return;
+    out += "\b \b";
+    --chat.column;
+  } else if (c >= 32) {
+    if (chat.column > kChatWidth) {
+      out += "\r\n";
+      chat.column = 1;
+    }
+    out += key;
+    ++chat.column;
+  } else {
+    return;  // other controls are not shown
+  }
+  ToBoth(door, out);
+}
+
+void RunChat(Door& door) {
+  const double start = Now(door);
+  const std::string console = door.visit.consoleScreen;
+  std::string caller = door.visit.callerScreen;
+  door.io.console->ClearText();
+  Transmit(door, "\x1b[2J");
+  ToBoth(door, kChatScreen);
+  PurgeInput(door);
+  Chat chat;
+  for (;;) {
+    if (CallerGone(door)) EndVisitWith(EndCause::kCallerGone);
+    bool any = false;
+    if (door.io.console->KeyReady()) {
+      std::string key = door.io.console->TakeKey();
+      if (key == "\x1b") break;
+      if (key.size() == 1) Say(door, chat, 0, key[0]);
+      any = !key.empty();
+    }
+    while (CharWaiting(door)) {
+      Say(door, chat, 1, static_cast<char>(ReadChar(door)));
+      any = true;
+    }
+    if (!any) door.io.events->WaitForInput(0.25);
+  }
+  // The chat's time is given back, and the screen that was there with it.
+  const double spent = Now(door) - start;
+  SetSecondsLeft(door.session,
+                 NumberText(door.session.secondsLeftValue + spent));
+  door.io.console->ClearText();
+  door.io.console->Write(console);
+  door.visit.consoleScreen = console;
+  if (caller.rfind("\x1b[2J", 0) != 0) caller.insert(0, "\x1b[2J");
+  Transmit(door, caller);
+  PurgeInput(door);
+  if (!StatusHelpShown(door)) DrawMinutes(door);
+}
+
+void ChangeMinutes(Door& door, double minutes) {
+  double value = door.session.secondsLeftValue + minutes * 60;
+  // Never below one minute left.
+  value = std::max(value, std::min(door.session.secondsLeftValue,
+                                   SecondsUsed(door) + 60));
+  SetSecondsLeft(door.session, NumberText(value));
+  if (!StatusHelpShown(door)) DrawMinutes(door);
+}
+
+}  // namespace
+
+bool IsSysopKey(std::string_view key) {
+  return key == kAltC || key == kAltH || key == kUp || key == kDown ||
+         key == kF1;
+}
+
+void ActOnSysopKey(Door& door, std::string_view key) {
+  if (!door.visit.consoleChannelOpen) return;
+  if (key == kAltC) {
+    RunChat(door);
+  } else if (key == kAltH) {
+    door.visit.sysopHungUp = true;
+    door.port.dropDtr = true;
+    EndVisitWith(EndCause::kCallerGone);
+  } else if (key == kUp) {
+    ChangeMinutes(door, kSysopMinutesStep);
+  } else if (key == kDown) {
+    ChangeMinutes(door, -kSysopMinutesStep);
+  } else if (key == kF1) {
+    std::string help(kStatusHelp);
+    help.resize(80, ' ');
+    door.io.console->WriteStatus(1, help);
+    door.visit.statusHelpUntil = Now(door) + kStatusHelpSeconds;
+  }
+}
+
+bool StatusHelpShown(const Door& door) {
+  return door.visit.statusHelpUntil > 0;
+}
+
+void RestoreStatusLineWhenDue(Door& door) {
+  if (!StatusHelpShown(door) || Now(door) <= door.visit.statusHelpUntil) {
+    return;
+  }
+  door.visit.statusHelpUntil = 0;
+  door.io.console->WriteStatus(1, StatusLineText(door.session));
+  DrawMinutes(door);
+}
+
+}  // namespace quentar
