@@ -693,7 +693,8 @@ TEST(PosixLine, BatchedOutputLeavesAtFlushInOrder) {
 
   const std::string big(20000, 'x');
   ASSERT_TRUE(line.Write(big));
-  EXPECT_EQ(ReadFd(e.callerReads(), big.size()), big) << "16 KiB is the most queued";
+  EXPECT_EQ(ReadFd(e.callerReads(), big.size()), big)
+      << "16 KiB is the most queued";
 
   ASSERT_TRUE(line.Write("bye"));
   line.Close();
