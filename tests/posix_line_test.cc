@@ -1,9 +1,11 @@
 #include "platform/posix/line.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,15 +37,53 @@ struct Ends {
   int callerReads() const { return callerIn >= 0 ? callerIn : caller; }
 };
 
-enum class Kind { kSocket, kPipes, kPty };
+// How the board hands the line over: a local socket, pipes or a terminal on
+// standard input and output, or a loopback TCP connection inherited as a
+// descriptor of its own.
+enum class Kind { kSocket, kPipes, kPty, kTcp };
 
 const char* Name(Kind k) {
   switch (k) {
     case Kind::kSocket: return "socket";
     case Kind::kPipes: return "pipes";
     case Kind::kPty: return "pty";
+    case Kind::kTcp: return "inherited TCP";
   }
   return "";
+}
+
+// A TCP listener on 127.0.0.1 at a port the system picks; -1 on failure.
+int Listen() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = 0;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(fd, 1) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A loopback TCP connection: `caller` connected, `served` the accepted end.
+// Small buffers, so that a caller who stops reading fills the line soon.
+void ConnectTcp(int& caller, int& served) {
+  int listener = Listen();
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  socklen_t size = sizeof at;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(caller, 0);
+  int small = 4096;
+  setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  served = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  ASSERT_GE(served, 0);
+  setsockopt(served, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
 }
 
 // A line of the given kind, as a board would hand it over.
@@ -61,12 +101,27 @@ void Connect(Kind kind, Ends& e) {
     e.caller = toDoor[1];
     e.doorOut = fromDoor[1];
     e.callerIn = fromDoor[0];
+  } else if (kind == Kind::kTcp) {
+    ConnectTcp(e.caller, e.door);
   } else {
     int master, slave;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     e.door = slave;
     e.caller = master;
   }
+}
+
+// Opens the line on the door's ends the way the kind is handed over. An
+// inherited connection is given as a copy of e.door, which the line closes;
+// e.door stays open as the board's own copy.
+bool Open(Kind kind, Ends& e, PosixLine& line, bool rtsCts) {
+  if (kind != Kind::kTcp) return line.OpenStdio(rtsCts);
+  int handed = dup(e.door);
+  if (line.OpenInherited(handed, LineDevice::Inherited::kSocket, rtsCts)) {
+    return true;
+  }
+  close(handed);
+  return false;
 }
 
 // Reads from the line until n bytes have come or two seconds have passed,
@@ -252,39 +307,63 @@ TEST(PosixLine, ATerminalOnStdioIsRawUntilClosedAndThenAsFound) {
   }
 }
 
+// A serial line the door opens by its path, or one the board hands over as
+// an inherited descriptor: the same raw mode, and the same terminal as found
+// once the door is done.
 TEST(PosixLine, ADeviceIsOpenedRawWithItsFlowControlAndGivenBack) {
-  for (bool rtsCts : {false, true}) {
-    SCOPED_TRACE(rtsCts ? "RTS/CTS" : "XON/XOFF");
-    Ends e;
-    Connect(Kind::kPty, e);
-    termios found = CookAt9600SevenBits(e.door);
-    std::string path = ttyname(e.door);
+  for (bool inherited : {false, true}) {
+    for (bool rtsCts : {false, true}) {
+      SCOPED_TRACE(inherited ? "inherited" : "opened by path");
+      SCOPED_TRACE(rtsCts ? "RTS/CTS" : "XON/XOFF");
+      Ends e;
+      Connect(Kind::kPty, e);
+      termios found = CookAt9600SevenBits(e.door);
+      int flagsFound = fcntl(e.door, F_GETFL);
+      std::string path = ttyname(e.door);
 
-    PosixLine line;
-    ASSERT_TRUE(line.OpenDevice(path, rtsCts));
-    ASSERT_GE(line.InputFd(), 0);
-    EXPECT_NE(line.InputFd(), e.door);
-    termios now;
-    ASSERT_EQ(tcgetattr(e.door, &now), 0);
-    EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(now.c_oflag & OPOST, 0u);
-    EXPECT_EQ((now.c_cflag & CRTSCTS) != 0, rtsCts);
-    EXPECT_EQ((now.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), !rtsCts);
-    EXPECT_EQ(now.c_cflag & (CSIZE | PARENB | CSTOPB),
-              found.c_cflag & (CSIZE | PARENB | CSTOPB));
-    EXPECT_EQ(cfgetospeed(&now), B9600);
-    EXPECT_TRUE(line.Carrier()) << "a pseudo-terminal has no DCD to lose";
+      PosixLine line;
+      int told = -1;
+      line.onOpenDevice = [&](int fd) { told = fd; };
+      int handed = inherited ? dup(e.door) : -1;
+      ASSERT_TRUE(inherited ? line.OpenInherited(
+                                  handed, LineDevice::Inherited::kSerial,
+                                  rtsCts)
+                            : line.OpenDevice(path, rtsCts));
+      EXPECT_EQ(line.OpenFailure(), "");
+      ASSERT_GE(line.InputFd(), 0);
+      EXPECT_EQ(told, line.InputFd()) << "the console may be this tty";
+      if (inherited) {
+        EXPECT_EQ(line.InputFd(), handed);
+      }
+      EXPECT_NE(line.InputFd(), e.door);
+      if (inherited) {
+        EXPECT_TRUE(fcntl(e.door, F_GETFL) & O_NONBLOCK)
+            << "one open file with the board's copy";
+      }
+      termios now;
+      ASSERT_EQ(tcgetattr(e.door, &now), 0);
+      EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+      EXPECT_EQ(now.c_oflag & OPOST, 0u);
+      EXPECT_EQ((now.c_cflag & CRTSCTS) != 0, rtsCts);
+      EXPECT_EQ((now.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), !rtsCts);
+      EXPECT_EQ(now.c_cflag & (CSIZE | PARENB | CSTOPB),
+                found.c_cflag & (CSIZE | PARENB | CSTOPB));
+      EXPECT_EQ(cfgetospeed(&now), B9600);
+      EXPECT_TRUE(line.Carrier()) << "a pseudo-terminal has no DCD to lose";
 
-    WriteFd(e.caller, "x\r\n");
-    EXPECT_EQ(ReadLine(line, 3), "x\r\n");
-    ASSERT_TRUE(line.Write("y\r\n"));
-    EXPECT_EQ(ReadFd(e.caller, 3), "y\r\n");
+      WriteFd(e.caller, "x\r\n");
+      EXPECT_EQ(ReadLine(line, 3), "x\r\n");
+      ASSERT_TRUE(line.Write("y\r\n"));
+      EXPECT_EQ(ReadFd(e.caller, 3), "y\r\n");
 
-    int fd = line.InputFd();
-    line.Close();
-    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the device is closed";
-    ASSERT_EQ(tcgetattr(e.door, &now), 0);
-    EXPECT_TRUE(SameMode(now, found));
+      int fd = line.InputFd();
+      line.Close();
+      line.Close();
+      EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the door's descriptor is closed";
+      ASSERT_EQ(tcgetattr(e.door, &now), 0);
+      EXPECT_TRUE(SameMode(now, found));
+      EXPECT_EQ(fcntl(e.door, F_GETFL), flagsFound);
+    }
   }
 }
 
@@ -299,13 +378,164 @@ TEST(PosixLine, ADeviceThatIsNotASerialLineIsRefused) {
   EXPECT_EQ(line.InputFd(), -1);
 }
 
+// What a board may hand over by mistake (a wrong handle or comm type in the
+// dropfile) is refused in words the sysop can act on, and left as it was.
+TEST(PosixLine, AnInheritedDescriptorOfTheWrongKindIsRefused) {
+  using Inherited = LineDevice::Inherited;
+  TempDir dir;
+  dir.Write("plain", "x");
+  int file = open(dir.File("plain").c_str(), O_RDWR | O_CLOEXEC);
+  int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  int listener = Listen();
+  int unconnected = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int connectedUdp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  socklen_t size = sizeof at;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  ASSERT_EQ(connect(connectedUdp, reinterpret_cast<sockaddr*>(&at), size), 0);
+  Ends tty;
+  Connect(Kind::kPty, tty);
+  int readOnlyTty = open(ttyname(tty.door), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(readOnlyTty, 0);
+  const int closedFd = 987;  // nothing is open there
+
+  auto says = [](int fd, const char* what) {
+    return "descriptor " + std::to_string(fd) + " " + what;
+  };
+  struct Case {
+    const char* what;
+    int fd;
+    Inherited kind;
+    std::string failure;
+  } cases[] = {
+      {"closed, as a socket", closedFd, Inherited::kSocket,
+       says(closedFd, "is not open")},
+      {"a negative handle", -1, Inherited::kSocket, says(-1, "is not open")},
+      {"a pipe", p[0], Inherited::kSocket, says(p[0], "is not a socket")},
+      {"a regular file", file, Inherited::kSocket,
+       says(file, "is not a socket")},
+      {"/dev/null", devnull, Inherited::kSocket,
+       says(devnull, "is not a socket")},
+      {"a terminal", tty.door, Inherited::kSocket,
+       says(tty.door, "is not a socket")},
+      {"a listening socket", listener, Inherited::kSocket,
+       says(listener, "is a socket that is not connected")},
+      {"a socket never connected", unconnected, Inherited::kSocket,
+       says(unconnected, "is a socket that is not connected")},
+      {"a UDP socket", udp, Inherited::kSocket,
+       says(udp, "is a socket that is not a stream (TCP) socket")},
+      {"a connected UDP socket", connectedUdp, Inherited::kSocket,
+       says(connectedUdp, "is a socket that is not a stream (TCP) socket")},
+      {"closed, as a serial line", closedFd, Inherited::kSerial,
+       says(closedFd, "is not open")},
+      {"a socket as a serial line", pair[0], Inherited::kSerial,
+       says(pair[0], "is not a terminal device")},
+      {"a pipe as a serial line", p[1], Inherited::kSerial,
+       says(p[1], "is not a terminal device")},
+      {"/dev/null as a serial line", devnull, Inherited::kSerial,
+       says(devnull, "is not a terminal device")},
+      {"a regular file as a serial line", file, Inherited::kSerial,
+       says(file, "is not a terminal device")},
+      {"a terminal open only for reading", readOnlyTty, Inherited::kSerial,
+       says(readOnlyTty, "is not open for both reading and writing")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int flags = fcntl(c.fd, F_GETFL);
+    PosixLine line;
+    int calls = 0;
+    line.onOpenDevice = [&](int) { ++calls; };
+    EXPECT_FALSE(line.OpenInherited(c.fd, c.kind, false));
+    EXPECT_EQ(line.OpenFailure(), c.failure);
+    EXPECT_EQ(line.InputFd(), -1);
+    EXPECT_FALSE(line.Carrier());
+    EXPECT_FALSE(line.Write("x"));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(fcntl(c.fd, F_GETFL), flags) << "left as it was handed over";
+  }
+  for (int fd : {file, devnull, p[0], p[1], pair[0], pair[1], listener,
+                 unconnected, udp, connectedUdp, readOnlyTty}) {
+    close(fd);
+  }
+}
+
+// The board keeps its own copy of the connection and the door gets another.
+// The door uses its copy as it uses a socket on standard input and output,
+// and when it is done the caller is back with the board: the connection is
+// still up both ways and the socket's flags are as the board left them.
+TEST(PosixLine, AnInheritedConnectionCarriesTheCallerAndStaysUpAfterClose) {
+  const std::string fromCaller("3\r\n\x03\x13\x7f\xff\x00q", 10);
+  const std::string toCaller("\x1b[2J\r\n\xda\xc4\xbf\x03\n", 12);
+  for (Kind kind : {Kind::kSocket, Kind::kTcp}) {
+    SCOPED_TRACE(kind == Kind::kTcp ? "loopback TCP" : "local stream socket");
+    Ends e;
+    Connect(kind, e);
+    int boardFlags = fcntl(e.door, F_GETFL);
+    int handed = dup(e.door);
+    PosixLine line;
+    int hookCalls = 0;
+    line.onOpenDevice = [&](int) { ++hookCalls; };
+    ASSERT_TRUE(line.OpenInherited(handed, LineDevice::Inherited::kSocket,
+                                   false));
+    EXPECT_EQ(line.OpenFailure(), "");
+    EXPECT_EQ(line.InputFd(), handed);
+    EXPECT_EQ(hookCalls, 0) << "a socket is nobody's terminal";
+    EXPECT_TRUE(fcntl(e.door, F_GETFL) & O_NONBLOCK);
+    EXPECT_TRUE(line.Carrier());
+
+    unsigned char buf[16];
+    EXPECT_EQ(line.Read(buf, sizeof buf), 0) << "an empty line never blocks";
+    WriteFd(e.caller, fromCaller);
+    EXPECT_EQ(ReadLine(line, fromCaller.size()), fromCaller);
+    ASSERT_TRUE(line.Write(toCaller));
+    EXPECT_EQ(ReadFd(e.caller, toCaller.size()), toCaller);
+    // The goodbye is batched: it leaves before the descriptor is closed.
+    line.batchOutput = true;
+    ASSERT_TRUE(line.Write("bye"));
+
+    line.Close();
+    line.Close();
+    EXPECT_EQ(ReadFd(e.caller, 3), "bye");
+    EXPECT_EQ(fcntl(handed, F_GETFD), -1) << "the door's copy is closed";
+    EXPECT_EQ(fcntl(e.door, F_GETFL), boardFlags);
+    EXPECT_FALSE(line.Carrier());
+
+    // Nothing was shut down: the board and the caller still talk.
+    WriteFd(e.door, "board");
+    EXPECT_EQ(ReadFd(e.caller, 5), "board");
+    WriteFd(e.caller, "caller");
+    EXPECT_EQ(ReadFd(e.door, 6), "caller");
+  }
+}
+
+TEST(PosixLine, AResetConnectionIsAHangUp) {
+  Ends e;
+  Connect(Kind::kTcp, e);
+  PosixLine line;
+  ASSERT_TRUE(Open(Kind::kTcp, e, line, false));
+  WriteFd(e.caller, "N");
+  EXPECT_EQ(ReadLine(line, 1), "N");
+  linger reset = {1, 0};  // closing sends a reset instead of an end of file
+  ASSERT_EQ(setsockopt(e.caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset),
+            0);
+  close(e.caller);
+  e.caller = -1;
+  EXPECT_TRUE(HangsUp(line));
+  EXPECT_FALSE(line.Write("more"));
+}
+
 TEST(PosixLine, TheCallerHangingUpIsNoticed) {
-  for (Kind kind : {Kind::kSocket, Kind::kPipes, Kind::kPty}) {
+  for (Kind kind : {Kind::kSocket, Kind::kPipes, Kind::kPty, Kind::kTcp}) {
     SCOPED_TRACE(Name(kind));
     Ends e;
     Connect(kind, e);
     PosixLine line(e.door, e.out());
-    ASSERT_TRUE(line.OpenStdio(false));
+    ASSERT_TRUE(Open(kind, e, line, false));
     WriteFd(e.caller, "bye");
     EXPECT_EQ(ReadLine(line, 3), "bye");
     close(e.caller);
@@ -325,12 +555,12 @@ TEST(PosixLine, TheCallerHangingUpIsNoticed) {
 // The door looks at the line after every picture and a look stands for a
 // moment, but never long: a hang-up is seen by the first look after it.
 TEST(PosixLine, AHangUpIsSeenOnceTheLastLookHasRunOut) {
-  for (Kind kind : {Kind::kSocket, Kind::kPipes, Kind::kPty}) {
+  for (Kind kind : {Kind::kSocket, Kind::kPipes, Kind::kPty, Kind::kTcp}) {
     SCOPED_TRACE(Name(kind));
     Ends e;
     Connect(kind, e);
     PosixLine line(e.door, e.out());
-    ASSERT_TRUE(line.OpenStdio(false));
+    ASSERT_TRUE(Open(kind, e, line, false));
     unsigned char buf[8];
     ASSERT_EQ(line.Read(buf, sizeof buf), 0);
     ASSERT_TRUE(line.Carrier());
@@ -362,13 +592,13 @@ TEST(PosixLine, KeysTypedBeforeTheHangUpAreStillRead) {
 }
 
 TEST(PosixLine, WritingToAGoneCallerFailsWithoutKillingTheDoor) {
-  for (Kind kind : {Kind::kSocket, Kind::kPipes}) {
+  for (Kind kind : {Kind::kSocket, Kind::kPipes, Kind::kTcp}) {
     SCOPED_TRACE(Name(kind));
     signal(SIGPIPE, SIG_DFL);  // as the board started the door
     Ends e;
     Connect(kind, e);
     PosixLine line(e.door, e.out());
-    ASSERT_TRUE(line.OpenStdio(false));
+    ASSERT_TRUE(Open(kind, e, line, false));
     close(e.callerReads());  // SIGPIPE would end the test binary here
     if (e.callerIn >= 0) {
       e.callerIn = -1;
@@ -404,14 +634,17 @@ TEST(PosixLine, AFullLineIsWaitedForUntilEveryByteIsTaken) {
 }
 
 TEST(PosixLine, ALineThatTakesNothingCountsAsHungUp) {
-  Ends e;
-  Connect(Kind::kSocket, e);
-  PosixLine line(e.door, e.out());
-  ASSERT_TRUE(line.OpenStdio(false));
-  line.stallSeconds = 0.3;  // nobody reads the caller's side
-  EXPECT_FALSE(line.Write(std::string(8 << 20, 'x')));
-  EXPECT_FALSE(line.Carrier());
-  EXPECT_FALSE(line.Write("x"));
+  for (Kind kind : {Kind::kSocket, Kind::kTcp}) {
+    SCOPED_TRACE(Name(kind));
+    Ends e;
+    Connect(kind, e);
+    PosixLine line(e.door, e.out());
+    ASSERT_TRUE(Open(kind, e, line, false));
+    line.stallSeconds = 0.3;  // nobody reads the caller's side
+    EXPECT_FALSE(line.Write(std::string(8 << 20, 'x')));
+    EXPECT_FALSE(line.Carrier());
+    EXPECT_FALSE(line.Write("x"));
+  }
 }
 
 TEST(PosixLine, AHangUpSignalAbandonsAStalledWrite) {
@@ -460,7 +693,8 @@ TEST(PosixLine, BatchedOutputLeavesAtFlushInOrder) {
 
   const std::string big(20000, 'x');
   ASSERT_TRUE(line.Write(big));
-  EXPECT_EQ(ReadFd(e.callerReads(), big.size()), big) << "16 KiB is the most queued";
+  EXPECT_EQ(ReadFd(e.callerReads(), big.size()), big)
+      << "16 KiB is the most queued";
 
   ASSERT_TRUE(line.Write("bye"));
   line.Close();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/posix/clock.h"
 #include "platform/posix/signals.h"
@@ -54,6 +55,51 @@ termios RawMode(termios t, bool rtsCts, bool device) {
     }
   }
   return t;
+}
+
+std::string Descriptor(int fd) { return "descriptor " + std::to_string(fd); }
+
+std::string SystemSays(int fd) {
+  return Descriptor(fd) + ": " + std::strerror(errno);
+}
+
+// Empty when fd is a connected stream socket (TCP, or a local stream
+// socket), else why not, in the sysop's words.
+std::string WhyNotAConnection(int fd) {
+  if (fcntl(fd, F_GETFD) < 0) return Descriptor(fd) + " is not open";
+  struct stat st;
+  if (fstat(fd, &st) != 0) return SystemSays(fd);
+  if (!S_ISSOCK(st.st_mode)) return Descriptor(fd) + " is not a socket";
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) {
+    return SystemSays(fd);
+  }
+  if (type != SOCK_STREAM) {
+    return Descriptor(fd) + " is a socket that is not a stream (TCP) socket";
+  }
+  sockaddr_storage peer{};
+  socklen_t peerSize = sizeof peer;
+  // A listening socket has no peer either.
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
+    if (errno == ENOTCONN) {
+      return Descriptor(fd) + " is a socket that is not connected";
+    }
+    return SystemSays(fd);
+  }
+  return "";
+}
+
+// Empty when fd is a terminal device open both ways, else why not.
+std::string WhyNotATerminal(int fd) {
+  if (fcntl(fd, F_GETFD) < 0) return Descriptor(fd) + " is not open";
+  if (!isatty(fd)) return Descriptor(fd) + " is not a terminal device";
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return SystemSays(fd);
+  if ((flags & O_ACCMODE) != O_RDWR) {
+    return Descriptor(fd) + " is not open for both reading and writing";
+  }
+  return "";
 }
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
@@ -111,12 +157,17 @@ bool PosixLine::OpenDevice(const std::string& path, bool rtsCts) {
 }
 
 bool PosixLine::OpenInherited(int fd, Inherited kind, bool rtsCts) {
-  (void)fd;
-  (void)kind;
-  (void)rtsCts;
   Close();
-  openFailure_ = "not built yet";
-  return false;
+  openFailure_ = kind == Inherited::kSocket ? WhyNotAConnection(fd)
+                                            : WhyNotATerminal(fd);
+  if (!openFailure_.empty()) return false;  // left as it was handed over
+  IgnoreBrokenPipe();
+  outIsSocket_ = kind == Inherited::kSocket;
+  ownsFd_ = true;  // the door's own copy: closed at Close, never shut down
+  bool serial = kind == Inherited::kSerial;
+  Start(fd, fd, rtsCts, serial);
+  if (serial && onOpenDevice) onOpenDevice(fd);
+  return true;
 }
 
 void PosixLine::Start(int in, int out, bool rtsCts, bool device) {

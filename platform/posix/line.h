@@ -11,9 +11,26 @@
 // - OpenDevice: a serial device the door opens itself, without becoming its
 //   controlling terminal and without blocking; raw as above, with CRTSCTS
 //   for RTS/CTS, else IXON|IXOFF.
+// - OpenInherited: the caller's line is a descriptor the board left open
+//   for the door (the handle of a DOOR32.SYS), used for reading and
+//   writing alike.
+//   - kSocket: it must be a connected stream socket (TCP; a local stream
+//     socket passes too). Bytes pass unchanged, as with a socket on
+//     standard input and output; the carrier is the connection.
+//   - kSerial: it must be a terminal device, taken raw with its flow
+//     control as OpenDevice takes one it opened itself, DCD included.
+//   Anything else is refused and left as it was; OpenFailure then says why
+//   for the sysop: "descriptor 5 is not open"; for kSocket "... is not a
+//   socket", "... is a socket that is not a stream (TCP) socket", "... is
+//   a socket that is not connected" (a listening socket too); for kSerial
+//   "... is not a terminal device", "... is not open for both reading and
+//   writing".
 // - While open, the descriptors are non-blocking; Close gives back their
-//   file status flags and terminal settings exactly as found (a device the
-//   door opened is closed, standard input and output stay open).
+//   file status flags and terminal settings exactly as found. A device the
+//   door opened and an inherited descriptor (the door's own copy) are then
+//   closed; standard input and output stay open. No connection is ever
+//   shut down: a board that keeps its copy of the socket goes on with the
+//   caller after the door.
 // - Hang-up: end of file, a read or write error (EIO, EPIPE, ECONNRESET,
 //   ...), a hang-up reported by poll, or a write that gets no byte taken for
 //   stallSeconds. After it, Read gives -1 (once the bytes already taken are
@@ -87,9 +104,10 @@ class PosixLine : public LineDevice {
   // Called with the standard input descriptor after a successful
   // OpenStdio (main detaches the console when it is the same terminal).
   std::function<void(int fd)> onOpenStdio;
-  // Called with the device's descriptor after a successful OpenDevice: a
-  // board on a serial line may run the door with that very tty as its
-  // controlling terminal, which then is no console either.
+  // Called with the device's descriptor after a successful OpenDevice or
+  // OpenInherited of a serial line: a board on a serial line may run the
+  // door with that very tty as its controlling terminal, which then is no
+  // console either.
   std::function<void(int fd)> onOpenDevice;
   // Asked while a write waits for the line; true abandons the write as a
   // hang-up (a SIGHUP or SIGTERM must end the visit within a second).
@@ -117,13 +135,14 @@ class PosixLine : public LineDevice {
 
   int stdinFd_, stdoutFd_;
   int in_ = -1, out_ = -1;
-  bool ownsFd_ = false;       // a device the line opened and closes
+  bool ownsFd_ = false;       // a device or inherited line it closes
   bool outIsSocket_ = false;
   bool modemLines_ = false;   // TIOCMGET works: DCD is the carrier
   bool WriteNow(std::string_view bytes);
   std::string queued_;  // batched output not yet written
   bool hungUp_ = false;
-  std::string openFailure_;  // why the last OpenDevice failed
+  std::string openFailure_;  // why the last OpenDevice or OpenInherited
+                             // failed
   // Monotonic times of the last looks (-1: none that stands): a poll for a
   // hang-up, the input found empty, DCD read into carrier_.
   double lastHangUpPoll_ = -1;

@@ -1,6 +1,8 @@
 #include "tests/e2e/door_process_support.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -48,11 +50,71 @@ void CloseFd(int& fd) {
 }
 
 // The child side of fork: only async-signal-safe calls from here on.
-void CloseFrom(int first) {
+// Closes first..last, or first and every descriptor above when last is -1.
+void CloseRange(int first, int last) {
+  if (last >= 0 && last < first) return;
 #ifdef SYS_close_range
-  if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+  unsigned top = last < 0 ? ~0U : static_cast<unsigned>(last);
+  if (syscall(SYS_close_range, static_cast<unsigned>(first), top, 0) == 0)
+    return;
 #endif
-  for (int fd = first; fd < 65536; ++fd) close(fd);
+  for (int fd = first; fd <= (last < 0 ? 65535 : last); ++fd) close(fd);
+}
+
+// Every descriptor from 3 up is closed but `keep` (-1: none).
+void CloseFrom3Except(int keep) {
+  if (keep < 3) {
+    CloseRange(3, -1);
+    return;
+  }
+  CloseRange(3, keep - 1);
+  CloseRange(keep + 1, -1);
+}
+
+// Sends all of `bytes` within two seconds; false when the socket fails.
+bool SendAll(int fd, const std::string& bytes) {
+  size_t sent = 0;
+  double deadline = Now() + 2;
+  while (sent < bytes.size() && Now() < deadline) {
+    ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent,
+                     MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return false;
+    } else {
+      pollfd p = {fd, POLLOUT, 0};
+      poll(&p, 1, 10);
+    }
+  }
+  return sent == bytes.size();
+}
+
+// Reads from fd until `marker` has come, for at most two seconds. `before`
+// gets what came ahead of it. Empty when it came, else what went wrong.
+std::string ReadUntil(int fd, const std::string& marker, std::string& before) {
+  std::string got;
+  double deadline = Now() + 2;
+  for (;;) {
+    size_t at = got.find(marker);
+    if (at != std::string::npos) {
+      before = got.substr(0, at);
+      return "";
+    }
+    double left = deadline - Now();
+    if (left <= 0) return "nothing arrived within two seconds";
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      got.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      return "the connection has ended (end of file)";
+    } else if (errno != EAGAIN && errno != EINTR) {
+      return std::strerror(errno);
+    }
+  }
 }
 
 }  // namespace
@@ -72,8 +134,41 @@ DoorProcess::~DoorProcess() {
   CloseFd(childStdio_);
   CloseFd(childIn_);
   CloseFd(childOut_);
+  CloseFd(boardCopy_);
   CloseFd(stderrRead_);
   CloseFd(stderrWrite_);
+}
+
+// A listener on 127.0.0.1 at a port the system picks, a caller connected
+// to it, and the accepted end as the board's copy.
+void DoorProcess::ConnectInherited() {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  if (listener < 0 ||
+      bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+    std::perror("loopback listener");
+    CloseFd(listener);
+    return;
+  }
+  callerFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (callerFd_ < 0 ||
+      connect(callerFd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    std::perror("connect to the loopback listener");
+  }
+  boardCopy_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (boardCopy_ < 0) std::perror("accept");
+  CloseFd(listener);
+  // As a telnet server sets its connections: keys and screens go at once.
+  int on = 1;
+  setsockopt(callerFd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(boardCopy_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  SetNonBlocking(callerFd_);
+  boardCopyFlagsBefore_ = fcntl(boardCopy_, F_GETFL);
 }
 
 void DoorProcess::Prepare(const LaunchOptions& options) {
@@ -89,7 +184,15 @@ void DoorProcess::Prepare(const LaunchOptions& options) {
     MakeCooked(consoleSlave_);
     tcgetattr(consoleSlave_, &consoleBefore_);
   }
-  if (options.stdio == Stdio::kSocket) {
+  if (options.inheritedSocket) {
+    if (options.inheritedFd < 3) {
+      std::fprintf(stderr, "inheritedFd %d: must be 3 or more\n",
+                   options.inheritedFd);
+    }
+    options_.stdio = Stdio::kDevNull;
+    options_.devicePty = false;
+    ConnectInherited();
+  } else if (options.stdio == Stdio::kSocket) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
       std::perror("socketpair");
@@ -165,13 +268,22 @@ void DoorProcess::Start(const std::string& binary,
     } else if (options_.stdio == Stdio::kPipes) {
       in = childIn_;
       out = childOut_;
-    } else {
-      in = out = open("/dev/null", O_RDWR);
     }
+    // The connection goes above its number first, so that neither the
+    // standard descriptors nor the move onto its number cover it.
+    int inherited = -1, keep = -1;
+    if (options_.inheritedSocket && boardCopy_ >= 0) {
+      keep = options_.inheritedFd;
+      inherited = fcntl(boardCopy_, F_DUPFD, keep + 1);
+      if (inherited < 0) _exit(125);
+    }
+    if (in < 0) in = out = open("/dev/null", O_RDWR);
     dup2(in, 0);
     dup2(out, 1);
     dup2(stderrWrite_, 2);
-    CloseFrom(3);
+    // dup2 leaves the copy open across exec (no FD_CLOEXEC).
+    if (inherited >= 0 && dup2(inherited, keep) != keep) _exit(125);
+    CloseFrom3Except(keep);
     if (chdir(dir.c_str()) != 0) _exit(126);
     execv(binary.c_str(), argv.data());
     _exit(127);
@@ -219,8 +331,8 @@ void DoorProcess::Pump(double seconds) {
       // reading it.
       if (owners[i] == &stderrRead_) {
         CloseFd(stderrRead_);
-      } else if (owners[i] == &callerFd_ && (options_.stdio == Stdio::kSocket ||
-                                             options_.stdio == Stdio::kPipes)) {
+      } else if (owners[i] == &callerFd_ &&
+                 (callerOnSocket() || options_.stdio == Stdio::kPipes)) {
         CloseFd(callerFd_);
       } else if (fds[i].revents & (POLLHUP | POLLERR)) {
         // A pty master whose slave is gone: nothing more will come.
@@ -292,7 +404,7 @@ void DoorProcess::SendCaller(const std::string& bytes) {
     int fd = callerWrite_ >= 0 ? callerWrite_ : callerFd_;
     if (fd < 0) return;
     ssize_t n =
-        options_.stdio == Stdio::kSocket
+        callerOnSocket()
             ? send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)
             : write(fd, bytes.data() + sent, bytes.size() - sent);
     if (n > 0) {
@@ -339,6 +451,53 @@ void DoorProcess::StopReadingCaller() {
   }
   if (callerFd_ >= 0) shutdown(callerFd_, SHUT_RD);
   readCaller_ = false;  // reading would see the end and close the socket
+}
+
+void DoorProcess::ResetCaller() {
+  Drain();
+  if (callerFd_ < 0) return;
+  linger reset = {1, 0};
+  setsockopt(callerFd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  CloseFd(callerFd_);
+}
+
+bool DoorProcess::BoardCopyStillOpen() {
+  boardCopyFailure_.clear();
+  auto fail = [this](const std::string& why) {
+    boardCopyFailure_ = why;
+    return false;
+  };
+  if (!options_.inheritedSocket || boardCopy_ < 0) {
+    return fail("the door was not started with an inherited socket");
+  }
+  ReapIfExited();
+  if (running()) return fail("the door is still running");
+  Drain();  // the door's last bytes belong to caller()
+  if (callerFd_ < 0) {
+    return fail("the caller's end is closed (hung up, or it saw the end "
+                "of the connection)");
+  }
+  const std::string toCaller = "\x02" "board to caller\x03";
+  const std::string toBoard = "\x02" "caller to board\x03";
+  std::string before;
+  if (!SendAll(boardCopy_, toCaller)) {
+    return fail(std::string("the board's copy cannot send: ") +
+                std::strerror(errno));
+  }
+  std::string why = ReadUntil(callerFd_, toCaller, before);
+  if (!why.empty()) return fail("board to caller: " + why);
+  caller_ += before;
+  if (!SendAll(callerFd_, toBoard)) {
+    return fail(std::string("the caller cannot send: ") +
+                std::strerror(errno));
+  }
+  why = ReadUntil(boardCopy_, toBoard, before);  // keys left unread skipped
+  if (!why.empty()) return fail("caller to board: " + why);
+  return true;
+}
+
+int DoorProcess::BoardCopyFlags() const {
+  return boardCopy_ >= 0 ? fcntl(boardCopy_, F_GETFL) : -1;
 }
 
 void DoorProcess::Signal(int sig) {

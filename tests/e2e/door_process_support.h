@@ -1,8 +1,10 @@
 // Runs the built door as a board would: in its own directory, with a
 // pseudo-terminal as the sysop's console (its controlling terminal) and the
 // caller on a socket pair, a pseudo-terminal on standard input and output,
-// or a pseudo-terminal the door opens itself. Every read has a deadline; the
-// door is killed when the DoorProcess goes away.
+// a pseudo-terminal the door opens itself, or a TCP connection the door
+// inherits as a descriptor of its own (as a DOOR32.SYS board starts it).
+// Every read has a deadline; the door is killed when the DoorProcess goes
+// away.
 #pragma once
 
 #include <sys/types.h>
@@ -35,6 +37,17 @@ struct LaunchOptions {
   // A signal that is already pending, and blocked, when the door starts (a
   // board's hang-up that came the moment it started the door); 0 for none.
   int pendingSignal = 0;
+  // The caller is a loopback TCP connection the door inherits on
+  // descriptor `inheritedFd` (3 or more), as a DOOR32.SYS board with comm
+  // type 2 hands it over (TCP_NODELAY on, as telnet servers set their
+  // connections). Standard input and output are then /dev/null,
+  // whatever `stdio` says, and `devicePty` is not made. The test's end of
+  // the connection is the caller (caller(), SendCaller, HangUpCaller, ...);
+  // the harness also keeps the board's own copy of the door's end, open
+  // all along, so that BoardCopyStillOpen can tell afterwards whether the
+  // door left the connection up.
+  bool inheritedSocket = false;
+  int inheritedFd = 5;
 };
 
 class DoorProcess {
@@ -78,7 +91,13 @@ class DoorProcess {
   void HangUpConsole();
   // The caller's side stops reading (a socket shut for reading, the pipe
   // from the door closed): the door's next write to it fails with EPIPE.
+  // Over an inherited TCP connection nothing fails: the caller's end only
+  // stops being read, and the door's writes stall once the buffers fill.
   void StopReadingCaller();
+  // The caller's end of an inherited TCP connection is closed with a
+  // reset instead of an end of file: the door's next read or write fails
+  // with ECONNRESET or EPIPE. The board's copy is then gone too.
+  void ResetCaller();
   void Signal(int sig);
 
   // Waits for the door to end. Returns its exit status, 128 + the signal
@@ -93,6 +112,23 @@ class DoorProcess {
   // full pipe while the test waits).
   void Pause(double seconds);
 
+  // With inheritedSocket, once the door has ended: true when the board's
+  // copy and the caller's end still carry bytes both ways, so the door
+  // closed its copy without shutting the connection down. A marker goes
+  // from the board's copy to the caller and another back; what the door
+  // wrote before is first taken into caller(), keys the door never read
+  // are skipped on the board's side, and neither marker lands in caller().
+  // False, with boardCopyFailure() saying why, when the connection has
+  // ended, a marker does not arrive within two seconds, or the door is
+  // still running.
+  bool BoardCopyStillOpen();
+  const std::string& boardCopyFailure() const { return boardCopyFailure_; }
+  // The file status flags (F_GETFL) of the board's copy now, -1 when there
+  // is none, and as they were at Start. The door shares one open file
+  // with the board, so it must give O_NONBLOCK back as it found it.
+  int BoardCopyFlags() const;
+  int boardCopyFlagsAtStart() const { return boardCopyFlagsBefore_; }
+
   // The console's and the caller's terminal settings now and at Start.
   bool ConsoleSettings(termios& now) const;
   const termios& consoleSettingsAtStart() const { return consoleBefore_; }
@@ -105,6 +141,11 @@ class DoorProcess {
   void ReapIfExited();
   size_t WaitFor(bool console, const std::string& needle, double seconds,
                  size_t from);
+  // The caller's line is a socket (send, an end of file closes it).
+  bool callerOnSocket() const {
+    return options_.inheritedSocket || options_.stdio == Stdio::kSocket;
+  }
+  void ConnectInherited();
 
   LaunchOptions options_;
   pid_t pid_ = -1;
@@ -119,6 +160,9 @@ class DoorProcess {
   int childOut_ = -1;
   int callerSlave_ = -1;  // the pty slave given to the door (kept open)
   int childStdio_ = -1;   // the door's end of a socket pair
+  int boardCopy_ = -1;    // the door's end of an inherited connection
+  int boardCopyFlagsBefore_ = -1;
+  std::string boardCopyFailure_;
   int stderrRead_ = -1, stderrWrite_ = -1;
   bool readCaller_ = true;
   std::string devicePath_;
