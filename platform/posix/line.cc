@@ -396,6 +396,12 @@ bool PosixLine::WriteNow(std::string_view bytes) {
   return true;
 }
 
+void PosixLine::DropDtr() {
+  if (in_ < 0 || !modemLines_) return;
+  int dtr = TIOCM_DTR;
+  ioctl(in_, TIOCMBIC, &dtr);
+}
+
 bool PosixLine::Carrier() {
   if (in_ < 0 || hungUp_) return false;
   if (modemLines_) {

@@ -69,6 +69,9 @@ class PosixLine : public LineDevice {
   bool OpenDevice(const std::string& path, bool rtsCts) override;
   bool OpenInherited(int fd, Inherited kind, bool rtsCts) override;
   std::string OpenFailure() const override { return openFailure_; }
+  // Clears DTR on a serial device with modem lines (TIOCMBIC), so that the
+  // modem hangs up before the line is closed.
+  void DropDtr() override;
   void Close() override;
   // Bytes taken by Drain first, then what the line has ready.
   int Read(unsigned char* buffer, int max) override;
