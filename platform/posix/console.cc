@@ -297,6 +297,13 @@ bool PosixConsole::ReadLine(std::string_view prompt, std::string& line) {
 
 void PosixConsole::WriteNoticeEverywhere(std::string_view text) {
   WriteNotice(text);
+  // Standard error too, unless that is where WriteNotice just wrote, or the
+  // very terminal of the console.
+  if (!Present() || outputGone_ || IsSameTerminal(noticeFd_)) return;
+  std::string out;
+  ConsoleTranslator plain;
+  plain.Feed(text, out);
+  WriteAll(noticeFd_, out);
 }
 
 void PosixConsole::StandAsideForStdio() {

@@ -1,0 +1,175 @@
+// Boards of today: DOOR32.SYS, the caller's telnet connection handed over
+// as an inherited descriptor, and callers on UTF-8 terminals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/cp437_support.h"
+#include "tests/e2e/visit_support.h"
+#include "tests/support/screen_model.h"
+
+namespace quentar::test {
+namespace {
+
+constexpr size_t kNotFound = std::string::npos;
+constexpr int kHandle = 5;
+
+const std::string kGreeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+
+// A DOOR32.SYS as a board writes it: comm type, handle, speed, board,
+// record, real name, handle (alias), security, minutes, emulation, node.
+std::string Door32Sys(int comm, int handle) {
+  std::vector<std::string> lines = {
+      std::to_string(comm), std::to_string(handle), "115200", "Harbour BBS",
+      "1", "Ada Lovelace", "countess", "100", "30", "1", "1"};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The caller's stream without the telnet commands in it (IAC IAC stays
+// one 0xFF): what the client shows.
+std::string WithoutTelnet(const std::string& stream) {
+  std::string out;
+  for (size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] != '\xFF') {
+      out += stream[i];
+    } else if (i + 1 < stream.size() && stream[i + 1] == '\xFF') {
+      out += '\xFF';
+      ++i;
+    } else {
+      i += 2;  // IAC, a verb and an option
+    }
+  }
+  return out;
+}
+
+void ExpectBoard(const ScreenModel& s) {
+  EXPECT_EQ(s.Text(1, 13, 1), "0");
+  EXPECT_EQ(s.Text(7, 2, 17),
+            "\xda\xc4GAMES\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xbf");
+  EXPECT_EQ(s.Text(8, 2, 17), "\xb3Played:      1 \xb3");
+  EXPECT_EQ(s.Text(17, 3, 4), "(24)");
+  EXPECT_EQ(s.Text(21, 8, 13), "QUENTAR  v1.2");
+  EXPECT_EQ(s.At(21, 8).fg, 5);
+  EXPECT_EQ(s.Text(24, 2, 27), " SPACE/ENTER = Draw Card(s)");
+}
+
+class Door32 : public DoorTest {
+ protected:
+  void LaunchOnTelnet(int handle = kHandle) {
+    ConfigFile config;
+    config.dropfile = "DOOR32.SYS";
+    config.useFossil = "N";  // the dropfile's socket counts, not line 9
+    WriteFiles(config, Door32Sys(2, handle));
+    LaunchOptions options;
+    options.inheritedSocket = true;
+    options.inheritedFd = kHandle;
+    Launch(options);
+  }
+};
+
+// A whole visit as a board runs it: the door greets the telnet client,
+// answers its negotiation, takes CR NUL as Enter, plays, says goodbye, and
+// leaves the connection to the board.
+TEST_F(Door32, AWholeVisitOverTelnetLeavesTheConnectionToTheBoard) {
+  LaunchOnTelnet();
+  size_t at = door.WaitForCaller(kTitleQuestion, 10);
+  ASSERT_NE(at, kNotFound) << door.errors();
+  EXPECT_EQ(door.caller().substr(0, kGreeting.size()), kGreeting);
+  // A client's answers: yes to the door's echo and go-aheads, and an offer
+  // of its window size, which the door refuses (DONT NAWS).
+  door.SendCaller("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03\xFF\xFB\x1F");
+  ASSERT_NE(door.WaitForCaller("\xFF\xFE\x1F", 10, at), kNotFound);
+
+  at = Answer("3", kBoardEnd, at);
+  ASSERT_NE(at, kNotFound);
+  ScreenModel board;
+  board.Feed(WithoutTelnet(door.caller().substr(0, at)));
+  ExpectBoard(board);
+
+  // Enter as a telnet client sends it: CR NUL. One draw of three.
+  door.Pause(0.05);
+  door.SendCaller(std::string("\r\0", 2));
+  at = door.WaitForCaller("\x1b[31m21\x1b[34m)", 10, at);
+  ASSERT_NE(at, kNotFound) << "no draw after CR NUL";
+
+  at = Answer("Q", kPlayAgain, at);
+  ASSERT_NE(at, kNotFound);
+  at = Answer("n", kHighScoreOffer, at);
+  ASSERT_NE(at, kNotFound);
+  door.Pause(0.05);
+  door.SendCaller("n");
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 0) << DescribeStatus(status) << door.errors();
+  EXPECT_NE(door.caller().find("Thank you for playing", at), kNotFound);
+  EXPECT_TRUE(door.BoardCopyStillOpen()) << door.boardCopyFailure();
+  std::vector<StoredRecord> saved = DecodeUserFile(dir.Read("QUENTAR.USR"));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].name, Pad("countess", 50));
+}
+
+// The caller hangs up in the middle of a game: the player is saved and the
+// door ends through the goodbye.
+TEST_F(Door32, AHangUpOverTelnetSavesThePlayer) {
+  LaunchOnTelnet();
+  size_t at = door.WaitForCaller(kTitleQuestion, 10);
+  ASSERT_NE(at, kNotFound);
+  at = Answer("3", kBoardEnd, at);
+  ASSERT_NE(at, kNotFound);
+  door.HangUpCaller();
+  int status = door.Wait(5);
+  ASSERT_EQ(status, 0) << DescribeStatus(status);
+  std::vector<StoredRecord> saved = DecodeUserFile(dir.Read("QUENTAR.USR"));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].gamesPlayed, 1);
+  EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up\r\n"), kNotFound);
+}
+
+// A handle that is not the caller's connection is refused on the console
+// and on standard error, naming the handle; nothing is saved.
+TEST_F(Door32, AHandleThatIsNoConnectionIsRefused) {
+  LaunchOnTelnet(9);
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 1) << DescribeStatus(status);
+  const std::string notice =
+      "DOOR32.SYS hands the caller over as the socket handle 9, which cannot "
+      "be used: descriptor 9 is not open";
+  EXPECT_NE(door.errors().find(notice), kNotFound) << door.errors();
+  EXPECT_NE(door.ConsoleCp437().find(notice), kNotFound);
+  EXPECT_EQ(WithoutTelnet(door.caller()), "");
+  EXPECT_EQ(dir.Read("QUENTAR.USR"), "");
+}
+
+// With /U the caller's terminal speaks UTF-8: the stream decodes cleanly,
+// and read as UTF-8 the board is right, suits and frames included.
+TEST_F(Door32, AUtf8CallerReadsTheBoardRight) {
+  WriteFiles(ConfigFile(), DoorSys().Text());
+  Launch({}, {"quentar.cfg", "/U"});
+  size_t at = door.WaitForCaller(kTitleQuestion, 10);
+  ASSERT_NE(at, kNotFound) << door.errors();
+  at = Answer("3", Cp437ToUtf8(kBoardEnd), at);
+  ASSERT_NE(at, kNotFound);
+  const std::string stream = door.caller().substr(0, at);
+  // Every byte above 127 belongs to a whole UTF-8 character.
+  for (size_t i = 0; i < stream.size();) {
+    unsigned char lead = static_cast<unsigned char>(stream[i]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    ASSERT_TRUE(lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4)) << i;
+    for (size_t k = 1; k < length; ++k) {
+      ASSERT_EQ(static_cast<unsigned char>(stream[i + k]) & 0xC0, 0x80) << i;
+    }
+    i += length;
+  }
+  EXPECT_NE(stream.find("\x1b[2J\x1b[H"), kNotFound) << "a clear homes";
+  EXPECT_NE(stream.find("\xE2\x99"), kNotFound) << "the suits as glyphs";
+  ScreenModel board;
+  board.Feed(Utf8ToCp437(stream));
+  ExpectBoard(board);
+  door.HangUpCaller();
+  door.Wait(5);
+}
+
+}  // namespace
+}  // namespace quentar::test
