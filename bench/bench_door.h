@@ -81,6 +81,14 @@ class Scratch {
                            "1",     "01-01-2026", "3600", "60", "GR"};
     for (const char* l : lines) drop += std::string(l) + "\r\n";
     Write("DOOR.SYS", drop);
+    // The same caller as a board of today hands it over: the connection as
+    // descriptor kTelnetHandle, its client speaking telnet.
+    Write("telnet.cfg",
+          "Bench BBS\r\n\r\nDOOR32.SYS\r\nQUENTAR.ANS\r\nQUENTAR.ASC\r\n"
+          "9999\r\n1\r\n0\r\nN\r\nY\r\n\r\n30\r\n");
+    Write("DOOR32.SYS",
+          "2\r\n5\r\n38400\r\nBench BBS\r\n1\r\nBench Player\r\n"
+          "Bench Player\r\n100\r\n60\r\n1\r\n1\r\n");
   }
   ~Scratch() {
     nftw(
@@ -99,13 +107,18 @@ class Scratch {
   std::string path_;
 };
 
+// The descriptor a telnet caller is handed over on (see Scratch).
+constexpr int kTelnetHandle = 5;
+
 class Door {
  public:
   // Starts `binary quentar.cfg` in `dir`, under `wrapper` (a tracer and its
   // options, run from PATH) when one is given. startedAt is taken just
   // before the fork.
+  // With `telnet`, the caller's end is handed over as kTelnetHandle with
+  // telnet.cfg, instead of on standard input and output.
   Door(const std::string& binary, const std::string& dir,
-       const std::vector<std::string>& wrapper = {}) {
+       const std::vector<std::string>& wrapper = {}, bool telnet = false) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -117,7 +130,7 @@ class Door {
     fcntl(consoleMaster_, F_SETFL, O_NONBLOCK);
     std::vector<std::string> command = wrapper;
     command.push_back(binary);
-    command.push_back("quentar.cfg");
+    command.push_back(telnet ? "telnet.cfg" : "quentar.cfg");
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -127,11 +140,19 @@ class Door {
       signal(SIGPIPE, SIG_DFL);
       setsid();
       ioctl(consoleSlave_, TIOCSCTTY, 0);
-      dup2(pair[1], 0);
-      dup2(pair[1], 1);
-      int null = open("/dev/null", O_WRONLY);
+      int null = open("/dev/null", O_RDWR);
+      if (telnet) {
+        dup2(pair[1], kTelnetHandle);
+        dup2(null, 0);
+        dup2(null, 1);
+      } else {
+        dup2(pair[1], 0);
+        dup2(pair[1], 1);
+      }
       dup2(null, 2);
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (!telnet || fd != kTelnetHandle) close(fd);
+      }
       if (chdir(dir.c_str()) != 0) _exit(126);
       execvp(argv[0], argv.data());
       _exit(127);

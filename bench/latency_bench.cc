@@ -1,17 +1,20 @@
 // Key to response: the caller presses R and the door redraws the whole
 // board; the time runs from sending the key to the last byte of the redraw
-// (the key help "Draw Card(s)"). Targets: median 1 ms, 99th percentile 5 ms.
+// (the key help "Draw Card(s)"). Targets: median 1 ms, 99th percentile 5 ms,
+// on the board's standard input and output and through the telnet filter
+// of an inherited connection alike.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "bench/bench_door.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Measure(int keys, bool telnet) {
   using namespace quentar::bench;
-  int keys = argc > 1 ? std::atoi(argv[1]) : 1000;
   Scratch dir;
-  Door door(QUENTAR_BINARY, dir.path());
+  Door door(QUENTAR_BINARY, dir.path(), {}, telnet);
   if (!ReachBoard(door)) return 1;
   door.Idle(0.05);
   std::vector<double> ms;
@@ -36,11 +39,20 @@ int main(int argc, char** argv) {
   }
   double cpu = ProcessorSeconds(door.pid()) - cpuBefore;
   std::printf(
-      "latency: %d redraws, key to last byte: median %.3f ms, p99 %.3f ms "
+      "latency%s: %d redraws, key to last byte: median %.3f ms, p99 %.3f ms "
       "(targets 1 ms / 5 ms); door processor time %.3f ms per key",
-      keys, Quantile(ms, 0.5), Quantile(ms, 0.99), cpu * 1000 / keys);
+      telnet ? " (telnet)" : "", keys, Quantile(ms, 0.5), Quantile(ms, 0.99),
+      cpu * 1000 / keys);
   if (resent > 0) std::printf("; %d keys resent", resent);
   std::printf("\n");
   door.HangUpAndWait();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int keys = argc > 1 ? std::atoi(argv[1]) : 1000;
+  if (int failed = Measure(keys, false)) return failed;
+  return Measure(keys, true);
 }
