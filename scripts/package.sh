@@ -65,6 +65,16 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags="$(dpkg-buildflags --get CPPFLAGS)"
 cxxflags="$(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
+# Started afresh, but only a directory that holds a CMake build (or nothing)
+# is ever emptied.
+if [ -n "$(ls -A "$build_dir")" ] && [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  echo "$build_dir is not a build directory: not emptying it" >&2
+  exit 1
+fi
+case "$root/" in
+  "$build_dir"/*) echo "$build_dir holds the source: not emptying it" >&2
+                  exit 1 ;;
+esac
 rm -rf "$build_dir"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=None \
   -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF -DQUENTAR_FUZZ=OFF \
