@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing the door needs (CMake, g++ and clang++,
 # clang-tidy, make, GoogleTest and GoogleMock, pkg-config, Python 3 for the
-# board-like tests) with apt-get, and only what is missing. Does nothing when
-# everything is there.
+# board-like tests; dpkg-dev and lintian for the Debian package and its test)
+# with apt-get, and only what is missing. Does nothing when everything is
+# there.
 set -euo pipefail
 
 missing=()
@@ -16,6 +17,11 @@ have_command clang-tidy || missing+=(clang-tidy)
 have_command make || missing+=(make)
 have_command pkg-config || missing+=(pkg-config)
 have_command python3 || missing+=(python3)
+# The Debian package, on Debian-like systems only.
+if have_command dpkg-deb; then
+  have_command dpkg-buildflags || missing+=(dpkg-dev)
+  have_command lintian || missing+=(lintian)
+fi
 if have_command dpkg-query; then
   have_package libgtest-dev || missing+=(libgtest-dev)
   have_package libgmock-dev || missing+=(libgmock-dev)
