@@ -1,11 +1,16 @@
 // quentar CONFIGFILE [/L] [/U]: one caller's visit, started by the board in
 // the door's directory. Exit status 0 after the goodbye, 1 for a start-up
 // refusal, 2 after an unexpected error. "--help" (or "-h") and "--version"
-// as the first argument only print and exit 0.
+// as the first argument only print and exit 0; "--players", "--remove" and
+// "--new-season" are the sysop's commands for the players (admin/).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
+#include "admin/players.h"
 #include "session/door.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/console.h"
@@ -73,6 +78,16 @@ int main(int argc, char** argv) {
   int infoStatus = 0;
   if (AnswerInfoRequest(argc, argv, &infoStatus)) return infoStatus;
   using namespace quentar;
+  // The sysop's commands for the players run no visit.
+  if (argc > 1 && IsPlayerCommand(argv[1])) {
+    PosixClock clock;
+    PosixFileSystem files;
+    Platform io;
+    io.clock = &clock;
+    io.files = &files;
+    return RunPlayerCommand(argc, argv, io, std::cin, std::cout, std::cerr,
+                            isatty(0) != 0);
+  }
   // Before anything else: a board's hang-up in the first moments must end
   // the visit as a hang-up, never kill the door.
   HangUpSignals signals;

@@ -12,7 +12,7 @@ out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 status=0
 ls text/*.cc platform/posix/*.cc session/*.cc session/serial/*.cc game/*.cc \
-  render/*.cc records/*.cc visit/*.cc main.cc |
+  render/*.cc records/*.cc visit/*.cc admin/*.cc main.cc |
   xargs -P"$(nproc)" -n1 clang-tidy -p "$dir" --quiet >"$out" 2>&1 || status=$?
 grep -v 'warnings\? generated\.$' "$out" || true
 if [ "$status" -ne 0 ]; then

@@ -1,0 +1,503 @@
+#include "admin/players.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records/bulletins.h"
+#include "records/user_record.h"
+#include "session/config.h"
+#include "session/door.h"
+#include "session/errors.h"
+#include "text/cp437.h"
+#include "text/printable.h"
+#include "text/trim.h"
+
+namespace quentar {
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr size_t kConfigLines = 12;
+
+const char* const kLocked =
+    "QUENTAR.USR is locked by another program; try again.\n";
+const char* const kNothingChanged = "Nothing was changed.\n";
+
+// A command that ends before it is done: the status and what `err` is told
+// (whole lines). Thrown where the reason is found and caught only in
+// RunPlayerCommand, so every way out prints its message once.
+struct Stop {
+  int status;
+  std::string message;
+};
+
+[[noreturn]] void Refuse(std::string message) {
+  throw Stop{kExitRefused, std::move(message)};
+}
+
+enum class Kind { kList, kRemove, kNewSeason };
+
+struct Command {
+  Kind kind = Kind::kList;
+  std::string configPath;
+  std::string name;  // --remove: as typed, UTF-8
+  bool all = false;
+  bool yes = false;
+};
+
+bool ParseArguments(int argc, const char* const* argv, Command& command) {
+  if (argc < 3) return false;
+  const std::string_view verb = argv[1];
+  command.configPath = argv[2];
+  const std::vector<std::string_view> rest(argv + 3, argv + argc);
+  // An optional switch as the only word after the configuration.
+  auto optional = [&](std::string_view name, bool& set) {
+    set = rest.size() == 1 && rest[0] == name;
+    return rest.empty() || set;
+  };
+  if (verb == "--players") {
+    command.kind = Kind::kList;
+    return optional("--all", command.all);
+  }
+  if (verb == "--new-season") {
+    command.kind = Kind::kNewSeason;
+    return optional("--yes", command.yes);
+  }
+  if (verb == "--remove" && rest.size() == 1) {
+    command.kind = Kind::kRemove;
+    command.name = rest[0];
+    return true;
+  }
+  return false;
+}
+
+std::string Count(int64_t n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// CP437 text (from the user file, or a name converted from the command
+// line) as a UTF-8 terminal shows it, without a byte it would act on.
+std::string ForTerminal(std::string_view cp437) {
+  std::string out;
+  for (char c : PrintableText(cp437)) {
+    out += Cp437Glyph(static_cast<unsigned char>(c));
+  }
+  return out;
+}
+
+// What the file system says failed, or what the code means.
+std::string Failure(FileSystem& files, ErrorCode code) {
+  std::string text = files.TakeFailure();
+  return text.empty() ? ErrorMeaning(code) : text;
+}
+
+// The twelve lines as a visit reads them; but a missing or short file is
+// the sysop's to mend, not an error to log.
+void ReadConfiguration(Door& door, const std::string& path) {
+  FileSystem& files = *door.io.files;
+  if (!files.Exists(path)) {
+    Refuse("The configuration file " + path + " does not exist.\n");
+  }
+  std::vector<std::string> lines;
+  (void)files.TakeFailure();
+  if (ErrorCode c = files.ReadLines(path, kConfigLines, lines)) {
+    throw Stop{kExitError, "Reading the configuration file " + path +
+                               " failed: " + Failure(files, c) + "\n"};
+  }
+  if (lines.size() < kConfigLines) {
+    Refuse("The configuration file " + path + " has " +
+           Count(static_cast<int64_t>(lines.size()), "line") +
+           "; it needs 12 (empty lines count).\n");
+  }
+  ParseConfig(lines, door.config);
+}
+
+// A change ends with both bulletins written: a bulletin line that would
+// overwrite one of the door's own files is refused as a visit refuses it,
+// and an empty one before the user file is touched rather than after.
+void CheckBulletinPaths(Door& door, const std::string& configPath) {
+  const Config& config = door.config;
+  const struct {
+    const char* what;
+    std::string path;
+  } own[] = {
+      {"the user file", kUserFileName},
+      {"the error log", kErrorLogName},
+      {"the visit log", kVisitLogName},
+      {"the configuration file", configPath},
+      {"the dropfile", config.dropfilePath},
+      {"the instructions", kInstructionsName},
+  };
+  const struct {
+    const char* which;
+    const std::string& path;
+  } bulletins[] = {{"ANSI bulletin (line 4)", config.ansiBulletinPath},
+                   {"plain bulletin (line 5)", config.plainBulletinPath}};
+  for (const auto& bulletin : bulletins) {
+    if (bulletin.path.empty()) {
+      Refuse(std::string("The ") + bulletin.which +
+             " is empty: the configuration gives it no path.\n");
+    }
+    for (const auto& file : own) {
+      if (file.path.empty() ||
+          !door.io.files->SameFile(bulletin.path, file.path)) {
+        continue;
+      }
+      Refuse(std::string("The ") + bulletin.which + " " + bulletin.path +
+             " is " + file.what + " " + file.path +
+             "!\nGive each bulletin a file of its own.\n");
+    }
+  }
+}
+
+// The user file as one pass read it, checked as the check-in checks it.
+struct UserFileImage {
+  std::vector<std::string> records;  // 75 bytes each, in file order
+  std::string damage;                // what is wrong; empty when whole
+};
+
+ErrorCode ReadImage(UserFilePass& pass, UserFileImage& image) {
+  image = UserFileImage{};
+  int64_t length = 0;
+  if (ErrorCode c = pass.file->Length(length)) return c;
+  const auto size = static_cast<int64_t>(kRecordSize);
+  if (length % size != 0) {
+    image.damage = "QUENTAR.USR is damaged: its " + Count(length, "byte") +
+                   " are not whole 75-byte records (" +
+                   Count(length / size, "record") + " and " +
+                   Count(length % size, "byte") + " more).\n";
+    return 0;
+  }
+  int64_t stoppedAt = 0;
+  return ScanRecords(
+      pass,
+      [&](int64_t k, std::string_view bytes) {
+        const std::string_view date = bytes.substr(kDateOffset, kDateSize);
+        long days = 0;
+        if (!DaysBetween(date, date, days)) {
+          image.damage = "QUENTAR.USR is damaged: record " + std::to_string(k) +
+                         " is dated \"" + ForTerminal(date) +
+                         "\", not MM-DD-YYYY.\n";
+          return true;
+        }
+        image.records.emplace_back(bytes);
+        return false;
+      },
+      stoppedAt);
+}
+
+void RefuseDamage(const UserFileImage& image, bool change) {
+  if (image.damage.empty()) return;
+  Refuse(image.damage + (change ? kNothingChanged : ""));
+}
+
+// One pass over the user file under the handler's retries: a lock that
+// outlasts them refuses the command, any other failure ends it (status 2).
+void RunPass(Door& door, Handler handler,
+             const std::function<ErrorCode()>& step) {
+  try {
+    Guard(door, handler, step);
+  } catch (const VisitEnd& end) {
+    if (end.code == kErrPermission) {
+      // The same code stands for a file the door may not open: say so when
+      // the file system told more than the code.
+      std::string why;
+      if (!end.failure.empty() && end.failure != ErrorMeaning(end.code)) {
+        why = "(" + end.failure + ")\n";
+      }
+      Refuse(kLocked + why);
+    }
+    throw Stop{kExitError,
+               "Unexpected error with QUENTAR.USR: " + end.failure + "\n"};
+  }
+}
+
+UserFileImage ReadShared(Door& door) {
+  UserFileImage image;
+  RunPass(door, Handler::kCheckIn, [&]() -> ErrorCode {
+    UserFilePass pass;
+    if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+    return ReadImage(pass, image);
+  });
+  return image;
+}
+
+// After a change, as at the end of a visit.
+void RewriteBulletins(Door& door, std::ostream& out) {
+  try {
+    WriteBulletins(door);
+  } catch (const VisitEnd& end) {
+    throw Stop{kExitError,
+               "The bulletins were not rewritten: " + end.failure + "\n"};
+  }
+  out << "Bulletins rewritten: " << door.config.ansiBulletinPath << " and "
+      << door.config.plainBulletinPath << "\n";
+}
+
+// Columns of a table, each as wide as its widest cell, two blanks apart.
+struct Column {
+  const char* head;
+  bool right;  // numbers are aligned right
+};
+
+size_t Glyphs(std::string_view utf8) {
+  return static_cast<size_t>(std::count_if(
+      utf8.begin(), utf8.end(),
+      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string Table(const std::vector<Column>& columns,
+                  const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string> heads;
+  std::vector<size_t> width;
+  for (const Column& column : columns) {
+    heads.emplace_back(column.head);
+    width.push_back(Glyphs(column.head));
+  }
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      width[i] = std::max(width[i], Glyphs(row[i]));
+    }
+  }
+  std::string out;
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string text;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const std::string pad(width[i] - Glyphs(cells[i]), ' ');
+      if (i > 0) text += "  ";
+      text += columns[i].right ? pad + cells[i] : cells[i] + pad;
+    }
+    out += std::string(WithoutTrailing(text)) + "\n";
+  };
+  line(heads);
+  for (const auto& row : rows) line(row);
+  return out;
+}
+
+std::string PlayerTable(const std::vector<std::string>& records, bool all) {
+  struct Entry {
+    int64_t k;
+    UserRecord record;
+  };
+  std::vector<Entry> players, purged;
+  for (size_t i = 0; i < records.size(); ++i) {
+    Entry entry{static_cast<int64_t>(i) + 1, DecodeRecord(records[i])};
+    (entry.record.purged == 'Y' ? purged : players).push_back(entry);
+  }
+  // The bulletins' order (RankRecord): of equal scores the later record
+  // ranks higher.
+  std::sort(players.begin(), players.end(), [](const Entry& a, const Entry& b) {
+    if (a.record.totalScore != b.record.totalScore) {
+      return a.record.totalScore > b.record.totalScore;
+    }
+    return a.k > b.k;
+  });
+  std::vector<std::vector<std::string>> rows;
+  auto add = [&](const std::string& rank, const Entry& e) {
+    const UserRecord& r = e.record;
+    rows.push_back({rank, ForTerminal(WithoutTrailing(r.name)),
+                    std::to_string(r.totalScore), std::to_string(r.gamesPlayed),
+                    std::to_string(r.gamesWon), std::to_string(r.playsToday),
+                    ForTerminal(r.lastPlayed)});
+    if (all) rows.back().push_back(std::to_string(e.k));
+  };
+  for (size_t i = 0; i < players.size(); ++i) {
+    add(std::to_string(i + 1), players[i]);
+  }
+  if (all) {
+    for (const Entry& e : purged) add("purged", e);
+  }
+  if (rows.empty()) return "No players yet.\n";
+
+  std::vector<Column> columns = {
+      {"Rank", true}, {"Name", false}, {"Score", true},       {"Played", true},
+      {"Won", true},  {"Today", true}, {"Last played", false}};
+  if (all) columns.push_back({"Record", true});
+  std::string summary = Count(static_cast<int64_t>(players.size()), "player");
+  if (all) {
+    summary += ", " + Count(static_cast<int64_t>(purged.size()), "purged slot");
+  }
+  return Table(columns, rows) + summary + "\n";
+}
+
+int ListPlayers(Door& door, const Command& command, std::ostream& out) {
+  UserFileImage image = ReadShared(door);
+  RefuseDamage(image, false);
+  out << PlayerTable(image.records, command.all);
+  return kExitDone;
+}
+
+int RemovePlayer(Door& door, const std::string& key, const std::string& typed,
+                 std::ostream& out) {
+  struct Removed {
+    int64_t k;
+    std::string name;
+  };
+  // Kept across the retries of the pass: a record purged by a try that
+  // failed later does not match again.
+  std::vector<Removed> removed;
+  UserFileImage image;
+  RunPass(door, Handler::kSaving, [&]() -> ErrorCode {
+    UserFilePass pass;
+    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
+    if (ErrorCode c = ReadImage(pass, image)) return c;
+    if (!image.damage.empty()) return 0;
+    bool wrote = false;
+    for (size_t i = 0; i < image.records.size(); ++i) {
+      std::string& bytes = image.records[i];
+      if (!RecordMatchesKey(bytes, key)) continue;
+      bytes[kPurgedOffset] = 'Y';
+      const int64_t k = static_cast<int64_t>(i) + 1;
+      if (ErrorCode c = WriteRecord(pass, k, bytes)) return c;
+      removed.push_back({k, bytes.substr(0, kNameSize)});
+      wrote = true;
+    }
+    // On the disk before another node may read the slot as free.
+    return wrote ? pass.file->Sync() : 0;
+  });
+  RefuseDamage(image, true);
+  if (removed.empty()) {
+    Refuse("No player named \"" + ForTerminal(typed) +
+           "\" is in QUENTAR.USR. " + kNothingChanged);
+  }
+  for (const Removed& r : removed) {
+    out << "Removed player " << r.k << ": "
+        << ForTerminal(WithoutTrailing(r.name)) << "\n";
+  }
+  RewriteBulletins(door, out);
+  return kExitDone;
+}
+
+int64_t PlayersInUse(const UserFileImage& image) {
+  return std::count_if(
+      image.records.begin(), image.records.end(),
+      [](const std::string& bytes) { return bytes[kPurgedOffset] != 'Y'; });
+}
+
+bool IsYes(std::string_view answer) {
+  const size_t at = answer.find_first_not_of(" \t");
+  return at != std::string_view::npos &&
+         (answer[at] == 'y' || answer[at] == 'Y');
+}
+
+int StartNewSeason(Door& door, const Command& command, std::istream& in,
+                   std::ostream& out, bool interactive) {
+  if (!command.yes) {
+    if (!interactive) {
+      Refuse(
+          "A new season sets every player's scores to 0: without a terminal "
+          "to ask on, add --yes.\n" +
+          std::string(kNothingChanged));
+    }
+    // The question is asked with the file closed: no lock is held while
+    // the sysop thinks.
+    const UserFileImage image = ReadShared(door);
+    RefuseDamage(image, true);
+    out << "Start a new season for " << Count(PlayersInUse(image), "player")
+        << "? (y/N) " << std::flush;
+    std::string answer;
+    if (!std::getline(in, answer) || !IsYes(answer)) Refuse(kNothingChanged);
+  }
+  UserFileImage image;
+  RunPass(door, Handler::kSaving, [&]() -> ErrorCode {
+    UserFilePass pass;
+    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
+    if (ErrorCode c = ReadImage(pass, image)) return c;
+    if (!image.damage.empty()) return 0;
+    bool wrote = false;
+    for (size_t i = 0; i < image.records.size(); ++i) {
+      UserRecord r = DecodeRecord(image.records[i]);
+      r.totalScore = 0;
+      r.gamesPlayed = 0;
+      r.playsToday = 0;
+      r.gamesWon = 0;
+      const std::string reset = EncodeRecord(r);
+      if (reset == image.records[i]) continue;
+      if (ErrorCode c = WriteRecord(pass, static_cast<int64_t>(i) + 1, reset)) {
+        return c;
+      }
+      wrote = true;
+    }
+    return wrote ? pass.file->Sync() : 0;
+  });
+  RefuseDamage(image, true);
+  out << "New season: " << Count(PlayersInUse(image), "player") << " reset\n";
+  RewriteBulletins(door, out);
+  return kExitDone;
+}
+
+int Run(const Command& command, Platform& io, std::istream& in,
+        std::ostream& out, bool interactive) {
+  // --remove: the name as a visit would store it, CP437.
+  const std::string typed = Utf8ToCp437(command.name);
+  const std::string key = CallerKey(typed);
+  if (command.kind == Kind::kRemove && key.empty()) {
+    Refuse("Give the name of the player to remove.\n");
+  }
+  Door door;
+  door.io = io;
+  ReadConfiguration(door, command.configPath);
+  if (command.kind != Kind::kList) {
+    CheckBulletinPaths(door, command.configPath);
+  }
+  // Never create an empty user file in a directory that is not the door's.
+  if (!door.io.files->Exists(kUserFileName)) {
+    Refuse(
+        "There is no QUENTAR.USR here: run the command in the door's "
+        "directory.\n");
+  }
+  switch (command.kind) {
+    case Kind::kList:
+      return ListPlayers(door, command, out);
+    case Kind::kRemove:
+      return RemovePlayer(door, key, typed, out);
+    case Kind::kNewSeason:
+      return StartNewSeason(door, command, in, out, interactive);
+  }
+  return kExitError;
+}
+
+}  // namespace
+
+bool IsPlayerCommand(const char* arg) {
+  if (arg == nullptr) return false;
+  const std::string_view a = arg;
+  return a == "--players" || a == "--remove" || a == "--new-season";
+}
+
+std::string PlayerCommandUsage() {
+  return "usage: quentar --players CONFIG [--all]\n"
+         "       quentar --remove CONFIG NAME\n"
+         "       quentar --new-season CONFIG [--yes]\n";
+}
+
+int RunPlayerCommand(int argc, const char* const* argv, Platform& io,
+                     std::istream& in, std::ostream& out, std::ostream& err,
+                     bool interactive) {
+  try {
+    Command command;
+    if (!ParseArguments(argc, argv, command)) Refuse(PlayerCommandUsage());
+    return Run(command, io, in, out, interactive);
+  } catch (const Stop& stop) {
+    out.flush();
+    err << stop.message;
+    return stop.status;
+  } catch (const VisitEnd& end) {
+    out.flush();
+    err << "Unexpected error: " << end.failure << "\n";
+    return kExitError;
+  } catch (const std::exception& e) {
+    out.flush();
+    err << "Unexpected error: " << e.what() << "\n";
+    return kExitError;
+  }
+}
+
+}  // namespace quentar
