@@ -152,7 +152,7 @@ struct Visit {
 };
 
 // Bytes kept of a screen at most; a longer screen is not given back.
-inline constexpr size_t kMostScreenBytes = 64 * 1024;
+inline constexpr size_t kMostScreenBytes = size_t{64} * 1024;
 
 // Adds bytes sent to a screen to its record. A caller's screen starts again
 // at each "\e[2J" in them; the console's at each ClearLocalText.
