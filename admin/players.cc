@@ -125,17 +125,6 @@ void ReadConfiguration(Door& door, const std::string& path) {
 void CheckBulletinPaths(Door& door, const std::string& configPath) {
   const Config& config = door.config;
   const struct {
-    const char* what;
-    std::string path;
-  } own[] = {
-      {"the user file", kUserFileName},
-      {"the error log", kErrorLogName},
-      {"the visit log", kVisitLogName},
-      {"the configuration file", configPath},
-      {"the dropfile", config.dropfilePath},
-      {"the instructions", kInstructionsName},
-  };
-  const struct {
     const char* which;
     const std::string& path;
   } bulletins[] = {{"ANSI bulletin (line 4)", config.ansiBulletinPath},
@@ -145,16 +134,9 @@ void CheckBulletinPaths(Door& door, const std::string& configPath) {
       Refuse(std::string("The ") + bulletin.which +
              " is empty: the configuration gives it no path.\n");
     }
-    for (const auto& file : own) {
-      if (file.path.empty() ||
-          !door.io.files->SameFile(bulletin.path, file.path)) {
-        continue;
-      }
-      Refuse(std::string("The ") + bulletin.which + " " + bulletin.path +
-             " is " + file.what + " " + file.path +
-             "!\nGive each bulletin a file of its own.\n");
-    }
   }
+  std::string clash = BulletinOverADoorFile(door, configPath, "\n");
+  if (!clash.empty()) Refuse(clash);
 }
 
 // The user file as one pass read it, checked as the check-in checks it.

@@ -18,43 +18,6 @@ std::string_view TrimmedTail(std::string_view tail) {
   return tail.substr(0, tail.find('\r'));
 }
 
-// A bulletin path that names one of the door's own files (one slip in the
-// configuration) would turn that file into a bulletin at the end of every
-// visit: the user file, and every player with it, among them.
-void RefuseBulletinsOverTheDoorsFiles(Door& door, const std::string& path) {
-  const Config& config = door.config;
-  const struct {
-    const char* what;
-    std::string path;
-  } own[] = {
-      {"the user file", kUserFileName},
-      {"the error log", kErrorLogName},
-      {"the visit log", kVisitLogName},
-      {"the configuration file", path},
-      {"the dropfile", config.dropfilePath},
-      {"the instructions", kInstructionsName},
-  };
-  const struct {
-    const char* which;
-    const std::string& path;
-  } bulletins[] = {{"ANSI bulletin (line 4)", config.ansiBulletinPath},
-                   {"plain bulletin (line 5)", config.plainBulletinPath}};
-  for (const auto& bulletin : bulletins) {
-    if (bulletin.path.empty()) continue;
-    for (const auto& file : own) {
-      if (file.path.empty() ||
-          !door.io.files->SameFile(bulletin.path, file.path)) {
-        continue;
-      }
-      ShowNotice(door, std::string("The ") + bulletin.which + " " +
-                           bulletin.path + " is " + file.what + " " +
-                           file.path + "!\r\n" +
-                           "Give each bulletin a file of its own.\r\n");
-      EndVisitWith(EndCause::kRefused);
-    }
-  }
-}
-
 }  // namespace
 
 std::string ConfigPathFromTail(std::string_view tail) {
@@ -124,7 +87,48 @@ void ReadConfig(Door& door) {
                           " lines, 12 needed");
   });
   ParseConfig(lines, door.config);
-  RefuseBulletinsOverTheDoorsFiles(door, path);
+  // One slip in the configuration must not turn a file of the door into a
+  // bulletin at the end of every visit (the user file, with every player).
+  std::string clash = BulletinOverADoorFile(door, path, kLineEnd);
+  if (!clash.empty()) {
+    ShowNotice(door, clash);
+    EndVisitWith(EndCause::kRefused);
+  }
+}
+
+std::string BulletinOverADoorFile(Door& door, const std::string& configPath,
+                                  std::string_view lineEnd) {
+  const Config& config = door.config;
+  const struct {
+    const char* what;
+    std::string path;
+  } own[] = {
+      {"the user file", kUserFileName},
+      {"the error log", kErrorLogName},
+      {"the visit log", kVisitLogName},
+      {"the configuration file", configPath},
+      {"the dropfile", config.dropfilePath},
+      {"the instructions", kInstructionsName},
+  };
+  const struct {
+    const char* which;
+    const std::string& path;
+  } bulletins[] = {{"ANSI bulletin (line 4)", config.ansiBulletinPath},
+                   {"plain bulletin (line 5)", config.plainBulletinPath}};
+  for (const auto& bulletin : bulletins) {
+    if (bulletin.path.empty()) continue;
+    for (const auto& file : own) {
+      if (file.path.empty() ||
+          !door.io.files->SameFile(bulletin.path, file.path)) {
+        continue;
+      }
+      return std::string("The ") + bulletin.which + " " + bulletin.path +
+             " is " + file.what + " " + file.path + "!" +
+             std::string(lineEnd) + "Give each bulletin a file of its own." +
+             std::string(lineEnd);
+    }
+  }
+  return "";
 }
 
 }  // namespace quentar

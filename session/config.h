@@ -61,4 +61,12 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config);
 // like any other error, ends the visit with QUENTAR.ERR (status 2).
 void ReadConfig(Door& door);
 
+// The refusal of a bulletin path (line 4 or 5) that leads to one of the
+// door's own files (the user file, the error log, the visit log, the
+// configuration at configPath, the dropfile, PLAYER.DOC), its two lines
+// ended by `lineEnd`; empty when both bulletins have files of their own (an
+// empty path is no clash).
+std::string BulletinOverADoorFile(Door& door, const std::string& configPath,
+                                  std::string_view lineEnd);
+
 }  // namespace quentar
