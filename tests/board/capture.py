@@ -14,20 +14,27 @@ import tempfile
 import time
 
 
+def make_door_dir(player_doc, prefix):
+    """A door's directory for one caller, JOHN SMITH, on the board's
+    standard input and output: PLAYER.DOC, a DOOR.SYS and quentar.cfg."""
+    door_dir = tempfile.mkdtemp(prefix=prefix)
+    shutil.copy(player_doc, os.path.join(door_dir, "PLAYER.DOC"))
+    door_sys = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y",
+                "JOHN SMITH", "Somewhere", "555-0100", "555-0100", "X",
+                "100", "1", "12-22-2026", "3600", "60", "GR"]
+    with open(os.path.join(door_dir, "DOOR.SYS"), "w", newline="") as f:
+        f.write("\r\n".join(door_sys) + "\r\n")
+    with open(os.path.join(door_dir, "quentar.cfg"), "w", newline="") as f:
+        f.write("\r\n".join(["MY BOARD", "", "DOOR.SYS", "HIGHANSI.TXT",
+                             "HIGHPLAIN.TXT", "5", "1", "0", "Y", "N", "",
+                             "30"]) + "\r\n")
+    return door_dir
+
+
 def main():
     door, player_doc, out_title, out_board = sys.argv[1:5]
-    door_dir = tempfile.mkdtemp(prefix="quentar-capture-")
+    door_dir = make_door_dir(player_doc, "quentar-capture-")
     try:
-        shutil.copy(player_doc, os.path.join(door_dir, "PLAYER.DOC"))
-        door_sys = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y",
-                    "JOHN SMITH", "Somewhere", "555-0100", "555-0100", "X",
-                    "100", "1", "12-22-2026", "3600", "60", "GR"]
-        with open(os.path.join(door_dir, "DOOR.SYS"), "w", newline="") as f:
-            f.write("\r\n".join(door_sys) + "\r\n")
-        with open(os.path.join(door_dir, "quentar.cfg"), "w", newline="") as f:
-            f.write("\r\n".join(["MY BOARD", "", "DOOR.SYS", "HIGHANSI.TXT",
-                                 "HIGHPLAIN.TXT", "5", "1", "0", "Y", "N", "",
-                                 "30"]) + "\r\n")
         ours, theirs = socket.socketpair()
         proc = subprocess.Popen([os.path.abspath(door), "quentar.cfg"],
                                 cwd=door_dir, stdin=theirs, stdout=theirs,

@@ -16,9 +16,11 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import termios
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import capture  # noqa: E402  (the door's directory for the capture)
 
 # The glyphs a CP437 screen shows for the bytes 1 to 31 and 127.
 LOW_GLYPHS = ("☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼")
@@ -41,18 +43,8 @@ def to_cp437(text):
 
 def main():
     door, player_doc, out_console = sys.argv[1:4]
-    door_dir = tempfile.mkdtemp(prefix="quentar-console-")
+    door_dir = capture.make_door_dir(player_doc, "quentar-console-")
     try:
-        shutil.copy(player_doc, os.path.join(door_dir, "PLAYER.DOC"))
-        door_sys = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y",
-                    "JOHN SMITH", "Somewhere", "555-0100", "555-0100", "X",
-                    "100", "1", "12-22-2026", "3600", "60", "GR"]
-        with open(os.path.join(door_dir, "DOOR.SYS"), "w", newline="") as f:
-            f.write("\r\n".join(door_sys) + "\r\n")
-        with open(os.path.join(door_dir, "quentar.cfg"), "w", newline="") as f:
-            f.write("\r\n".join(["MY BOARD", "", "DOOR.SYS", "HIGHANSI.TXT",
-                                 "HIGHPLAIN.TXT", "5", "1", "0", "Y", "N", "",
-                                 "30"]) + "\r\n")
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")
         ours, theirs = socket.socketpair()
