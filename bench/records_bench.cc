@@ -11,6 +11,9 @@
 // tmpfs there is no disk behind it and the figure means nothing).
 #include <sys/vfs.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,6 +62,13 @@ void WriteUserFile(const TestDoor& t, long n) {
     bytes += quentar::EncodeRecord(r);
   }
   t.dir.Write(quentar::kUserFileName, bytes);
+  // On the disk before the visit starts, as a user file in use is: the
+  // save's own sync then costs what it costs on a board.
+  int fd = open(t.dir.File(quentar::kUserFileName).c_str(), O_RDONLY);
+  if (fd >= 0) {
+    fdatasync(fd);
+    close(fd);
+  }
 }
 
 // The kind of file system under `path`, as far as it matters here.
@@ -123,6 +133,12 @@ void Ends(TestDoor& t, const std::function<void()>& f) {
   if (t.Run(f) != quentar::kExitGoodbye) std::printf("  (unexpected end)\n");
 }
 
+// The bulletins and the goodbye return to the top of the visit, which ends
+// the program.
+void Finishes(TestDoor& t, const std::function<void()>& f) {
+  if (t.Run(f) != -1) std::printf("  (unexpected end)\n");
+}
+
 }  // namespace
 
 int main() {
@@ -143,7 +159,7 @@ int main() {
       t.door.player.totalScore += 30;
       // The ranking and bulletins alone, then the save with them again.
       double r =
-          Millis([&] { Ends(t, [&] {
+          Millis([&] { Finishes(t, [&] {
             quentar::WriteBulletins(t.door);
             quentar::FinishSession(t.door);
           }); });

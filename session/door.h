@@ -158,7 +158,8 @@ inline constexpr size_t kMostScreenBytes = size_t{64} * 1024;
 // at each "\e[2J" in them; the console's at each ClearLocalText.
 inline void RecordScreen(std::string& record, std::string_view bytes,
                          bool clearsAt2J) {
-  size_t clear = clearsAt2J ? bytes.rfind("\x1b[2J") : std::string_view::npos;
+  constexpr std::string_view kClear = "\x1b[2J";
+  size_t clear = clearsAt2J ? bytes.rfind(kClear) : std::string_view::npos;
   if (clear != std::string_view::npos) {
     record.assign(bytes.substr(clear));
     return;

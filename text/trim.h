@@ -9,7 +9,10 @@ namespace quentar {
 // default); empty when the text is nothing but padding.
 inline std::string_view WithoutTrailing(std::string_view text,
                                         std::string_view padding = " ") {
-  size_t end = text.find_last_not_of(padding);
+  // One padding byte (the usual blank) is a plain compare, not a search of
+  // the padding for every byte: the user file's passes trim every name.
+  size_t end = padding.size() == 1 ? text.find_last_not_of(padding[0])
+                                   : text.find_last_not_of(padding);
   return end == std::string_view::npos ? text.substr(0, 0)
                                        : text.substr(0, end + 1);
 }

@@ -161,7 +161,7 @@ void Transmit(Door& door, std::string_view text) {
     door.port.toCaller.Feed(text, translated);
     text = translated;
   }
-  if (door.port.telnet) {
+  if (door.port.telnet && text.find('\xFF') != std::string_view::npos) {
     escaped = TelnetFilter::Escape(text);
     text = escaped;
   }
