@@ -316,6 +316,32 @@ int ListPlayers(Door& door, const Command& command, std::ostream& out) {
   return kExitDone;
 }
 
+// One exclusive pass that writes back every record `change` changes (it is
+// given each record's number and bytes and says whether it changed them),
+// synced before the lock goes, so that no node reads a changed slot that is
+// not on the disk. Nothing is written to a damaged file: the image says
+// what is wrong.
+using RecordChange = std::function<bool(int64_t k, std::string& bytes)>;
+
+UserFileImage ChangeRecords(Door& door, const RecordChange& change) {
+  UserFileImage image;
+  RunPass(door, Handler::kSaving, [&]() -> ErrorCode {
+    UserFilePass pass;
+    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
+    if (ErrorCode c = ReadImage(pass, image)) return c;
+    if (!image.damage.empty()) return 0;
+    bool wrote = false;
+    for (size_t i = 0; i < image.records.size(); ++i) {
+      const int64_t k = static_cast<int64_t>(i) + 1;
+      if (!change(k, image.records[i])) continue;
+      if (ErrorCode c = WriteRecord(pass, k, image.records[i])) return c;
+      wrote = true;
+    }
+    return wrote ? pass.file->Sync() : 0;
+  });
+  return image;
+}
+
 int RemovePlayer(Door& door, const std::string& key, const std::string& typed,
                  std::ostream& out) {
   struct Removed {
@@ -325,25 +351,13 @@ int RemovePlayer(Door& door, const std::string& key, const std::string& typed,
   // Kept across the retries of the pass: a record purged by a try that
   // failed later does not match again.
   std::vector<Removed> removed;
-  UserFileImage image;
-  RunPass(door, Handler::kSaving, [&]() -> ErrorCode {
-    UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
-    if (ErrorCode c = ReadImage(pass, image)) return c;
-    if (!image.damage.empty()) return 0;
-    bool wrote = false;
-    for (size_t i = 0; i < image.records.size(); ++i) {
-      std::string& bytes = image.records[i];
-      if (!RecordMatchesKey(bytes, key)) continue;
-      bytes[kPurgedOffset] = 'Y';
-      const int64_t k = static_cast<int64_t>(i) + 1;
-      if (ErrorCode c = WriteRecord(pass, k, bytes)) return c;
-      removed.push_back({k, bytes.substr(0, kNameSize)});
-      wrote = true;
-    }
-    // On the disk before another node may read the slot as free.
-    return wrote ? pass.file->Sync() : 0;
-  });
+  UserFileImage image =
+      ChangeRecords(door, [&](int64_t k, std::string& bytes) {
+        if (!RecordMatchesKey(bytes, key)) return false;
+        bytes[kPurgedOffset] = 'Y';
+        removed.push_back({k, bytes.substr(0, kNameSize)});
+        return true;
+      });
   RefuseDamage(image, true);
   if (removed.empty()) {
     Refuse("No player named \"" + ForTerminal(typed) +
@@ -387,27 +401,16 @@ int StartNewSeason(Door& door, const Command& command, std::istream& in,
     std::string answer;
     if (!std::getline(in, answer) || !IsYes(answer)) Refuse(kNothingChanged);
   }
-  UserFileImage image;
-  RunPass(door, Handler::kSaving, [&]() -> ErrorCode {
-    UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
-    if (ErrorCode c = ReadImage(pass, image)) return c;
-    if (!image.damage.empty()) return 0;
-    bool wrote = false;
-    for (size_t i = 0; i < image.records.size(); ++i) {
-      UserRecord r = DecodeRecord(image.records[i]);
-      r.totalScore = 0;
-      r.gamesPlayed = 0;
-      r.playsToday = 0;
-      r.gamesWon = 0;
-      const std::string reset = EncodeRecord(r);
-      if (reset == image.records[i]) continue;
-      if (ErrorCode c = WriteRecord(pass, static_cast<int64_t>(i) + 1, reset)) {
-        return c;
-      }
-      wrote = true;
-    }
-    return wrote ? pass.file->Sync() : 0;
+  UserFileImage image = ChangeRecords(door, [](int64_t, std::string& bytes) {
+    UserRecord r = DecodeRecord(bytes);
+    r.totalScore = 0;
+    r.gamesPlayed = 0;
+    r.playsToday = 0;
+    r.gamesWon = 0;
+    const std::string reset = EncodeRecord(r);
+    if (reset == bytes) return false;
+    bytes = reset;
+    return true;
   });
   RefuseDamage(image, true);
   out << "New season: " << Count(PlayersInUse(image), "player") << " reset\n";

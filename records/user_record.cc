@@ -179,8 +179,8 @@ ErrorCode ScanRecordRange(
     }
     std::string_view all(block);
     for (int64_t i = 0; i < n; ++i) {
-      if (visit(from + i,
-                all.substr(static_cast<size_t>(i) * kRecordSize, kRecordSize))) {
+      const size_t at = static_cast<size_t>(i) * kRecordSize;
+      if (visit(from + i, all.substr(at, kRecordSize))) {
         stoppedAt = from + i;
         return 0;
       }

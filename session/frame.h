@@ -36,14 +36,6 @@ struct Frame {
   }
   Frame& Check() { return Add(Op::kCheck, {}); }
   Frame& CheckNoLimit() { return Add(Op::kCheckNoLimit, {}); }
-  Frame& Append(const Frame& other) {
-    steps.insert(steps.end(), other.steps.begin(), other.steps.end());
-    return *this;
-  }
-
-  // Everything the caller would receive, in order (for tests and for
-  // counting; a frame is sent with Paint).
-  std::string CallerBytes() const;
 
  private:
   Frame& Add(Op op, std::string_view bytes) {
@@ -51,13 +43,5 @@ struct Frame {
     return *this;
   }
 };
-
-inline std::string Frame::CallerBytes() const {
-  std::string out;
-  for (const Step& step : steps) {
-    if (step.op == Op::kBoth || step.op == Op::kCaller) out += step.bytes;
-  }
-  return out;
-}
 
 }  // namespace quentar

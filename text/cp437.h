@@ -1,7 +1,7 @@
 // CP437 and UTF-8 for the sysop's console, and for callers on UTF-8
-// terminals. The door speaks CP437 bytes everywhere; the console is a UTF-8
-// terminal, and so is the caller's with the /U switch. These pieces do no I/O, so the
-// tables and the stream rules are tested directly.
+// terminals (the /U switch). The door speaks CP437 bytes everywhere; the
+// console is a UTF-8 terminal. These pieces do no I/O, so the tables and
+// the stream rules are tested directly.
 #pragma once
 
 #include <cstdint>
