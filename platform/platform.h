@@ -81,6 +81,9 @@ struct Console {
   // (notices go to standard error, where the board's log keeps them).
   // Called before the first message that could reach the caller.
   virtual void StandAsideForStdio() = 0;
+  // True when there is a terminal to show the console on (none when the
+  // door has no controlling terminal, or it became the caller's).
+  virtual bool HasTerminal() = 0;
 };
 
 // The raw caller's line under the serial-port component
@@ -101,8 +104,14 @@ struct LineDevice {
   // kind of file, a socket that is not connected); OpenFailure says why.
   // Close gives back what it changed and closes the descriptor, but never
   // shuts a connection down: the board goes on with the caller.
+  // A stream socket whose peer reset or closed it before the door began is
+  // taken too, as a line that has hung up already.
   enum class Inherited { kSocket, kSerial };
   virtual bool OpenInherited(int fd, Inherited kind, bool rtsCts) = 0;
+  // True when fd, a descriptor the board may have left open for the door,
+  // is a stream socket that is connected, or was and whose peer has gone
+  // (a caller who hung up just before the door began). Reads nothing.
+  virtual bool IsConnection(int fd) = 0;
   // Why the last OpenDevice or OpenInherited failed, as the system says it
   // ("No such file or directory"); empty after a success.
   virtual std::string OpenFailure() const = 0;

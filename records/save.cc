@@ -18,38 +18,49 @@ T Clamped(int64_t value) {
       value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
-// The caller's own record as found in the file, with the visit's changes on
-// top of what other nodes changed since check-in.
-UserRecord Merged(const UserRecord& stored, const UserRecord& visit,
-                  const UserRecord& atCheckIn, const std::string& today) {
-  UserRecord out = stored;
-  out.lastPlayed = today;
-  auto plus = [](int32_t mine, int32_t now, int32_t then) {
-    return Clamped<int32_t>(int64_t{mine} + now - then);
-  };
-  out.totalScore =
-      plus(visit.totalScore, stored.totalScore, atCheckIn.totalScore);
-  out.gamesPlayed =
-      plus(visit.gamesPlayed, stored.gamesPlayed, atCheckIn.gamesPlayed);
-  out.gamesWon = plus(visit.gamesWon, stored.gamesWon, atCheckIn.gamesWon);
+// What this visit added to a counter since check-in (or the last save):
+// never less than nothing.
+int64_t Added(int64_t now, int64_t then) { return std::max<int64_t>(0, now - then); }
 
-  // Plays of other nodes count only on the day this visit counts.
-  int64_t others = 0;
-  if (stored.lastPlayed == atCheckIn.lastPlayed) {
-    others = int64_t{stored.playsToday} - atCheckIn.playsToday;
-  } else if (stored.lastPlayed == visit.lastPlayed) {
-    others = stored.playsToday;
-  }
-  out.playsToday = Clamped<int16_t>(visit.playsToday + others);
+// The visit's games added to `base`, the record as the file holds it now
+// (or an empty one when the file no longer has it): what another node, a
+// new season or a removal did meanwhile stays done, and no counter goes
+// below zero.
+UserRecord Merged(const UserRecord& base, const UserRecord& visit,
+                  const UserRecord& atCheckIn, const std::string& today) {
+  UserRecord out = base;
+  out.lastPlayed = today;
+  auto onto = [](int64_t stored, int64_t added) {
+    return std::max<int64_t>(0, stored) + added;
+  };
+  out.totalScore = Clamped<int32_t>(
+      onto(base.totalScore, Added(visit.totalScore, atCheckIn.totalScore)));
+  out.gamesPlayed = Clamped<int32_t>(
+      onto(base.gamesPlayed, Added(visit.gamesPlayed, atCheckIn.gamesPlayed)));
+  out.gamesWon = Clamped<int32_t>(
+      onto(base.gamesWon, Added(visit.gamesWon, atCheckIn.gamesWon)));
+
+  // The visit's deals counted on its own day (visit.lastPlayed, set by the
+  // daily plays' check); the file's plays count when they are of that day
+  // or of today, any older count is a day gone by.
+  const int64_t dealt = Added(
+      visit.playsToday,
+      atCheckIn.lastPlayed == visit.lastPlayed ? atCheckIn.playsToday : 0);
+  const bool sameDay =
+      base.lastPlayed == visit.lastPlayed || base.lastPlayed == today;
+  out.playsToday =
+      Clamped<int16_t>(onto(sameDay ? base.playsToday : 0, dealt));
   return out;
 }
 
+// A record of its own for a caller the file no longer has (new, removed
+// meanwhile, or the file deleted): this visit's games only.
 UserRecord Fresh(const Door& door, const std::string& today) {
-  UserRecord out = door.player;
-  out.name = std::string(WithoutTrailing(door.session.callerName));
-  out.lastPlayed = today;
-  out.purged = 'N';
-  return out;
+  UserRecord empty;
+  empty.name = std::string(WithoutTrailing(door.session.callerName));
+  empty.lastPlayed = today;
+  empty.purged = 'N';
+  return Merged(empty, door.player, door.playerAtCheckIn, today);
 }
 
 // A save that returns has its record on the disk: synced while the lock is

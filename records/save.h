@@ -18,16 +18,21 @@ namespace quentar {
 //      as stored, lastPlayed today, the counters of the visit's end.
 //   2. Else the purged slot with the lowest number, and
 //   3. else an append after the last whole record: a new record of
-//      callerName without trailing blanks, dated today, the visit's
-//      counters, purged 'N'. Nothing of a replaced purged record survives.
+//      callerName without trailing blanks, dated today, the counters below,
+//      purged 'N'. Nothing of a replaced purged record survives.
 // A file deleted during the visit is created anew and gets the record as
 // record 1. The record is synced to the disk before the lock is released.
 //
-// The counters of a record found in pass 1 are the visit's counters plus
-// whatever other nodes added to that record since check-in
-// (door.playerAtCheckIn): a player served on two nodes at once loses
-// neither's games. playsToday takes the other nodes' plays only when they
-// count the same day. With no other node involved this is exactly the
+// The visit's games are added to the record as the file holds it at the
+// save: each counter is what the file holds now (never less than zero) plus
+// what this visit added since check-in (door.playerAtCheckIn; never less
+// than nothing). So a player served on two nodes at once loses neither's
+// games, and a new season or a removal done meanwhile stays done: after a
+// new season the record holds this visit's games only, and a player removed
+// meanwhile comes back in a free slot with this visit's games only (as does
+// a player whose file was deleted). playsToday adds the visit's deals of
+// its day to the file's count when that is of the same day or of today,
+// else to nothing. With no other change to the file this is exactly the
 // visit's counters. Afterwards door.player holds what was written and
 // door.playerAtCheckIn is set to it, so a second entry in the same visit
 // (a key wait of the goodbye ending the visit again) rewrites the same

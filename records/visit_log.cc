@@ -60,7 +60,9 @@ std::string VisitLogLine(const Door& door, const VisitEnd& end) {
          PrintableText(door.session.connectionText) + ") " + minutes +
          " min, " + std::to_string(door.visit.gamesDealt) + " dealt, " +
          std::to_string(door.visit.gamesWon) + " won: " +
-         HowItEnded(end, door) + kLineEnd;
+         HowItEnded(end, door) +
+         (door.visit.lineNote.empty() ? "" : "; " + door.visit.lineNote) +
+         kLineEnd;
 }
 
 void LogVisit(Door& door, const VisitEnd& end) {

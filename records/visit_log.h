@@ -7,7 +7,8 @@
 //   MM-DD-YYYY HH:MM:SS "name" (connection) M.M min, N dealt, N won: end
 // where end is "goodbye", "goodbye, out of plays", "hang-up", "time used
 // up", "inactivity", "refused: " and the refusal's message, or "error " and
-// the code with what failed. The name and the connection are shown with
+// the code with what failed, then "; " and how the caller's line was found
+// when the dropfile alone did not say (door.visit.lineNote). The name and the connection are shown with
 // the bytes a terminal acts on as '?', and are empty before the dropfile
 // was read. Each line is appended in one write, so nodes never mix their
 // lines; once the log reaches kVisitLogLimit bytes it becomes QUENTAR.LOG.1

@@ -66,6 +66,9 @@ struct SessionInfo {
   // every other dropfile: configuration lines 7 to 10 choose the line.
   CommType commType = CommType::kNone;
   int commHandle = -1;
+  // commHandle is the caller's connection: a stream socket, connected or
+  // just hung up (LookAtHandOver, session/serial/setup.h).
+  bool handleIsConnection = false;
 };
 
 inline void SetPlaysPerDay(Config& config, std::string text) {
@@ -140,6 +143,8 @@ struct Visit {
   std::string stepFailure;  // what a guarded step found wrong itself
                             // (StepFailed, session/errors.h)
   std::string lastNotice;   // the last notice for the sysop (a refusal)
+  std::string lineNote;     // how the caller's line was found, when the
+                            // dropfile alone did not say (for the visit log)
   int gamesDealt = 0;       // in this visit
   int gamesWon = 0;         // in this visit
   bool sysopHungUp = false;     // the sysop's Alt-H ended the visit

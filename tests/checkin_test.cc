@@ -378,6 +378,7 @@ TEST(DailyPlays, StartUpTestIsAtOrAboveTheLimitOnTheSameDay) {
     SetPlaysPerDay(t.door.config, c.playsPerDay);
     t.door.player = Player("JOHN SMITH", c.lastPlayed, 30, 12, c.playsToday, 1);
     t.door.playerAtCheckIn = t.door.player;
+    if (c.outOfPlays) WriteUsers(t, {t.door.player});  // as checked in
     t.console.Key(" ");  // the out-of-plays key
     t.console.Key("N");  // no high scores
     int status = t.Run([&] {
@@ -430,6 +431,7 @@ TEST(DailyPlays, OutOfPlaysScreenOnBothSidesThenTheSave) {
   SetPlaysPerDay(t.door.config, "5");
   t.door.player = Player("JOHN SMITH", kToday, 77, 20, 5, 2);
   t.door.playerAtCheckIn = t.door.player;
+  WriteUsers(t, {t.door.player});  // as checked in
   t.line.Send("x", 1);  // any key
   t.line.Send("N", 2);  // no high scores
   EXPECT_EQ(t.Run([&] { ShowOutOfPlays(t.door); }), kExitGoodbye);

@@ -373,6 +373,51 @@ TEST(IdentifyCaller, StandsAsideForACallerOnTheConsolesTerminal) {
   }
 }
 
+// A local visit nobody can see would wait out the inactivity limit: with
+// no terminal for the console it is refused at once, saying why. A
+// DOOR32.SYS of comm type 0 with the caller's connection is no local visit.
+TEST(IdentifyCaller, ALocalVisitWithoutATerminalIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    const char* tail;
+    const char* dropfile;  // the name; DOOR.SYS of COM0:, or DOOR32.SYS
+    bool terminal;
+    bool connection;       // the DOOR32.SYS handle is a connected socket
+    int status;
+    const char* why;       // in the refusal, after "A local visit ("
+  } cases[] = {
+      {"/L without a terminal", "QUENTAR.CFG /L", "DOOR.SYS", false, false,
+       kExitRefused, "with /L"},
+      {"a local DOOR.SYS without a terminal", "QUENTAR.CFG", "DOOR.SYS", false,
+       false, kExitRefused, "as the dropfile DOOR.SYS says"},
+      {"a local DOOR.SYS on the console", "QUENTAR.CFG", "DOOR.SYS", true,
+       false, -1, nullptr},
+      {"comm type 0 with a connection", "QUENTAR.CFG", "DOOR32.SYS", false,
+       true, -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    t.console.present = c.terminal;
+    t.console.lines.push_back("SYSOP");
+    t.door.config.dropfilePath = c.dropfile;
+    t.door.visit.commandTail = c.tail;
+    t.dir.Write("DOOR.SYS", Dropfile(20, {{1, "COM0:"}, {10, "ADA"}}));
+    t.dir.Write("DOOR32.SYS", Dropfile(11, {{1, "0"}, {2, "6"}, {7, "ADA"}}));
+    if (c.connection) t.line.connectionFd = 6;
+    EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), c.status);
+    if (c.why == nullptr) {
+      EXPECT_EQ(t.door.session.localFlag, c.connection ? "0" : "1");
+      continue;
+    }
+    const std::string start = std::string("A local visit (") + c.why +
+                              ") needs the sysop's terminal, and the door "
+                              "has none";
+    ASSERT_EQ(t.console.notices.size(), 1u);
+    EXPECT_EQ(t.console.notices[0].rfind(start, 0), 0u) << t.console.notices[0];
+  }
+}
+
 TEST(IdentifyCaller, LocalSwitchSkipsEvenAMissingDropfile) {
   TestDoor t;
   t.door.config.dropfilePath = "MISSING/DOOR.SYS";

@@ -135,9 +135,10 @@ TEST(Save, AUserFileDeletedDuringTheVisitGetsTheRecordAsRecordOne) {
   t.door.player.playsToday += 1;
   ASSERT_EQ(unlink(t.dir.File(kUserFileName).c_str()), 0);
 
+  // Everyone was taken away: the caller comes back with this visit's games.
   ASSERT_EQ(Save(t), kExitGoodbye);
   EXPECT_EQ(t.dir.Read(kUserFileName),
-            EncodeRecord(Player("JOHN SMITH", kToday, 60, 10, 2, 2)));
+            EncodeRecord(Player("JOHN SMITH", kToday, 10, 1, 1, 0)));
 }
 
 TEST(Save, ASecondEntryRewritesTheRecordInsteadOfAddingOne) {
@@ -202,11 +203,28 @@ TEST(Save, AddsWhatOtherNodesSavedForThePlayerSinceCheckIn) {
        Player("JOHN SMITH", kToday, 5, 1, 1, 0),
        Player("JOHN SMITH", kToday, 8, 2, 2, 1),
        Player("JOHN SMITH", kToday, 13, 3, 3, 1)},
-      {"the record was purged meanwhile: a new record, the visit's counters",
+      {"removed meanwhile: a new record with this visit's games only",
        Player("JOHN SMITH", kToday, 100, 10, 2, 1),
        Player("JOHN SMITH", kToday, 100, 10, 2, 1, 'Y'),
        Player("JOHN SMITH", kToday, 103, 12, 4, 2),
-       Player("JOHN SMITH", kToday, 103, 12, 4, 2)},
+       Player("JOHN SMITH", kToday, 3, 2, 2, 1)},
+      {"a new season meanwhile, the record dated today",
+       Player("JOHN SMITH", kToday, 100, 10, 2, 1),
+       Player("JOHN SMITH", kToday, 0, 0, 0, 0),
+       Player("JOHN SMITH", kToday, 103, 12, 4, 2),
+       Player("JOHN SMITH", kToday, 3, 2, 2, 1)},
+      // The day's count of yesterday is not taken off today's (which left
+      // plays at -2 here).
+      {"a new season meanwhile, the record dated yesterday",
+       Player("JOHN SMITH", kYesterday, 100, 10, 3, 1),
+       Player("JOHN SMITH", kYesterday, 0, 0, 0, 0),
+       Player("JOHN SMITH", kToday, 101, 11, 1, 1),
+       Player("JOHN SMITH", kToday, 1, 1, 1, 0)},
+      {"a damaged record's negative counts count as none",
+       Player("JOHN SMITH", kToday, 100, 10, 2, 1),
+       Player("JOHN SMITH", kToday, -7, -1, -3, -2),
+       Player("JOHN SMITH", kToday, 101, 11, 3, 1),
+       Player("JOHN SMITH", kToday, 1, 1, 1, 0)},
       // A caller who used up yesterday's plays and hangs up on today's title
       // screen, before the day was counted, keeps today's plays.
       {"hung up before the day was counted",

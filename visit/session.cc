@@ -29,22 +29,40 @@ void CapTimeLeft(Door& door) {
 
 void IdentifyCaller(Door& door) {
   if (LocalSwitchInTail(door.visit.commandTail)) {
+    RequireLocalTerminal(door, "with /L");
     PromptLocalName(door);
     return;
   }
   DropfileOutcome outcome = ReadDropfile(door);
+  if (outcome == DropfileOutcome::kRead) LookAtHandOver(door);
   // A board that hands a remote caller over on standard input may have made
   // the caller's terminal the door's own: from here on no notice may reach
   // the caller, and the board's log (standard error) gets them instead.
   bool remote = outcome != DropfileOutcome::kRead ||
                 door.session.localFlag != "1";
-  if (remote && UsesBoardDriver(door.config)) {
+  if (remote && CallerOnBoardDriver(door)) {
     door.io.console->StandAsideForStdio();
   }
   if (outcome != DropfileOutcome::kRead) {
     ShowNotice(door, DropfileRefusal(outcome));
     EndVisitWith(EndCause::kRefused);
   }
+  if (!remote) {
+    RequireLocalTerminal(door, "as the dropfile " + door.config.dropfilePath +
+                                   " says");
+  }
+}
+
+void RequireLocalTerminal(Door& door, const std::string& why) {
+  if (door.io.console->HasTerminal()) return;
+  // Nobody would see the visit, which would end only at the inactivity
+  // limit.
+  ShowNotice(door, "A local visit (" + why +
+                       ") needs the sysop's terminal, and the door has none "
+                       "(no controlling terminal). Run it from a terminal, or "
+                       "have the board write a dropfile of a remote caller." +
+                       kLineEnd);
+  EndVisitWith(EndCause::kRefused);
 }
 
 void RunSession(Door& door) {

@@ -14,6 +14,8 @@
 // visit/questions.h.
 #pragma once
 
+#include <string>
+
 #include "session/door.h"
 
 namespace quentar {
@@ -29,7 +31,14 @@ namespace quentar {
 // that a refusal goes to standard error, where the board's log keeps it,
 // instead of to the caller. Then a missing or unknown dropfile is refused
 // (DropfileRefusal, status 1).
+// A DOOR32.SYS's handle is looked at first (LookAtHandOver,
+// session/serial/setup.h). A local visit with no terminal for the console
+// is refused at once (RequireLocalTerminal).
 void IdentifyCaller(Door& door);
+// Refuses a local visit (kRefused, status 1) when the console has no
+// terminal: "A local visit (" + why + ") needs the sysop's terminal, and
+// the door has none (no controlling terminal). ..." on standard error.
+void RequireLocalTerminal(Door& door, const std::string& why);
 // The 3600-second cap: a secondsLeft greater than 3600 as a number becomes
 // the text "3600"; 3600 or less stays as it is, text and all.
 void CapTimeLeft(Door& door);

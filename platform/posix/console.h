@@ -68,6 +68,7 @@ class PosixConsole : public Console {
   bool HungUp() override { return hungUp_; }
   void WriteNoticeEverywhere(std::string_view text) override;
   void StandAsideForStdio() override;
+  bool HasTerminal() override { return Present(); }
 
   // True when fd is this console's own terminal device.
   bool IsSameTerminal(int fd) const;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/posix/clock.h"
+#include "platform/posix/handover.h"
 #include "platform/posix/signals.h"
 
 namespace quentar {
@@ -61,33 +62,6 @@ std::string Descriptor(int fd) { return "descriptor " + std::to_string(fd); }
 
 std::string SystemSays(int fd) {
   return Descriptor(fd) + ": " + std::strerror(errno);
-}
-
-// Empty when fd is a connected stream socket (TCP, or a local stream
-// socket), else why not, in the sysop's words.
-std::string WhyNotAConnection(int fd) {
-  if (fcntl(fd, F_GETFD) < 0) return Descriptor(fd) + " is not open";
-  struct stat st;
-  if (fstat(fd, &st) != 0) return SystemSays(fd);
-  if (!S_ISSOCK(st.st_mode)) return Descriptor(fd) + " is not a socket";
-  int type = 0;
-  socklen_t size = sizeof type;
-  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) {
-    return SystemSays(fd);
-  }
-  if (type != SOCK_STREAM) {
-    return Descriptor(fd) + " is a socket that is not a stream (TCP) socket";
-  }
-  sockaddr_storage peer{};
-  socklen_t peerSize = sizeof peer;
-  // A listening socket has no peer either.
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
-    if (errno == ENOTCONN) {
-      return Descriptor(fd) + " is a socket that is not connected";
-    }
-    return SystemSays(fd);
-  }
-  return "";
 }
 
 // Empty when fd is a terminal device open both ways, else why not.
@@ -158,16 +132,27 @@ bool PosixLine::OpenDevice(const std::string& path, bool rtsCts) {
 
 bool PosixLine::OpenInherited(int fd, Inherited kind, bool rtsCts) {
   Close();
-  openFailure_ = kind == Inherited::kSocket ? WhyNotAConnection(fd)
-                                            : WhyNotATerminal(fd);
+  bool peerGone = false;
+  if (kind == Inherited::kSocket) {
+    peerGone = LookAtHandedSocket(fd, &openFailure_) == HandedSocket::kPeerGone;
+  } else {
+    openFailure_ = WhyNotATerminal(fd);
+  }
   if (!openFailure_.empty()) return false;  // left as it was handed over
   IgnoreBrokenPipe();
   outIsSocket_ = kind == Inherited::kSocket;
   ownsFd_ = true;  // the door's own copy: closed at Close, never shut down
   bool serial = kind == Inherited::kSerial;
   Start(fd, fd, rtsCts, serial);
+  // A caller who hung up just before the door began is a hang-up like any
+  // other, not a board's mistake.
+  if (peerGone) hungUp_ = true;
   if (serial && onOpenDevice) onOpenDevice(fd);
   return true;
+}
+
+bool PosixLine::IsConnection(int fd) {
+  return LookAtHandedSocket(fd, nullptr) != HandedSocket::kUnusable;
 }
 
 void PosixLine::Start(int in, int out, bool rtsCts, bool device) {
@@ -215,6 +200,13 @@ void PosixLine::Close() {
   Flush();
   queued_.clear();
   if (in_ < 0) return;
+  // A board may stop reading the moment the door exits: the last screen
+  // must have left first.
+  if (!hungUp_ && lastWrite_ >= 0) {
+    WaitUntilTaken(out_, kDrainSeconds, lastWrite_ + kDrainSeconds,
+                   hangUpRequested);
+  }
+  lastWrite_ = -1;
   // In the reverse order of Start, so that a shared terminal ends as found.
   Restore(savedOut_);
   Restore(savedIn_);
@@ -370,6 +362,7 @@ bool PosixLine::WriteNow(std::string_view bytes) {
       p += n;
       left -= static_cast<size_t>(n);
       lastTaken = MonotonicNow();
+      lastWrite_ = lastTaken;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

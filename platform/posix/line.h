@@ -19,6 +19,8 @@
 //     standard input and output; the carrier is the connection.
 //   - kSerial: it must be a terminal device, taken raw with its flow
 //     control as OpenDevice takes one it opened itself, DCD included.
+//   A stream socket whose peer reset or closed it before the door began is
+//   taken all the same, and is hung up from the start.
 //   Anything else is refused and left as it was; OpenFailure then says why
 //   for the sysop: "descriptor 5 is not open"; for kSocket "... is not a
 //   socket", "... is a socket that is not a stream (TCP) socket", "... is
@@ -31,6 +33,9 @@
 //   closed; standard input and output stay open. No connection is ever
 //   shut down: a board that keeps its copy of the socket goes on with the
 //   caller after the door.
+// - Close first waits, at most kDrainSeconds, until the line has taken the
+//   last bytes written (platform/posix/handover.h), unless it has hung up
+//   or a hang-up signal came.
 // - Hang-up: end of file, a read or write error (EIO, EPIPE, ECONNRESET,
 //   ...), a hang-up reported by poll, or a write that gets no byte taken for
 //   stallSeconds. After it, Read gives -1 (once the bytes already taken are
@@ -68,6 +73,7 @@ class PosixLine : public LineDevice {
   bool OpenStdio(bool rtsCts) override;
   bool OpenDevice(const std::string& path, bool rtsCts) override;
   bool OpenInherited(int fd, Inherited kind, bool rtsCts) override;
+  bool IsConnection(int fd) override;
   std::string OpenFailure() const override { return openFailure_; }
   // Clears DTR on a serial device with modem lines (TIOCMBIC), so that the
   // modem hangs up before the line is closed.
@@ -117,6 +123,8 @@ class PosixLine : public LineDevice {
   std::function<bool()> hangUpRequested;
   // A write that gets no byte taken for this long counts as a hang-up.
   double stallSeconds = 60;
+  // Close waits at most this long for the line to take the last bytes.
+  static constexpr double kDrainSeconds = 1.0;
 
  private:
   // One descriptor's settings as found, given back at Close.
@@ -144,6 +152,7 @@ class PosixLine : public LineDevice {
   bool WriteNow(std::string_view bytes);
   std::string queued_;  // batched output not yet written
   bool hungUp_ = false;
+  double lastWrite_ = -1;  // monotonic time of the last byte taken
   std::string openFailure_;  // why the last OpenDevice or OpenInherited
                              // failed
   // Monotonic times of the last looks (-1: none that stands): a poll for a

@@ -49,6 +49,49 @@ int InterruptLineFor(const Config& config) {
   return ClampedInt(ReadNumber(config.portIrq), INT16_MIN, INT16_MAX);
 }
 
+void LookAtHandOver(Door& door) {
+  SessionInfo& s = door.session;
+  if (s.commType != CommType::kTelnet && s.commType != CommType::kLocal) {
+    return;
+  }
+  s.handleIsConnection =
+      door.io.line != nullptr && door.io.line->IsConnection(s.commHandle);
+  if (s.commType == CommType::kLocal && s.handleIsConnection) {
+    s.localFlag = "0";
+  }
+}
+
+bool CallerOnBoardDriver(const Door& door) {
+  switch (door.session.commType) {
+    case CommType::kSerial:
+      return false;
+    case CommType::kTelnet:
+      return !door.session.handleIsConnection && UsesBoardDriver(door.config);
+    case CommType::kNone:
+    case CommType::kLocal:
+    case CommType::kUnknown:
+      break;
+  }
+  return UsesBoardDriver(door.config);
+}
+
+namespace {
+
+std::string HandleText(const Door& door) {
+  return "handle " + std::to_string(door.session.commHandle);
+}
+
+// The board's driver for a DOOR32.SYS caller: true when it answers.
+bool TryBoardDriver(Door& door, int flow) {
+  int16_t status = 0;
+  OpenPort(door, FossilPortFor(door.config), status, 0, 0, 0, 0, flow, 1);
+  if (status == kFossilSignature) return true;
+  ClosePort(door);
+  return false;
+}
+
+}  // namespace
+
 void OpenChannels(Door& door) {
   // The console itself was taken over at start-up; from here every screen
   // goes through it and to the caller.
@@ -64,9 +107,29 @@ void OpenChannels(Door& door) {
 
   int flow = FlowControlFor(config);
   const CommType comm = door.session.commType;
-  if (comm == CommType::kTelnet || comm == CommType::kSerial) {
+  bool handedOver = comm == CommType::kSerial ||
+                    (comm == CommType::kTelnet && !CallerOnBoardDriver(door));
+  if (comm == CommType::kTelnet && !handedOver) {
+    door.visit.lineNote = "DOOR32.SYS " + HandleText(door) +
+                          " is no connection: the caller is on standard "
+                          "input and output";
+  }
+  if (comm == CommType::kLocal && door.session.handleIsConnection) {
+    // A remote caller all the same: on the terminal the board pumps to the
+    // connection, when it runs the door on one, else on the connection.
+    const std::string note = "DOOR32.SYS comm type 0 with a connection as " +
+                             HandleText(door) + ": a remote caller, on ";
+    if (UsesBoardDriver(config) && TryBoardDriver(door, flow)) {
+      door.visit.lineNote = note + "standard input and output";
+      door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+      return;
+    }
+    door.visit.lineNote = note + "the connection";
+    handedOver = true;
+  }
+  if (handedOver) {
     // The board hands the caller over itself, whatever line 9 says.
-    const bool socket = comm == CommType::kTelnet;
+    const bool socket = comm != CommType::kSerial;
     if (!OpenInheritedPort(door, door.session.commHandle, socket, flow)) {
       ShowNoticeEverywhere(
           door, std::string("DOOR32.SYS hands the caller over as ") +

@@ -29,6 +29,19 @@ int InterruptLineFor(const Config& config);
 // without trailing blanks; empty for any other setting.
 std::string DevicePathFor(const Config& config);
 
+// A DOOR32.SYS's handle, looked at once after the dropfile is read and
+// before anything is shown: door.session.handleIsConnection says whether it
+// is the caller's connection. Comm type 0 (local) with a connection is a
+// remote caller (localFlag becomes "0"): boards that write 0 for every
+// caller and hand the caller's socket over all the same. Nothing for any
+// other dropfile.
+void LookAtHandOver(Door& door);
+// True when the caller is to be on the door's standard input and output:
+// line 9 "Y" or "y", unless a DOOR32.SYS hands over a connection (comm
+// type 2) or a serial line (comm type 1); for comm type 0 with a
+// connection, the board's driver is tried first.
+bool CallerOnBoardDriver(const Door& door);
+
 // Opens both channels. Sets door.visit.consoleChannelOpen (the console was
 // taken over at start-up), then:
 // - a local visit (localFlag "1") opens no port, whatever lines 7 to 10
@@ -39,6 +52,13 @@ std::string DevicePathFor(const Config& config);
 //   console, or standard error without one), the console is closed, a plain
 //   5-second pause follows and the visit ends (kRefused, status 1). The
 //   caller receives nothing and nothing is saved;
+// - a DOOR32.SYS that hands over a connection (comm type 2) or a serial
+//   line (comm type 1) opens that descriptor, whatever useFossil says. One
+//   whose comm type 2 handle is no connection (ENiGMA writes -1 and runs
+//   the door on a terminal) takes the board's driver when useFossil says
+//   so, noted in door.visit.lineNote; else it is refused, naming the handle
+//   and why. Comm type 0 with a connection takes the board's driver when
+//   useFossil says so and it answers, else the connection (noted too);
 // - any other useFossil (a stray blank after the Y among them) opens the
 //   serial device of the UART port, or the device portSetting names. A
 //   device that cannot be opened is refused: "The serial port " + the

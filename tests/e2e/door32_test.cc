@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/e2e/cp437_support.h"
+#include "tests/e2e/door_process_support.h"
 #include "tests/e2e/visit_support.h"
 #include "tests/support/screen_model.h"
 
@@ -140,6 +141,101 @@ TEST_F(Door32, AHandleThatIsNoConnectionIsRefused) {
   EXPECT_NE(door.ConsoleCp437().find(notice), kNotFound);
   EXPECT_EQ(WithoutTelnet(door.caller()), "");
   EXPECT_EQ(dir.Read("QUENTAR.USR"), "");
+}
+
+// How boards hand the caller over in a DOOR32.SYS, as the real program
+// meets them: where the caller's title screen shows, whether the sysop's
+// window keeps the screens, how the visit ends and what QUENTAR.LOG says.
+TEST(Door32HandOver, EachBoardsWayReachesTheCallerOrSaysWhyNot) {
+  enum class Socket { kNone, kConnected, kClosed, kReset };
+  enum class Title { kNowhere, kOnSocket, kOnPty };
+  struct Case {
+    const char* what;
+    int comm;
+    int handle;
+    Socket socket;
+    Stdio stdio;     // beside the socket, or alone
+    bool console;    // a sysop's window as the controlling terminal
+    bool ptyIsControlling;
+    const char* useFossil;
+    Title title;
+    bool consoleShowsTitle;
+    int status;
+    const char* said;  // in QUENTAR.LOG
+  } cases[] = {
+      {"comm type 2 and line 9 Y, the door in the sysop's window", 2,
+       kHandle, Socket::kConnected, Stdio::kConsole, true, false, "Y",
+       Title::kOnSocket, true, 0, ": hang-up\r\n"},
+      {"comm type 2, handle -1, the door on the caller's terminal", 2, -1,
+       Socket::kNone, Stdio::kPty, false, true, "Y", Title::kOnPty, false, 0,
+       ": hang-up; DOOR32.SYS handle -1 is no connection: the caller is on "
+       "standard input and output\r\n"},
+      {"comm type 2, handle -1, line 9 N", 2, -1, Socket::kNone,
+       Stdio::kDevNull, true, false, "N", Title::kNowhere, false, 1,
+       "refused: DOOR32.SYS hands the caller over as the socket handle -1, "
+       "which cannot be used: descriptor -1 is not open"},
+      {"comm type 2, the caller reset the connection before the door began",
+       2, kHandle, Socket::kReset, Stdio::kDevNull, true, false, "N",
+       Title::kNowhere, false, 0, ": hang-up\r\n"},
+      {"comm type 2, the caller closed the connection before the door began",
+       2, kHandle, Socket::kClosed, Stdio::kDevNull, true, false, "N",
+       Title::kNowhere, false, 0, ": hang-up\r\n"},
+      {"comm type 0 with the connection and no terminal at all", 0, kHandle,
+       Socket::kConnected, Stdio::kDevNull, false, false, "Y",
+       Title::kOnSocket, false, 0,
+       ": hang-up; DOOR32.SYS comm type 0 with a connection as handle 5: a "
+       "remote caller, on the connection\r\n"},
+      {"comm type 0 on the terminal the board pumps to the connection", 0,
+       kHandle, Socket::kConnected, Stdio::kPty, false, true, "Y",
+       Title::kOnPty, false, 0,
+       ": hang-up; DOOR32.SYS comm type 0 with a connection as handle 5: a "
+       "remote caller, on standard input and output\r\n"},
+      {"comm type 0 without a connection, and no terminal", 0, kHandle,
+       Socket::kNone, Stdio::kDevNull, false, false, "Y", Title::kNowhere,
+       false, 1,
+       "refused: A local visit (as the dropfile DOOR32.SYS says) needs the "
+       "sysop's terminal, and the door has none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ConfigFile config;
+    config.dropfile = "DOOR32.SYS";
+    config.useFossil = c.useFossil;
+    dir.Write("quentar.cfg", config.Text());
+    dir.Write("PLAYER.DOC", "How to play.\r\n");
+    dir.Write("DOOR32.SYS", Door32Sys(c.comm, c.handle));
+    LaunchOptions options;
+    options.console = c.console;
+    options.callerIsControllingTerminal = c.ptyIsControlling;
+    options.inheritedSocket = c.socket != Socket::kNone;
+    options.inheritedFd = kHandle;
+    options.besideSocket = c.stdio;
+    options.stdio = c.stdio;
+    DoorProcess door;
+    door.Prepare(options);
+    if (c.socket == Socket::kReset) door.ResetCaller();
+    if (c.socket == Socket::kClosed) door.HangUpCaller();
+    door.Pause(0.05);  // the reset or the end has reached the board's copy
+    door.Start(QUENTAR_BINARY, {"quentar.cfg"}, dir.path());
+
+    if (c.title != Title::kNowhere) {
+      ASSERT_NE(door.WaitForCaller(kTitleQuestion, 10), kNotFound)
+          << door.errors();
+      const bool telnet = door.caller().rfind(kGreeting, 0) == 0;
+      EXPECT_EQ(telnet, c.title == Title::kOnSocket);
+      EXPECT_EQ(door.ConsoleCp437().find("Do you wish to play") != kNotFound,
+                c.consoleShowsTitle);
+      door.HangUpCaller();
+    }
+    int status = door.Wait(10);
+    EXPECT_EQ(status, c.status) << DescribeStatus(status) << door.errors();
+    const std::string log = dir.Read("QUENTAR.LOG");
+    EXPECT_NE(log.find(c.said), kNotFound) << log;
+    if (c.status == 1) {
+      EXPECT_EQ(dir.Read("QUENTAR.USR"), "");  // nobody saved
+    }
+  }
 }
 
 // With /U the caller's terminal speaks UTF-8: the stream decodes cleanly,

@@ -135,6 +135,7 @@ DoorProcess::~DoorProcess() {
   CloseFd(childIn_);
   CloseFd(childOut_);
   CloseFd(boardCopy_);
+  CloseFd(idleCaller_);
   CloseFd(stderrRead_);
   CloseFd(stderrWrite_);
 }
@@ -171,6 +172,18 @@ void DoorProcess::ConnectInherited() {
   boardCopyFlagsBefore_ = fcntl(boardCopy_, F_GETFL);
 }
 
+void DoorProcess::OpenCallerPty() {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (openpty(&callerFd_, &callerSlave_, nullptr, nullptr, &size) != 0)
+    std::perror("openpty");
+  SetNonBlocking(callerFd_);
+  fcntl(callerSlave_, F_SETFD, FD_CLOEXEC);
+  MakeCooked(callerSlave_);
+  tcgetattr(callerSlave_, &callerBefore_);
+}
+
 void DoorProcess::Prepare(const LaunchOptions& options) {
   options_ = options;
   winsize size{};
@@ -189,9 +202,14 @@ void DoorProcess::Prepare(const LaunchOptions& options) {
       std::fprintf(stderr, "inheritedFd %d: must be 3 or more\n",
                    options.inheritedFd);
     }
-    options_.stdio = Stdio::kDevNull;
+    options_.stdio = options.besideSocket;
     options_.devicePty = false;
     ConnectInherited();
+    if (options_.stdio == Stdio::kPty) {
+      idleCaller_ = callerFd_;
+      callerFd_ = -1;
+      OpenCallerPty();
+    }
   } else if (options.stdio == Stdio::kSocket) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
@@ -213,12 +231,7 @@ void DoorProcess::Prepare(const LaunchOptions& options) {
     // A key written after the door has gone must not end the test.
     signal(SIGPIPE, SIG_IGN);
   } else if (options.stdio == Stdio::kPty || options.devicePty) {
-    if (openpty(&callerFd_, &callerSlave_, nullptr, nullptr, &size) != 0)
-      std::perror("openpty");
-    SetNonBlocking(callerFd_);
-    fcntl(callerSlave_, F_SETFD, FD_CLOEXEC);
-    MakeCooked(callerSlave_);
-    tcgetattr(callerSlave_, &callerBefore_);
+    OpenCallerPty();
     if (options.devicePty) devicePath_ = ttyname(callerSlave_);
   }
   int pipeFds[2];
@@ -268,6 +281,8 @@ void DoorProcess::Start(const std::string& binary,
     } else if (options_.stdio == Stdio::kPipes) {
       in = childIn_;
       out = childOut_;
+    } else if (options_.stdio == Stdio::kConsole) {
+      in = out = consoleSlave_;
     }
     // The connection goes above its number first, so that neither the
     // standard descriptors nor the move onto its number cover it.

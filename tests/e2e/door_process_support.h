@@ -21,6 +21,7 @@ enum class Stdio {
   kSocket,   // one end of a socket pair; the test holds the other
   kPty,      // the slave of a pseudo-terminal in cooked mode
   kPipes,    // a pipe for each direction
+  kConsole,  // the console's pseudo-terminal (the door in the sysop's window)
 };
 
 struct LaunchOptions {
@@ -48,6 +49,12 @@ struct LaunchOptions {
   // door left the connection up.
   bool inheritedSocket = false;
   int inheritedFd = 5;
+  // With inheritedSocket: standard input and output are /dev/null
+  // (kDevNull), the console's pseudo-terminal (kConsole), or a
+  // pseudo-terminal that the board pumps to the connection itself (kPty):
+  // the caller is then on that terminal, and the test's end of the socket
+  // stays open, unread.
+  Stdio besideSocket = Stdio::kDevNull;
 };
 
 class DoorProcess {
@@ -143,8 +150,10 @@ class DoorProcess {
                  size_t from);
   // The caller's line is a socket (send, an end of file closes it).
   bool callerOnSocket() const {
-    return options_.inheritedSocket || options_.stdio == Stdio::kSocket;
+    return (options_.inheritedSocket && options_.stdio != Stdio::kPty) ||
+           options_.stdio == Stdio::kSocket;
   }
+  void OpenCallerPty();
   void ConnectInherited();
 
   LaunchOptions options_;
@@ -161,6 +170,8 @@ class DoorProcess {
   int callerSlave_ = -1;  // the pty slave given to the door (kept open)
   int childStdio_ = -1;   // the door's end of a socket pair
   int boardCopy_ = -1;    // the door's end of an inherited connection
+  int idleCaller_ = -1;   // the caller's end of it, when the caller is on
+                          // a pty instead
   int boardCopyFlagsBefore_ = -1;
   std::string boardCopyFailure_;
   int stderrRead_ = -1, stderrWrite_ = -1;

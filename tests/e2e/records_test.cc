@@ -2,6 +2,10 @@
 // shared user file, the high scores shown on request, and the daily limit.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <string>
+#include <vector>
+
 #include "tests/e2e/visit_support.h"
 #include "tests/support/screen_model.h"
 
@@ -79,6 +83,92 @@ TEST_F(ReturningPlayer, KeepsSlotAndNameAndSeesTheHighScores) {
   ASSERT_EQ(plain.size(), 19u);
   EXPECT_EQ(plain[8].substr(0, 19), " \xb3  1  GRACE HOPPER");
   EXPECT_EQ(plain[9].substr(0, 19), " \xb3  2  ADA LOVELACE");
+}
+
+// Yesterday's local date as the door writes it.
+std::string YesterdayText() {
+  time_t now = time(nullptr) - 24 * 60 * 60;
+  tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
+}
+
+// The sysop's command, run from another process while a visit is in the
+// middle of its game: what it did stays done, and the visit's save adds
+// only this visit's game to the record as the file then holds it, never
+// leaving a counter below zero.
+TEST(CommandDuringAVisit, TheVisitAddsItsGameToWhatTheCommandLeft) {
+  struct Case {
+    const char* what;
+    bool datedToday;
+    std::vector<std::string> command;
+    const char* savedName;  // the record the visit's save leaves
+    int16_t otherPlays;     // the other player's plays today afterwards
+  } cases[] = {
+      {"a new season, the record dated yesterday", false,
+       {"--new-season", "quentar.cfg", "--yes"}, "ADA LOVELACE", 0},
+      {"a new season, the record dated today", true,
+       {"--new-season", "quentar.cfg", "--yes"}, "ADA LOVELACE", 0},
+      // Removed: a slot of its own again, with this visit's game only.
+      {"the player removed, the record dated yesterday", false,
+       {"--remove", "quentar.cfg", "ada lovelace"}, "Ada Lovelace", 4},
+      {"the player removed, the record dated today", true,
+       {"--remove", "quentar.cfg", "ada lovelace"}, "Ada Lovelace", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    StoredRecord other = Player("GRACE HOPPER", 500, 40, 4, 7);
+    StoredRecord ada = Player("ADA LOVELACE", 77, 10, 3, 1);
+    if (!c.datedToday) ada.lastPlayed = YesterdayText();
+    dir.Write("QUENTAR.USR", EncodeRecord(other) + EncodeRecord(ada));
+    dir.Write("quentar.cfg", ConfigFile().Text());
+    dir.Write("DOOR.SYS", DoorSys().Text());
+    DoorProcess visit;
+    visit.Prepare({});
+    visit.Start(QUENTAR_BINARY, {"quentar.cfg"}, dir.path());
+    auto answer = [&visit](const std::string& key, const std::string& reply,
+                           size_t from) {
+      visit.Pause(0.05);
+      visit.SendCaller(key);
+      return visit.WaitForCaller(reply, 10, from);
+    };
+    size_t at = visit.WaitForCaller(kTitleQuestion, 10);
+    ASSERT_NE(at, kNotFound) << visit.errors();
+    at = answer("3", kBoardEnd, at);  // one deal counted
+    ASSERT_NE(at, kNotFound);
+
+    DoorProcess command;
+    LaunchOptions pipes;
+    pipes.stdio = Stdio::kPipes;
+    pipes.console = false;
+    command.Prepare(pipes);
+    command.Start(QUENTAR_BINARY, c.command, dir.path());
+    ASSERT_EQ(command.Wait(20), 0) << command.errors();
+
+    at = answer("Q", kPlayAgain, at);
+    ASSERT_NE(at, kNotFound);
+    at = answer("N", kHighScoreOffer, at);
+    ASSERT_NE(at, kNotFound);
+    visit.Pause(0.05);
+    visit.SendCaller("N");
+    ASSERT_EQ(visit.Wait(10), 0) << visit.errors();
+
+    std::vector<StoredRecord> records =
+        DecodeUserFile(dir.Read("QUENTAR.USR"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].playsToday, c.otherPlays);
+    const StoredRecord& saved = records[1];
+    EXPECT_EQ(saved.name, Pad(c.savedName, 50));
+    EXPECT_EQ(saved.purged, 'N');
+    EXPECT_EQ(saved.lastPlayed, TodayText());
+    EXPECT_EQ(saved.gamesPlayed, 1);
+    EXPECT_EQ(saved.playsToday, 1);
+    EXPECT_EQ(saved.totalScore, 0);
+    EXPECT_EQ(saved.gamesWon, 0);
+  }
 }
 
 class DailyLimit : public DoorTest {};

@@ -80,6 +80,7 @@ class FakeConsole : public Console {
   bool HungUp() override { return hungUp; }
   void WriteNoticeEverywhere(std::string_view text) override;
   void StandAsideForStdio() override;
+  bool HasTerminal() override { return present; }
   // Notices that went to standard error as well (WriteNoticeEverywhere, or
   // every notice once the console stood aside).
   std::vector<std::string> standardError;
@@ -113,6 +114,9 @@ class FakeLine : public LineDevice {
   bool OpenStdio(bool rts) override;
   bool OpenDevice(const std::string& path, bool rts) override;
   bool OpenInherited(int fd, Inherited kind, bool rts) override;
+  // The descriptor the board left a connected socket on (-1: none).
+  int connectionFd = -1;
+  bool IsConnection(int fd) override { return fd >= 0 && fd == connectionFd; }
   std::string OpenFailure() const override {
     return deviceOpenable ? "" : "No such file or directory";
   }
