@@ -129,6 +129,9 @@ std::vector<LeagueRow> LeagueTopTen(const std::string& ownId,
                                     const std::vector<LeaguePlayer>& own,
                                     const Standings& standings) {
   std::vector<LeagueRow> rows;
+  size_t all = own.size();
+  for (const BoardStanding& b : standings.boards) all += b.players.size();
+  rows.reserve(all);
   for (const LeaguePlayer& p : own) rows.push_back({ownId, p});
   for (const BoardStanding& b : standings.boards) {
     if (b.id == ownId) continue;

@@ -35,7 +35,7 @@
 
 namespace quentar {
 
-inline constexpr size_t kMostPacketBytes = 160 * 1024;
+inline constexpr size_t kMostPacketBytes = size_t{160} * 1024;
 inline constexpr size_t kMostPlayers = 1000;
 inline constexpr size_t kMostIdBytes = 10;
 inline constexpr size_t kMostLeagueNameBytes = 40;
