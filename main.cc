@@ -42,6 +42,8 @@ constexpr const char* kUsage =
     "                          caller's keys as UTF-8\n"
     "  -h, --help              show this text\n"
     "  --version               show the door's version\n"
+    "  --league-export CONFIG  send this board's standing to the league\n"
+    "  --league-import CONFIG  merge the league's packets received\n"
     "\n"
     "The working directory is the door's directory, shared by every node:\n"
     "the door keeps QUENTAR.USR (the players), QUENTAR.ERR (the last\n"
