@@ -17,6 +17,7 @@
 #include "session/door.h"
 #include "session/errors.h"
 #include "text/numbers.h"
+#include "text/printable.h"
 
 namespace quentar {
 namespace {
@@ -239,44 +240,50 @@ void League::Import() {
     Failed(c, "Listing the inbound directory " + settings_.inbound);
   }
   std::vector<std::string> taken;
-  std::vector<std::pair<std::string, std::string>> refused;  // path, why
+  struct Refused {
+    std::string path, shown, why;
+  };
+  std::vector<Refused> refused;
   bool changed = false;
   for (const std::string& name : names) {
     if (!IsPacketName(name)) continue;
     const std::string path = settings_.inbound + "/" + name;
+    // The mailer keeps the sender's name for a file: shown harmless.
+    const std::string shown = PrintableText(name);
     std::string bytes;
     ErrorCode c = files_.ReadBytes(path, kMostPacketBytes + 1, bytes);
     std::string fault = files_.TakeFailure();
     if (c != 0 && c != kErrPastEnd) {
-      Report("import: " + name + " left for the next run: " + fault);
+      Report("import: " + shown + " left for the next run: " +
+             PrintableText(fault));
       continue;
     }
     BoardStanding standing;
     std::string why;
     if (!DecodePacket(bytes, settings_.league, settings_.key, now_, standing,
                       why)) {
-      refused.emplace_back(path, why);
+      refused.push_back({path, shown, why});
       continue;
     }
     if (standing.id == settings_.board) {
-      refused.emplace_back(path, "it carries this board's own id " +
-                                     standing.id);
+      refused.push_back(
+          {path, shown, "it carries this board's own id " + standing.id});
       continue;
     }
     switch (MergeStanding(standings_, standing)) {
       case Merge::kTaken:
         changed = true;
-        Report("import: " + name + " taken: board " + standing.id + ", " +
+        Report("import: " + shown + " taken: board " + standing.id + ", " +
                std::to_string(standing.players.size()) + " players");
         break;
       case Merge::kNotNewer:
-        Report("import: " + name + " removed: board " + standing.id +
+        Report("import: " + shown + " removed: board " + standing.id +
                " has a standing as new or newer");
         break;
       case Merge::kFull:
-        refused.emplace_back(path, "the league holds " +
-                                       std::to_string(kMostBoards) +
-                                       " boards already");
+        refused.push_back({path, shown,
+                           "the league holds " + std::to_string(kMostBoards) +
+                               " boards already"});
         continue;
     }
     taken.push_back(path);
@@ -285,21 +292,20 @@ void League::Import() {
   // packet for the next run.
   if (changed) WriteStandings();
   for (const std::string& path : taken) {
-    if (ErrorCode c = files_.RemoveFile(path)) {
-      Report("import: " + path + " could not be removed: " +
-             files_.TakeFailure() + " (importing it again changes nothing)");
-      (void)c;
+    if (files_.RemoveFile(path) != 0) {
+      Report("import: " + PrintableText(files_.TakeFailure()) +
+             " (importing it again changes nothing)");
     }
   }
-  for (const auto& [path, why] : refused) {
-    std::string aside = path + ".bad";
-    if (files_.RenameNew(path, aside) != 0) {
+  for (const Refused& r : refused) {
+    std::string aside = r.path + ".bad";
+    if (files_.RenameNew(r.path, aside) != 0) {
       (void)files_.TakeFailure();
       aside.clear();
-      if (files_.RemoveFile(path) != 0) (void)files_.TakeFailure();
+      if (files_.RemoveFile(r.path) != 0) (void)files_.TakeFailure();
     }
-    Report("import: " + path + " refused: " + why +
-           (aside.empty() ? " (removed)" : " (set aside as " + aside + ")"));
+    Report("import: " + r.shown + " refused: " + r.why +
+           (aside.empty() ? " (removed)" : " (set aside as .bad)"));
   }
   if (names.empty() || (taken.empty() && refused.empty())) {
     Report("import: no packets in " + settings_.inbound);

@@ -134,13 +134,17 @@ TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
   b.Receive("ddd.qlp.1", "LIGHT", kNow - 10,
             {{"ALAN TURING", 700, 10, 4, "12-22-2026"}});
   b.dir.Write("inb/00010001.pkt", "netmail for the tosser");
+  b.dir.Write("inb/e\x1b[2Jvil.qlp", "\x1b]0;owned\x07");
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
 
   EXPECT_EQ(b.Inbound(), (std::vector<std::string>{
                              "00010001.pkt", "aaa.qlp.bad", "bbb.qlp.bad",
-                             "ccc.QLP.bad"}));
+                             "ccc.QLP.bad", "e\x1b[2Jvil.qlp.bad"}));
+  // The sender's file names reach the sysop's terminal harmless.
+  EXPECT_NE(b.out.find("e?[2Jvil.qlp refused"), std::string::npos) << b.out;
+  EXPECT_EQ(b.out.find('\x1b'), std::string::npos);
   EXPECT_NE(b.out.find("bbb.qlp refused: it is not signed with this "
-                       "league's key (set aside as"),
+                       "league's key (set aside as .bad)"),
             std::string::npos)
       << b.out;
   EXPECT_NE(b.out.find("ddd.qlp.1 taken: board LIGHT, 1 players"),
