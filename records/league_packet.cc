@@ -45,12 +45,14 @@ bool FromHex(std::string_view hex, size_t most, std::string& out) {
   return true;
 }
 
-// Plain decimal: an optional '-' and 1 to 11 digits, within [low, high].
+// Plain decimal as the door writes it: an optional '-' and 1 to 11 digits
+// without a leading zero ("0" itself, never "-0"), within [low, high].
 bool Decimal(std::string_view text, int64_t low, int64_t high,
              int64_t& value) {
   bool negative = !text.empty() && text[0] == '-';
   if (negative) text.remove_prefix(1);
   if (text.empty() || text.size() > 11) return false;
+  if (text[0] == '0' && (text.size() > 1 || negative)) return false;
   int64_t n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
