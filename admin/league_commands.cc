@@ -52,7 +52,8 @@ class League {
   void Import();
   void Export();
   void WriteBulletins();
-  void Unlock() { lock_.reset(); }
+  // True when a node was skipped for a file error (not a busy mailer).
+  bool NodeFailed() const { return nodeFailed_; }
 
  private:
   [[noreturn]] void Failed(ErrorCode code, const std::string& doing) {
@@ -79,6 +80,7 @@ class League {
   Standings standings_;
   std::vector<LeaguePlayer> own_;
   bool ownRead_ = false;
+  bool nodeFailed_ = false;
   std::unique_ptr<RecordFile> lock_;
 };
 
@@ -326,6 +328,7 @@ bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
   if (ErrorCode c = files_.ReplaceFile(copy, packet)) {
     (void)c;
     Report("export: " + address + " skipped: " + files_.TakeFailure());
+    nodeFailed_ = true;
     return false;
   }
   const std::string busy = base + ".bsy";
@@ -343,12 +346,14 @@ bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
       return true;
     }
     Report("export: " + address + " skipped: " + fault);
+    nodeFailed_ = true;
   } else if (c == kErrAlreadyOpen) {
     (void)files_.TakeFailure();
     Report("export: " + address + " skipped: the mailer holds " + busy +
            " (the next export sends a newer standing)");
   } else {
     Report("export: " + address + " skipped: " + files_.TakeFailure());
+    nodeFailed_ = true;
   }
   if (files_.RemoveFile(copy) != 0) (void)files_.TakeFailure();
   return false;
@@ -403,6 +408,11 @@ int Run(Platform& io, const std::string& configPath, bool import,
     if (import) league.Import();
     if (exportStanding) league.Export();
     league.WriteBulletins();
+    if (league.NodeFailed()) {
+      err << "The standing could not be queued for every node: the lines "
+             "above say why.\n";
+      return kExitError;
+    }
     return kExitDone;
   } catch (const Stop& stop) {
     err << stop.message;

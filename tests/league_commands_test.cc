@@ -123,6 +123,21 @@ TEST(LeagueExport, SkipsANodeTheMailerHoldsAndLeavesItsFlagAlone) {
             std::string::npos);
 }
 
+TEST(LeagueExport, ANodeThatCannotBeWrittenFailsAndTheOthersAreQueued) {
+  Board a;
+  a.Settings("node = 1:1/4.5\n");  // its point directory is not there
+  EXPECT_EQ(a.Run("--league-export"), 2);
+  EXPECT_NE(a.out.find("1:1/4.5 skipped: creating "), std::string::npos)
+      << a.out;
+  EXPECT_NE(a.err.find("could not be queued for every node"),
+            std::string::npos);
+  EXPECT_TRUE(a.dir.Has("outb/00010002.flo"));
+  EXPECT_TRUE(a.dir.Has("outb/00010003.flo"));
+  EXPECT_FALSE(a.dir.Has("outb/HARBOUR-1800000000-00010004.5.qlp"));
+  EXPECT_FALSE(a.dir.Has("outb/00010004.pnt/00000005.bsy"));
+  EXPECT_TRUE(a.dir.Has("LEAGUE.ASC"));
+}
+
 TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
   Board b;
   const std::string users = b.dir.Read(kUserFileName);
