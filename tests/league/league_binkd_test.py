@@ -12,6 +12,7 @@ the import, and importing again changes nothing.
 Usage: league_binkd_test.py QUENTAR_BINARY
 Exits 77 (skipped) when binkd is not installed and cannot be.
 """
+import ctypes
 import os
 import shutil
 import signal
@@ -48,6 +49,13 @@ def install_binkd():
     except (OSError, subprocess.TimeoutExpired):
         return None
     return find_binkd()
+
+
+def die_with_this_test():
+    """In binkd's process before it starts: SIGTERM when the test goes, even
+    when a timeout kills it without a chance to clean up."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def free_port():
@@ -131,7 +139,8 @@ class Board:
         self.process = subprocess.Popen(
             [binkd, os.path.join(self.dir, "binkd.conf")],
             stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-            cwd=self.dir, start_new_session=True)
+            cwd=self.dir, start_new_session=True,
+            preexec_fn=die_with_this_test)
         log.close()
 
     def stop(self):
@@ -200,6 +209,8 @@ def carry(quentar, sender, receiver):
 
 
 def main():
+    # A SIGTERM (ctest's timeout) unwinds through the clean-up below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
