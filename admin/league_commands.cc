@@ -1,8 +1,10 @@
 #include "admin/league_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -79,7 +81,6 @@ class League {
   LeagueSettings settings_;
   Standings standings_;
   std::vector<LeaguePlayer> own_;
-  bool ownRead_ = false;
   bool nodeFailed_ = false;
   std::unique_ptr<RecordFile> lock_;
 };
@@ -176,6 +177,9 @@ void League::Prepare(const std::string& configPath) {
   }
   if (c != 0) Failed(c, std::string("Locking ") + kLeagueLockFile);
   ReadStandings();
+  // This board's players before anything changes: a user file that cannot
+  // be read refuses the run with nothing done.
+  ReadOwnPlayers();
 }
 
 void League::ReadStandings() {
@@ -206,8 +210,6 @@ void League::WriteStandings() {
 }
 
 void League::ReadOwnPlayers() {
-  if (ownRead_) return;
-  ownRead_ = true;
   if (!files_.Exists(kUserFileName)) return;
   ErrorCode c = Retried(
       [&] {
@@ -218,9 +220,11 @@ void League::ReadOwnPlayers() {
         return ReadLeaguePlayers(pass, own_);
       },
       kRetryPause);
+  // Held by another program past the wait, or not ours to open: the
+  // failure says which.
   if (c == kErrPermission) {
-    (void)files_.TakeFailure();
-    Refuse("QUENTAR.USR is locked by another program; try again.\n");
+    Refuse("QUENTAR.USR could not be read: " + files_.TakeFailure() +
+           "; try again, or give this user read and write access to it.\n");
   }
   if (c != 0) Failed(c, "Reading QUENTAR.USR");
 }
@@ -360,7 +364,6 @@ bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
 }
 
 void League::Export() {
-  ReadOwnPlayers();
   BoardStanding standing;
   standing.id = settings_.board;
   standing.name = door_.config.bbsName.substr(0, kMostBoardNameBytes);
@@ -383,7 +386,6 @@ void League::Export() {
 }
 
 void League::WriteBulletins() {
-  ReadOwnPlayers();
   const std::vector<LeagueRow> rows =
       LeagueTopTen(settings_.board, own_, standings_);
   const std::string today = io_.clock->Today();

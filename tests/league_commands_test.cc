@@ -29,6 +29,9 @@ struct Board {
   PosixFileSystem files{dir.path()};
   Platform io;
   std::string out, err;
+  // Another process's hold on a file of the door's directory.
+  PosixFileSystem other{dir.path()};
+  std::unique_ptr<RecordFile> held;
 
   Board() {
     io.clock = &clock;
@@ -221,12 +224,14 @@ TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
       {"damaged standings",
        [](Board& b) { b.dir.Write("QUENTAR.LGS", "QUENTAR-LEAGUE-ST"); },
        "QUENTAR.LGS is not valid"},
+      {"a node holds the user file",
+       [](Board& b) {
+         b.other.OpenRecords(kUserFileName, LockMode::kExclusive, b.held);
+       },
+       "QUENTAR.USR could not be read: locking"},
       {"another run holds the lock",
        [](Board& b) {
-         static std::unique_ptr<RecordFile> held;
-         static PosixFileSystem other;
-         other = PosixFileSystem(b.dir.path());
-         other.OpenRecords("QUENTAR.LGK", LockMode::kExclusive, held);
+         b.other.OpenRecords("QUENTAR.LGK", LockMode::kExclusive, b.held);
        },
        "Another league import or export holds QUENTAR.LGK"},
   };
