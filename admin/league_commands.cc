@@ -171,9 +171,13 @@ void League::Prepare(const std::string& configPath) {
       },
       kRetryPause);
   if (c == kErrPermission) {
-    (void)files_.TakeFailure();
-    Refuse(std::string("Another league import or export holds ") +
-           kLeagueLockFile + "; try again.\n");
+    const std::string why = files_.TakeFailure();
+    if (why.find("held by another") != std::string::npos) {
+      Refuse(std::string("Another league import or export holds ") +
+             kLeagueLockFile + "; try again.\n");
+    }
+    Refuse(std::string(kLeagueLockFile) + " could not be opened: " + why +
+           "; give this user write access to the door's directory.\n");
   }
   if (c != 0) Failed(c, std::string("Locking ") + kLeagueLockFile);
   ReadStandings();
