@@ -2,18 +2,22 @@
 // the door's directory. Exit status 0 after the goodbye, 1 for a start-up
 // refusal, 2 after an unexpected error. "--help" (or "-h") and "--version"
 // as the first argument only print and exit 0; "--players", "--remove" and
-// "--new-season" are the sysop's commands for the players (admin/).
+// "--new-season" are the sysop's commands for the players (admin/);
+// "--league-export" and "--league-import" the league's (admin/).
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 
+#include "admin/league_commands.h"
 #include "admin/players.h"
 #include "session/door.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/console.h"
+#include "platform/posix/detach.h"
 #include "platform/posix/events.h"
 #include "platform/posix/files.h"
 #include "platform/posix/line.h"
@@ -38,6 +42,8 @@ constexpr const char* kUsage =
     "                          caller's keys as UTF-8\n"
     "  -h, --help              show this text\n"
     "  --version               show the door's version\n"
+    "  --league-export CONFIG  send this board's standing to the league\n"
+    "  --league-import CONFIG  merge the league's packets received\n"
     "\n"
     "The working directory is the door's directory, shared by every node:\n"
     "the door keeps QUENTAR.USR (the players), QUENTAR.ERR (the last\n"
@@ -88,6 +94,16 @@ int main(int argc, char** argv) {
     return RunPlayerCommand(argc, argv, io, std::cin, std::cout, std::cerr,
                             isatty(0) != 0);
   }
+  // The league's import and export run no visit either.
+  if (argc > 1 && IsLeagueCommand(argv[1])) {
+    PosixClock clock;
+    PosixFileSystem files;
+    Platform io;
+    io.clock = &clock;
+    io.files = &files;
+    return RunLeagueCommand(argc, argv, io, std::time(nullptr), std::cout,
+                            std::cerr);
+  }
   // Before anything else: a board's hang-up in the first moments must end
   // the visit as a hang-up, never kill the door.
   HangUpSignals signals;
@@ -125,5 +141,21 @@ int main(int argc, char** argv) {
   door.io.files = &files;
   door.visit.commandTail = CommandTail(argc, argv);
 
-  return RunVisit(door);
+  int status = RunVisit(door);
+  // After the goodbye, the league's run (when QUENTAR.LGC asks for one)
+  // goes on in a process of its own: the caller is back on the board now.
+  const AfterVisit league = LeagueAfterVisit(files);
+  if (status == kExitGoodbye && argc > 1 &&
+      (league.import || league.exportStanding)) {
+    const std::string configPath = argv[1];
+    RunDetached([&] {
+      PosixFileSystem leagueFiles;
+      Platform leagueIo;
+      leagueIo.clock = &clock;
+      leagueIo.files = &leagueFiles;
+      return RunLeagueAfterVisit(leagueIo, configPath, league,
+                                 std::time(nullptr));
+    });
+  }
+  return status;
 }

@@ -12,7 +12,7 @@ build="$root/build-fuzz"
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DQUENTAR_FUZZ=ON -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target numbers_fuzz config_fuzz \
-  dropfile_fuzz lines_fuzz key_decoder_fuzz telnet_fuzz
+  dropfile_fuzz lines_fuzz key_decoder_fuzz telnet_fuzz league_packet_fuzz
 
 seed() {  # seed <target> <name> <printf format>
   mkdir -p "$build/corpus/$1"
@@ -29,10 +29,11 @@ seed lines_fuzz crlf '\001\001a\r\nb\r\n'
 seed key_decoder_fuzz keys '\033[A\033OP\033[1;5C\033[15~\033[[Ax\033\303\251\177'
 seed telnet_fuzz opening '\003\001\002\005\377\375\001\377\375\003\377\373\003\377\373\037\377\372\037\000P\000\030\377\360\377\373\030'
 seed telnet_fuzz keys '\002\003\001a\r\000b\r\nc\377\377\377\361d\377\375\030\377\376\001\377'
+seed league_packet_fuzz packet 'QUENTAR-LEAGUE-PACKET 1\nleague 486172626f7572204c6561677565\nboard HARBOUR\nname 41\nstamp 1799999940\nplayer 414441 900 12 5 12-20-2026\nend 1\n'
 
 status=0
 for target in numbers_fuzz config_fuzz dropfile_fuzz lines_fuzz \
-    key_decoder_fuzz telnet_fuzz; do
+    key_decoder_fuzz telnet_fuzz league_packet_fuzz; do
   mkdir -p "$build/findings/$target"
   echo "== $target for $seconds s"
   if ! (cd "$build/findings/$target" &&

@@ -205,6 +205,31 @@ struct FileSystem {
   // 70 at once (the caller's error handler retries).
   virtual ErrorCode OpenRecords(const std::string& path, LockMode mode,
                                 std::unique_ptr<RecordFile>& out) = 0;
+  // The league's directories (the mailer's inbound and outbound). Only the
+  // league needs these: a file system that does not have them (a test's
+  // small fake) gives 5.
+  // The names of the regular files in a directory, in byte order; links,
+  // directories and anything else are left out.
+  virtual ErrorCode ListFiles(const std::string& /*dir*/,
+                              std::vector<std::string>& /*names*/) {
+    return kErrIllegalCall;
+  }
+  // Removes a file (a link itself, never what it points to).
+  virtual ErrorCode RemoveFile(const std::string& /*path*/) {
+    return kErrIllegalCall;
+  }
+  // Renames a file within its file system; 55 when `to` already exists
+  // (it is never replaced).
+  virtual ErrorCode RenameNew(const std::string& /*from*/,
+                              const std::string& /*to*/) {
+    return kErrIllegalCall;
+  }
+  // Creates a file that does not exist yet, never through a link, and
+  // writes bytes to it (a mailer's busy flag); 55 when anything is there.
+  virtual ErrorCode CreateNew(const std::string& /*path*/,
+                              std::string_view /*bytes*/) {
+    return kErrIllegalCall;
+  }
 };
 
 // Every facility of one run. Not owned.

@@ -25,6 +25,8 @@ fi
 if have_command dpkg-query; then
   have_package libgtest-dev || missing+=(libgtest-dev)
   have_package libgmock-dev || missing+=(libgmock-dev)
+  # The mailer that carries the league's packets in its end-to-end test.
+  have_package binkd || missing+=(binkd)
 fi
 
 if ((${#missing[@]} == 0)); then

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <string_view>
 #include <system_error>
@@ -735,6 +736,68 @@ std::string PosixFileSystem::TakeFailure() {
   std::string text;
   text.swap(failure_);
   return text;
+}
+
+ErrorCode PosixFileSystem::ListFiles(const std::string& dir,
+                                     std::vector<std::string>& names) {
+  names.clear();
+  std::string full = Joined(baseDir_, dir);
+  DIR* d = opendir(full.c_str());
+  if (d == nullptr) return Failed(failure_, "listing", full, errno);
+  while (dirent* e = readdir(d)) {
+    struct stat st;
+    std::string entry = full + "/" + e->d_name;
+    if (lstat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      names.emplace_back(e->d_name);
+    }
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return 0;
+}
+
+ErrorCode PosixFileSystem::RemoveFile(const std::string& path) {
+  std::string full = Joined(baseDir_, path);
+  if (unlink(full.c_str()) != 0) {
+    return Failed(failure_, "removing", full, errno);
+  }
+  return 0;
+}
+
+ErrorCode PosixFileSystem::RenameNew(const std::string& from,
+                                     const std::string& to) {
+  std::string source = Joined(baseDir_, from);
+  std::string target = Joined(baseDir_, to);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) {
+      return Note(failure_, "renaming " + Absolute(source) + " to", target,
+                  "the target exists", kErrAlreadyOpen);
+    }
+    return Failed(failure_, "renaming " + Absolute(source) + " to", target,
+                  errno);
+  }
+  return 0;
+}
+
+ErrorCode PosixFileSystem::CreateNew(const std::string& path,
+                                     std::string_view bytes) {
+  std::string full = Joined(baseDir_, path);
+  Fd fd(open(full.c_str(),
+             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+             0664));
+  if (fd.get() < 0) {
+    if (errno == EEXIST) {
+      return Note(failure_, "creating", full, "it exists already",
+                  kErrAlreadyOpen);
+    }
+    return Failed(failure_, "creating", full, errno);
+  }
+  if (int err = WriteAllOf(fd.get(), bytes)) {
+    return Failed(failure_, "writing", full, err);
+  }
+  if (fd.Close() != 0) return Failed(failure_, "writing", full, errno);
+  return 0;
 }
 
 }  // namespace quentar

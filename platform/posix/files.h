@@ -69,6 +69,11 @@
 //   verbs: reading, writing, replacing, renaming ... over, opening,
 //   locking, appending to, syncing. A success leaves the last text in
 //   place; taking it clears it.
+// - ListFiles reads the directory without following anything: only the
+//   entries that are regular files themselves (lstat) are named. RemoveFile
+//   unlinks the name. RenameNew is renameat2 with RENAME_NOREPLACE, so an
+//   existing target gives 55 and stays. CreateNew opens with O_CREAT |
+//   O_EXCL (a link there counts as existing: 55), 0664 less the umask.
 // - Errors: ErrorCodeForErrno, except that a missing directory on the way,
 //   which POSIX reports like a missing file, gives 76.
 #pragma once
@@ -112,6 +117,11 @@ class PosixFileSystem : public FileSystem {
   std::string TakeFailure() override;
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override;
+  ErrorCode ListFiles(const std::string& dir,
+                      std::vector<std::string>& names) override;
+  ErrorCode RemoveFile(const std::string& path) override;
+  ErrorCode RenameNew(const std::string& from, const std::string& to) override;
+  ErrorCode CreateNew(const std::string& path, std::string_view bytes) override;
 
   // The path as given (against baseDir), or the existing file of the same
   // name in another letter case; the path as given when neither exists.

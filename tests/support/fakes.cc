@@ -316,3 +316,30 @@ std::string TestDoor::TakeCallerBytes() {
 }
 
 }  // namespace quentar::test
+
+namespace quentar::test {
+
+ErrorCode FailingFiles::ListFiles(const std::string& dir,
+                                  std::vector<std::string>& names) {
+  if (ErrorCode c = Check("listing", dir)) return c;
+  return real_.ListFiles(dir, names);
+}
+
+ErrorCode FailingFiles::RemoveFile(const std::string& path) {
+  if (ErrorCode c = Check("removing", path)) return c;
+  return real_.RemoveFile(path);
+}
+
+ErrorCode FailingFiles::RenameNew(const std::string& from,
+                                  const std::string& to) {
+  if (ErrorCode c = Check("renaming", from)) return c;
+  return real_.RenameNew(from, to);
+}
+
+ErrorCode FailingFiles::CreateNew(const std::string& path,
+                                  std::string_view bytes) {
+  if (ErrorCode c = Check("creating", path)) return c;
+  return real_.CreateNew(path, bytes);
+}
+
+}  // namespace quentar::test

@@ -180,6 +180,11 @@ class FailingFiles : public FileSystem {
   std::string TakeFailure() override;
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override;
+  ErrorCode ListFiles(const std::string& dir,
+                      std::vector<std::string>& names) override;
+  ErrorCode RemoveFile(const std::string& path) override;
+  ErrorCode RenameNew(const std::string& from, const std::string& to) override;
+  ErrorCode CreateNew(const std::string& path, std::string_view bytes) override;
 
  private:
   // 0, or the code of a rule that matches; an injected failure describes

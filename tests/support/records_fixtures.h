@@ -139,6 +139,19 @@ class WatchedFiles : public FileSystem {
     if (onOpen) onOpen(mode, c);
     return c;
   }
+  ErrorCode ListFiles(const std::string& dir,
+                      std::vector<std::string>& names) override {
+    return real_.ListFiles(dir, names);
+  }
+  ErrorCode RemoveFile(const std::string& path) override {
+    return real_.RemoveFile(path);
+  }
+  ErrorCode RenameNew(const std::string& from, const std::string& to) override {
+    return real_.RenameNew(from, to);
+  }
+  ErrorCode CreateNew(const std::string& path, std::string_view bytes) override {
+    return real_.CreateNew(path, bytes);
+  }
 
  private:
   FileSystem& real_;

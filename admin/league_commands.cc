@@ -1,0 +1,483 @@
+#include "admin/league_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "records/league_bulletins.h"
+#include "records/league_packet.h"
+#include "records/league_settings.h"
+#include "records/user_record.h"
+#include "session/config.h"
+#include "session/door.h"
+#include "session/errors.h"
+#include "text/numbers.h"
+#include "text/printable.h"
+
+namespace quentar {
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr size_t kConfigLines = 12;
+constexpr size_t kMostStandingsBytes = size_t{16} * 1024 * 1024;
+constexpr size_t kLogLimit = size_t{1024} * 1024;
+// How long another run's lock, the user file's lock or the mailer's busy
+// flag is waited for, and the pause between tries.
+constexpr double kWaitSeconds = 10.0;
+constexpr double kBusyPause = 0.2;
+
+// A run that ends before it is done: the status and the message for `err`.
+struct Stop {
+  int status;
+  std::string message;
+};
+
+[[noreturn]] void Refuse(std::string message) {
+  throw Stop{kExitRefused, std::move(message)};
+}
+
+class League {
+ public:
+  League(Platform& io, int64_t now, std::ostream& out)
+      : io_(io), files_(*io.files), now_(now), out_(out) {
+    door_.io = io;
+  }
+
+  void Prepare(const std::string& configPath);
+  void Import();
+  void Export();
+  void WriteBulletins();
+  // True when a node was skipped for a file error (not a busy mailer).
+  bool NodeFailed() const { return nodeFailed_; }
+
+ private:
+  [[noreturn]] void Failed(ErrorCode code, const std::string& doing) {
+    std::string what = files_.TakeFailure();
+    if (what.empty()) what = ErrorMeaning(code);
+    throw Stop{kExitError, doing + " failed: " + what + "\n"};
+  }
+  // Reports one line: to `out` and the league log.
+  void Report(const std::string& line);
+  // Runs step until it returns anything but 70 (a lock held elsewhere), for
+  // at most kWaitSeconds; its last code.
+  ErrorCode Retried(const std::function<ErrorCode()>& step, double pause);
+  void ReadStandings();
+  void WriteStandings();
+  void ReadOwnPlayers();
+  bool QueueFor(const FtnAddress& node, const std::string& packet);
+
+  Platform& io_;
+  FileSystem& files_;
+  int64_t now_;
+  std::ostream& out_;
+  Door door_;
+  LeagueSettings settings_;
+  Standings standings_;
+  std::vector<LeaguePlayer> own_;
+  bool nodeFailed_ = false;
+  std::unique_ptr<RecordFile> lock_;
+};
+
+void League::Report(const std::string& line) {
+  out_ << line << "\n";
+  int seconds = static_cast<int>(io_.clock->SecondsSinceMidnight());
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", seconds / 3600 % 24,
+                seconds / 60 % 60, seconds % 60);
+  std::string entry = io_.clock->Today() + " " + time + " " + line + "\n";
+  // The log is a record, not the work: a log that cannot be written does
+  // not undo what was done.
+  if (files_.AppendFile(kLeagueLogFile, entry, kLogLimit,
+                        std::string(kLeagueLogFile) + ".1") != 0) {
+    (void)files_.TakeFailure();
+  }
+}
+
+ErrorCode League::Retried(const std::function<ErrorCode()>& step,
+                          double pause) {
+  const double start = io_.clock->MonotonicSeconds();
+  for (;;) {
+    ErrorCode c = step();
+    if (c != kErrPermission && c != kErrAlreadyOpen) return c;
+    if (io_.clock->MonotonicSeconds() - start >= kWaitSeconds) return c;
+    io_.clock->Sleep(pause);
+  }
+}
+
+void League::Prepare(const std::string& configPath) {
+  if (!files_.Exists(configPath)) {
+    Refuse("The configuration file " + configPath + " does not exist.\n");
+  }
+  std::vector<std::string> lines;
+  if (ErrorCode c = files_.ReadLines(configPath, kConfigLines, lines)) {
+    Failed(c, "Reading the configuration file " + configPath);
+  }
+  if (lines.size() < kConfigLines) {
+    Refuse("The configuration file " + configPath + " has " +
+           std::to_string(lines.size()) +
+           " lines; it needs 12 (empty lines count).\n");
+  }
+  ParseConfig(lines, door_.config);
+
+  if (!files_.Exists(kLeagueSettingsFile)) {
+    Refuse(std::string("No league is set up: there is no ") +
+           kLeagueSettingsFile +
+           " in the door's directory (README: \"A league across boards\").\n");
+  }
+  if (ErrorCode c = files_.ReadLines(kLeagueSettingsFile, 0, lines)) {
+    Failed(c, std::string("Reading ") + kLeagueSettingsFile);
+  }
+  std::string why;
+  if (!ParseLeagueSettings(lines, settings_, why)) {
+    Refuse(std::string(kLeagueSettingsFile) + ", " + why + ".\n");
+  }
+
+  // The bulletins replace whatever their paths name: never one of the
+  // door's own files, nor each other.
+  const std::string own[] = {kUserFileName,      kErrorLogName,
+                             kVisitLogName,      kLeagueSettingsFile,
+                             kStandingsFile,     kLeagueLockFile,
+                             kLeagueLogFile,     "PLAYER.DOC",
+                             configPath,         door_.config.ansiBulletinPath,
+                             door_.config.plainBulletinPath};
+  const std::pair<const char*, const std::string*> bulletins[] = {
+      {"ansi_bulletin", &settings_.ansiBulletin},
+      {"plain_bulletin", &settings_.plainBulletin}};
+  for (const auto& [key, path] : bulletins) {
+    for (const std::string& file : own) {
+      if (!file.empty() && files_.SameFile(*path, file)) {
+        Refuse(std::string(kLeagueSettingsFile) + ": " + key + " " + *path +
+               " is the door's file " + file +
+               "; give each league bulletin a file of its own.\n");
+      }
+    }
+  }
+  if (files_.SameFile(settings_.ansiBulletin, settings_.plainBulletin)) {
+    Refuse(std::string(kLeagueSettingsFile) +
+           ": ansi_bulletin and plain_bulletin are the same file.\n");
+  }
+
+  ErrorCode c = Retried(
+      [&] {
+        return files_.OpenRecords(kLeagueLockFile, LockMode::kExclusive,
+                                  lock_);
+      },
+      kRetryPause);
+  if (c == kErrPermission) {
+    const std::string why = files_.TakeFailure();
+    if (why.find("held by another") != std::string::npos) {
+      Refuse(std::string("Another league import or export holds ") +
+             kLeagueLockFile + "; try again.\n");
+    }
+    Refuse(std::string(kLeagueLockFile) + " could not be opened: " + why +
+           "; give this user write access to the door's directory.\n");
+  }
+  if (c != 0) Failed(c, std::string("Locking ") + kLeagueLockFile);
+  ReadStandings();
+  // This board's players before anything changes: a user file that cannot
+  // be read refuses the run with nothing done.
+  ReadOwnPlayers();
+}
+
+void League::ReadStandings() {
+  std::string bytes;
+  if (files_.Exists(kStandingsFile)) {
+    ErrorCode c = files_.ReadBytes(kStandingsFile, kMostStandingsBytes + 1,
+                                   bytes);
+    if (c == 0) {
+      Refuse(std::string(kStandingsFile) + " is larger than " +
+             std::to_string(kMostStandingsBytes) + " bytes.\n");
+    }
+    if (c != kErrPastEnd) Failed(c, std::string("Reading ") + kStandingsFile);
+    (void)files_.TakeFailure();  // a whole file is "shorter than asked"
+  }
+  std::string why;
+  if (!DecodeStandings(bytes, standings_, why)) {
+    Refuse(std::string(kStandingsFile) + " is not valid: " + why +
+           ". Restore it from a backup, or delete it: every board's "
+           "players come back with its next packet.\n");
+  }
+}
+
+void League::WriteStandings() {
+  if (ErrorCode c = files_.ReplaceFile(kStandingsFile,
+                                       EncodeStandings(standings_))) {
+    Failed(c, std::string("Writing ") + kStandingsFile);
+  }
+}
+
+void League::ReadOwnPlayers() {
+  if (!files_.Exists(kUserFileName)) return;
+  ErrorCode c = Retried(
+      [&] {
+        UserFilePass pass;
+        if (ErrorCode o = OpenUserFile(door_, LockMode::kShared, pass)) {
+          return o;
+        }
+        return ReadLeaguePlayers(pass, own_);
+      },
+      kRetryPause);
+  // Held by another program past the wait, or not ours to open: the
+  // failure says which.
+  if (c == kErrPermission) {
+    Refuse("QUENTAR.USR could not be read: " + files_.TakeFailure() +
+           "; try again, or give this user read and write access to it.\n");
+  }
+  if (c != 0) Failed(c, "Reading QUENTAR.USR");
+}
+
+// "x.qlp", "X.QLP", "x.qlp.3": a packet as the mailer leaves it.
+bool IsPacketName(const std::string& name) {
+  std::string upper = UpperAscii(name);
+  size_t at = upper.rfind(".QLP");
+  if (at == std::string::npos || at == 0) return false;
+  std::string rest = upper.substr(at + 4);
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != '.') return false;
+  return rest.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
+void League::Import() {
+  std::vector<std::string> names;
+  if (ErrorCode c = files_.ListFiles(settings_.inbound, names)) {
+    Failed(c, "Listing the inbound directory " + settings_.inbound);
+  }
+  std::vector<std::string> taken;
+  struct Refused {
+    std::string path, shown, why;
+  };
+  std::vector<Refused> refused;
+  bool changed = false;
+  for (const std::string& name : names) {
+    if (!IsPacketName(name)) continue;
+    const std::string path = settings_.inbound + "/" + name;
+    // The mailer keeps the sender's name for a file: shown harmless.
+    const std::string shown = PrintableText(name);
+    std::string bytes;
+    ErrorCode c = files_.ReadBytes(path, kMostPacketBytes + 1, bytes);
+    std::string fault = files_.TakeFailure();
+    if (c != 0 && c != kErrPastEnd) {
+      Report("import: " + shown + " left for the next run: " +
+             PrintableText(fault));
+      continue;
+    }
+    BoardStanding standing;
+    std::string why;
+    if (!DecodePacket(bytes, settings_.league, settings_.key, now_, standing,
+                      why)) {
+      refused.push_back({path, shown, why});
+      continue;
+    }
+    if (standing.id == settings_.board) {
+      refused.push_back(
+          {path, shown, "it carries this board's own id " + standing.id});
+      continue;
+    }
+    switch (MergeStanding(standings_, standing)) {
+      case Merge::kTaken:
+        changed = true;
+        Report("import: " + shown + " taken: board " + standing.id + ", " +
+               std::to_string(standing.players.size()) + " players");
+        break;
+      case Merge::kNotNewer:
+        Report("import: " + shown + " removed: board " + standing.id +
+               " has a standing as new or newer");
+        break;
+      case Merge::kFull:
+        refused.push_back({path, shown,
+                           "the league holds " + std::to_string(kMostBoards) +
+                               " boards already"});
+        continue;
+    }
+    taken.push_back(path);
+  }
+  // The standings first: a kill before they are in place leaves every
+  // packet for the next run.
+  if (changed) WriteStandings();
+  for (const std::string& path : taken) {
+    if (files_.RemoveFile(path) != 0) {
+      Report("import: " + PrintableText(files_.TakeFailure()) +
+             " (importing it again changes nothing)");
+    }
+  }
+  for (const Refused& r : refused) {
+    std::string aside = r.path + ".bad";
+    if (files_.RenameNew(r.path, aside) != 0) {
+      (void)files_.TakeFailure();
+      aside.clear();
+      if (files_.RemoveFile(r.path) != 0) (void)files_.TakeFailure();
+    }
+    Report("import: " + r.shown + " refused: " + r.why +
+           (aside.empty() ? " (removed)" : " (set aside as .bad)"));
+  }
+  if (names.empty() || (taken.empty() && refused.empty())) {
+    Report("import: no packets in " + settings_.inbound);
+  }
+}
+
+bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
+  const std::string base = FlowBase(settings_, node);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%04x%04x",
+                static_cast<unsigned>(node.net),
+                static_cast<unsigned>(node.node));
+  std::string copy = settings_.outbound + "/" + settings_.board + "-" +
+                     std::to_string(standings_.sent) + "-" + hex +
+                     (node.point != 0 ? "." + std::to_string(node.point) : "") +
+                     ".qlp";
+  const std::string address = FtnAddressText(node);
+  if (ErrorCode c = files_.ReplaceFile(copy, packet)) {
+    (void)c;
+    Report("export: " + address + " skipped: " + files_.TakeFailure());
+    nodeFailed_ = true;
+    return false;
+  }
+  const std::string busy = base + ".bsy";
+  ErrorCode c = Retried([&] { return files_.CreateNew(busy, "quentar\n"); },
+                        kBusyPause);
+  if (c == 0) {
+    c = files_.AppendFile(base + ".flo", "^" + copy + "\n", 0, "");
+    std::string fault = c != 0 ? files_.TakeFailure() : "";
+    if (files_.RemoveFile(busy) != 0) {
+      Report("export: the busy flag " + busy + " could not be removed: " +
+             files_.TakeFailure());
+    }
+    if (c == 0) {
+      Report("export: queued " + copy + " for " + address);
+      return true;
+    }
+    Report("export: " + address + " skipped: " + fault);
+    nodeFailed_ = true;
+  } else if (c == kErrAlreadyOpen) {
+    (void)files_.TakeFailure();
+    Report("export: " + address + " skipped: the mailer holds " + busy +
+           " (the next export sends a newer standing)");
+  } else {
+    Report("export: " + address + " skipped: " + files_.TakeFailure());
+    nodeFailed_ = true;
+  }
+  if (files_.RemoveFile(copy) != 0) (void)files_.TakeFailure();
+  return false;
+}
+
+void League::Export() {
+  BoardStanding standing;
+  standing.id = settings_.board;
+  standing.name = door_.config.bbsName.substr(0, kMostBoardNameBytes);
+  standing.stamp = std::max(now_, standings_.sent + 1);
+  standing.players = own_;
+  standings_.sent = standing.stamp;
+  // The stamp is kept before anything is queued, so a later export never
+  // sends the same stamp again.
+  WriteStandings();
+  const std::string packet =
+      EncodePacket(settings_.league, standing, settings_.key);
+  size_t queued = 0;
+  for (const FtnAddress& node : settings_.nodes) {
+    if (QueueFor(node, packet)) ++queued;
+  }
+  Report("export: " + std::to_string(own_.size()) + " players, stamp " +
+         std::to_string(standing.stamp) + ", queued for " +
+         std::to_string(queued) + " of " +
+         std::to_string(settings_.nodes.size()) + " nodes");
+}
+
+void League::WriteBulletins() {
+  const std::vector<LeagueRow> rows =
+      LeagueTopTen(settings_.board, own_, standings_);
+  const std::string today = io_.clock->Today();
+  if (ErrorCode c = files_.ReplaceFile(
+          settings_.ansiBulletin,
+          LeagueAnsiBulletin(settings_.league, rows, today))) {
+    Failed(c, "Writing the league bulletin " + settings_.ansiBulletin);
+  }
+  if (ErrorCode c = files_.ReplaceFile(
+          settings_.plainBulletin,
+          LeaguePlainBulletin(settings_.league, rows, today))) {
+    Failed(c, "Writing the league bulletin " + settings_.plainBulletin);
+  }
+}
+
+int Run(Platform& io, const std::string& configPath, bool import,
+        bool exportStanding, int64_t now, std::ostream& out,
+        std::ostream& err) {
+  try {
+    League league(io, now, out);
+    league.Prepare(configPath);
+    if (import) league.Import();
+    if (exportStanding) league.Export();
+    league.WriteBulletins();
+    if (league.NodeFailed()) {
+      err << "The standing could not be queued for every node: the lines "
+             "above say why.\n";
+      return kExitError;
+    }
+    return kExitDone;
+  } catch (const Stop& stop) {
+    err << stop.message;
+    return stop.status;
+  } catch (const VisitEnd& end) {
+    err << end.failure << "\n";
+    return kExitError;
+  } catch (const std::exception& e) {
+    err << "The league run failed: " << e.what() << "\n";
+    return kExitError;
+  }
+}
+
+}  // namespace
+
+bool IsLeagueCommand(const char* arg) {
+  return arg != nullptr && (std::strcmp(arg, "--league-export") == 0 ||
+                            std::strcmp(arg, "--league-import") == 0);
+}
+
+int RunLeagueCommand(int argc, const char* const* argv, Platform& io,
+                     int64_t now, std::ostream& out, std::ostream& err) {
+  if (argc != 3 || !IsLeagueCommand(argv[1])) {
+    err << "usage: quentar --league-export CONFIG\n"
+           "       quentar --league-import CONFIG\n";
+    return kExitRefused;
+  }
+  bool import = std::strcmp(argv[1], "--league-import") == 0;
+  return Run(io, argv[2], import, !import, now, out, err);
+}
+
+AfterVisit LeagueAfterVisit(FileSystem& files) {
+  AfterVisit what;
+  std::vector<std::string> lines;
+  LeagueSettings settings;
+  std::string why;
+  if (!files.Exists(kLeagueSettingsFile) ||
+      files.ReadLines(kLeagueSettingsFile, 0, lines) != 0 ||
+      !ParseLeagueSettings(lines, settings, why)) {
+    (void)files.TakeFailure();
+    return what;
+  }
+  what.import = settings.importAfterVisit;
+  what.exportStanding = settings.exportAfterVisit;
+  return what;
+}
+
+int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
+                        const AfterVisit& what, int64_t now) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = Run(io, configPath, what.import, what.exportStanding, now, out,
+                   err);
+  if (status != kExitDone) {
+    std::string line = "after a visit: " + err.str();
+    (void)io.files->AppendFile(kLeagueLogFile, line, kLogLimit,
+                               std::string(kLeagueLogFile) + ".1");
+  }
+  return status;
+}
+
+}  // namespace quentar

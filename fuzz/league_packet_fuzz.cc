@@ -1,0 +1,58 @@
+// The league's packet and standings readers on any bytes. The input is
+// sealed with the league's key first, so the fuzzer reaches the field
+// checks behind the MAC; the raw input is read too (it must be refused
+// unless it happens to be sealed). What is taken must be in range and
+// must encode back to the very bytes read.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "records/league_packet.h"
+#include "text/sha256.h"
+
+namespace {
+
+constexpr char kLeague[] = "Harbour League";
+constexpr char kKey[] = "salt-and-tide-2026-league";
+constexpr int64_t kNow = 1800000000;
+
+void CheckTaken(const quentar::BoardStanding& b, const std::string& bytes) {
+  if (!quentar::IsBoardId(b.id) || b.stamp < 1 ||
+      b.stamp > kNow + quentar::kMostStampAhead ||
+      b.players.size() > quentar::kMostPlayers) {
+    std::abort();
+  }
+  for (const quentar::LeaguePlayer& p : b.players) {
+    if (p.name.empty() || p.name.size() > 50 || p.played < 0 || p.won < 0 ||
+        p.score < -2147483648LL || p.score > 2147483647 ||
+        p.played > 2147483647 || p.won > 2147483647) {
+      std::abort();
+    }
+  }
+  if (quentar::EncodePacket(kLeague, b, kKey) != bytes) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string body(reinterpret_cast<const char*>(data), size);
+  const std::string sealed =
+      body + "sum " + quentar::DigestHex(quentar::Sha256(body)) + "\nmac " +
+      quentar::DigestHex(quentar::HmacSha256(kKey, body)) + "\n";
+  quentar::BoardStanding b;
+  std::string why;
+  if (quentar::DecodePacket(sealed, kLeague, kKey, kNow, b, why)) {
+    CheckTaken(b, sealed);
+  }
+  if (quentar::DecodePacket(body, kLeague, kKey, kNow, b, why)) {
+    CheckTaken(b, body);
+  }
+  quentar::Standings s;
+  const std::string standings =
+      body + "sum " + quentar::DigestHex(quentar::Sha256(body)) + "\n";
+  if (quentar::DecodeStandings(standings, s, why) &&
+      quentar::EncodeStandings(s) != standings && !body.empty()) {
+    std::abort();
+  }
+  return 0;
+}

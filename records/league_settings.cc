@@ -1,0 +1,180 @@
+#include "records/league_settings.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "records/league_packet.h"
+#include "text/trim.h"
+
+namespace quentar {
+namespace {
+
+constexpr int kLargestAddressPart = 32767;
+
+std::string_view Trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return WithoutTrailing(text.substr(first), " \t");
+}
+
+// Digits only, within [low, kLargestAddressPart].
+bool Part(std::string_view text, int low, int& value) {
+  if (text.empty() || text.size() > 5) return false;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  value = n;
+  return n >= low && n <= kLargestAddressPart;
+}
+
+std::string Hex(int value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*x", digits,
+                static_cast<unsigned>(value));
+  return text;
+}
+
+}  // namespace
+
+bool ParseFtnAddress(const std::string& text, FtnAddress& address) {
+  size_t colon = text.find(':');
+  size_t slash = text.find('/');
+  if (colon == std::string::npos || slash == std::string::npos ||
+      slash < colon) {
+    return false;
+  }
+  size_t dot = text.find('.', slash);
+  std::string_view all = text;
+  std::string_view nodePart =
+      all.substr(slash + 1, dot == std::string::npos ? std::string::npos
+                                                     : dot - slash - 1);
+  address.point = 0;
+  return Part(all.substr(0, colon), 1, address.zone) &&
+         Part(all.substr(colon + 1, slash - colon - 1), 0, address.net) &&
+         Part(nodePart, 0, address.node) &&
+         (dot == std::string::npos || Part(all.substr(dot + 1), 0, address.point));
+}
+
+std::string FtnAddressText(const FtnAddress& a) {
+  std::string text = std::to_string(a.zone) + ":" + std::to_string(a.net) +
+                     "/" + std::to_string(a.node);
+  if (a.point != 0) text += "." + std::to_string(a.point);
+  return text;
+}
+
+std::string FlowBase(const LeagueSettings& settings, const FtnAddress& a) {
+  std::string dir = settings.outbound;
+  if (a.zone != settings.zone) dir += "." + Hex(a.zone, 3);
+  std::string base = dir + "/" + Hex(a.net, 4) + Hex(a.node, 4);
+  if (a.point != 0) base += ".pnt/" + Hex(a.point, 8);
+  return base;
+}
+
+bool ParseLeagueSettings(const std::vector<std::string>& lines,
+                         LeagueSettings& s, std::string& why) {
+  s = LeagueSettings{};
+  struct Text {
+    const char* key;
+    std::string* value;
+    bool seen;
+  };
+  Text texts[] = {{"league", &s.league, false},
+                  {"board", &s.board, false},
+                  {"key", &s.key, false},
+                  {"inbound", &s.inbound, false},
+                  {"outbound", &s.outbound, false},
+                  {"ansi_bulletin", &s.ansiBulletin, false},
+                  {"plain_bulletin", &s.plainBulletin, false}};
+  bool zoneSeen = false;
+  bool afterSeen = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string at = "line " + std::to_string(i + 1) + ": ";
+    std::string_view line = Trimmed(lines[i]);
+    if (line.empty() || line[0] == '#') continue;
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      why = at + "not a \"key = value\" line";
+      return false;
+    }
+    std::string key(Trimmed(line.substr(0, equals)));
+    std::string value(Trimmed(line.substr(equals + 1)));
+    bool known = false;
+    for (Text& t : texts) {
+      if (key != t.key) continue;
+      if (t.seen) {
+        why = at + key + " is given twice";
+        return false;
+      }
+      t.seen = known = true;
+      *t.value = value;
+    }
+    if (known) continue;
+    if (key == "zone") {
+      if (zoneSeen || !Part(value, 1, s.zone)) {
+        why = at + "zone must be given once, a number from 1 to 32767";
+        return false;
+      }
+      zoneSeen = true;
+    } else if (key == "node") {
+      FtnAddress a;
+      if (!ParseFtnAddress(value, a) || s.nodes.size() >= kMostNodes) {
+        why = at + "node must be a mailer's address such as 2:5020/1042" +
+              " (at most " + std::to_string(kMostNodes) + " nodes)";
+        return false;
+      }
+      s.nodes.push_back(a);
+    } else if (key == "after_visit") {
+      if (afterSeen || (value != "no" && value != "import" &&
+                        value != "export" && value != "both")) {
+        why = at + "after_visit must be given once: no, import, export or "
+                   "both";
+        return false;
+      }
+      afterSeen = true;
+      s.importAfterVisit = value == "import" || value == "both";
+      s.exportAfterVisit = value == "export" || value == "both";
+    } else {
+      why = at + "\"" + key + "\" is not a league setting";
+      return false;
+    }
+  }
+  for (const Text& t : texts) {
+    if (!t.seen || t.value->empty()) {
+      why = std::string(t.key) + " is missing";
+      return false;
+    }
+  }
+  if (!zoneSeen) {
+    why = "zone is missing";
+    return false;
+  }
+  if (s.nodes.empty()) {
+    why = "no node is given: name every other board of the league";
+    return false;
+  }
+  if (s.league.size() > kMostLeagueNameBytes) {
+    why = "league is longer than " + std::to_string(kMostLeagueNameBytes) +
+          " bytes";
+    return false;
+  }
+  if (!IsBoardId(s.board)) {
+    why = "board must be 1 to 10 of A-Z, a-z, 0-9, - and _";
+    return false;
+  }
+  for (const std::string* dir : {&s.inbound, &s.outbound}) {
+    if ((*dir)[0] != '/') {
+      why = "inbound and outbound must be absolute paths (the mailer reads "
+            "the flow files' paths as they are)";
+      return false;
+    }
+  }
+  if (s.key.size() < kLeastKeyBytes) {
+    why = "key must be at least " + std::to_string(kLeastKeyBytes) + " bytes";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quentar

@@ -1,0 +1,80 @@
+// The league settings, QUENTAR.LGC in the door's directory: the sysop's
+// own file for the league (the twelve-line configuration does not change).
+// One setting a line, "key = value"; blanks around either are dropped,
+// empty lines and lines starting with '#' are skipped.
+//
+//   league = Harbour League          the league's name, 1 to 40 bytes, the
+//                                    same on every board
+//   board = QHB                      this board's id: 1 to 10 of A-Z a-z
+//                                    0-9 - _, its own in the league; shown
+//                                    in the league bulletins
+//   key = ...                        the league's shared key, at least 16
+//                                    bytes, the same on every board
+//   inbound = /var/spool/ftn/inb     where the mailer puts received files
+//                                    (absolute, as is outbound)
+//   outbound = /var/spool/ftn/outb   the mailer's outbound (binkd's domain
+//                                    line: its main outbound directory)
+//   zone = 2                         that domain's default zone (binkd's
+//                                    domain line: its last number)
+//   node = 2:5020/1042               another board of the league, by its
+//                                    mailer's address; one line each
+//   ansi_bulletin = LEAGUE.ANS       the two league bulletins (relative to
+//   plain_bulletin = LEAGUE.ASC      the door's directory)
+//   after_visit = no                 no, import, export or both: what a
+//                                    visit starts after its goodbye
+//
+// Every key but node and after_visit must be given once; node at least
+// once, at most kMostNodes times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quentar {
+
+inline constexpr char kLeagueSettingsFile[] = "QUENTAR.LGC";
+inline constexpr size_t kMostNodes = 100;
+inline constexpr size_t kLeastKeyBytes = 16;
+
+// A mailer's address, zone:net/node.point (point 0 for a node itself).
+struct FtnAddress {
+  int zone = 0;
+  int net = 0;
+  int node = 0;
+  int point = 0;
+};
+
+struct LeagueSettings {
+  std::string league;
+  std::string board;
+  std::string key;
+  std::string inbound;
+  std::string outbound;
+  int zone = 0;
+  std::vector<FtnAddress> nodes;
+  std::string ansiBulletin;
+  std::string plainBulletin;
+  bool importAfterVisit = false;
+  bool exportAfterVisit = false;
+};
+
+// The settings from the file's lines. False with the first fault, naming
+// its line and what would be right ("line 4: zone must be a number from 1
+// to 32767").
+bool ParseLeagueSettings(const std::vector<std::string>& lines,
+                         LeagueSettings& settings, std::string& why);
+
+// "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1).
+bool ParseFtnAddress(const std::string& text, FtnAddress& address);
+std::string FtnAddressText(const FtnAddress& address);
+
+// The flow file's path without its extension, in a Binkley-style
+// outbound: "<outbound>/NNNNnnnn" (net and node as four hex digits each)
+// for a node of the default zone, "<outbound>.ZZZ/NNNNnnnn" (the zone in
+// three hex digits) for another zone, and "<that>.pnt/0000pppp" for a
+// point. ".flo" makes the flow file, ".bsy" the mailer's busy flag.
+std::string FlowBase(const LeagueSettings& settings,
+                     const FtnAddress& address);
+
+}  // namespace quentar
