@@ -11,8 +11,10 @@ build="$root/build-fuzz"
 
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DQUENTAR_FUZZ=ON -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target numbers_fuzz config_fuzz \
-  dropfile_fuzz lines_fuzz key_decoder_fuzz telnet_fuzz
+# Every fuzz/*_fuzz.cc is a target.
+targets=$(cd "$root/fuzz" && ls -- *_fuzz.cc | sed 's/\.cc$//')
+# shellcheck disable=SC2086
+cmake --build "$build" -j"$(nproc)" --target $targets
 
 seed() {  # seed <target> <name> <printf format>
   mkdir -p "$build/corpus/$1"
@@ -31,8 +33,7 @@ seed telnet_fuzz opening '\003\001\002\005\377\375\001\377\375\003\377\373\003\3
 seed telnet_fuzz keys '\002\003\001a\r\000b\r\nc\377\377\377\361d\377\375\030\377\376\001\377'
 
 status=0
-for target in numbers_fuzz config_fuzz dropfile_fuzz lines_fuzz \
-    key_decoder_fuzz telnet_fuzz; do
+for target in $targets; do
   mkdir -p "$build/findings/$target"
   echo "== $target for $seconds s"
   if ! (cd "$build/findings/$target" &&
