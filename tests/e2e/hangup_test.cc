@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <ostream>
 
 #include "tests/e2e/visit_support.h"
@@ -188,7 +189,8 @@ TEST_F(SignalsAtTheExit, AHangUpRightAfterTheGoodbyeLeavesStatusZero) {
   door.SendCaller("n");
   // From the last key on, a hang-up every moment until the door has gone.
   int status = -1;
-  for (int tries = 0; tries < 1000000 && status == -1; ++tries) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (status == -1 && std::chrono::steady_clock::now() < deadline) {
     door.Signal(SIGHUP);
     status = door.Wait(0);
   }
