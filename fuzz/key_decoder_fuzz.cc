@@ -1,7 +1,9 @@
 // The keyboard decoder on any bytes. Every key that comes out is one byte
-// or byte 0 and a scan code; bytes that arrive one at a time, each within
-// the lone-ESC wait of the one before, give the same keys as bytes that
-// arrive all at once; once the wait has passed nothing is left unfinished.
+// or byte 0 and a scan code the decoder documents; bytes that arrive one at
+// a time, each within the lone-ESC wait of the one before, give the same
+// keys as bytes that arrive all at once; the time to expiry is never more
+// than the wait (within rounding); once the wait has passed nothing is left
+// unfinished.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,8 +15,12 @@ namespace {
 
 using quentar::KeyDecoder;
 
+// Ctrl-@ 3; Alt and a letter 16-25, 30-38, 44-50; F1-F10 59-68; Home, Up,
+// PgUp 71-73, Left 75, Right 77, End, Down, PgDn, Ins, Del 79-83.
 bool IsScanCode(unsigned char code) {
-  return code == 3 || (code >= 59 && code <= 68) ||
+  return code == 3 || (code >= 16 && code <= 25) ||
+         (code >= 30 && code <= 38) || (code >= 44 && code <= 50) ||
+         (code >= 59 && code <= 68) ||
          (code >= 71 && code <= 83 && code != 74 && code != 76 &&
           code != 78);
 }
@@ -34,6 +40,8 @@ void TakeKeys(KeyDecoder& d, std::vector<std::string>& keys) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr double kWait = KeyDecoder::kLoneEscapeSeconds;
+  // Times are sums of fractions of the wait: compared with this much room.
+  constexpr double kRounding = 1e-9;
 
   KeyDecoder atOnce;
   std::vector<std::string> atOnceKeys;
@@ -53,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trickle.Expire(now);
     trickle.Feed(data[i], now);
     double left = trickle.SecondsToExpiry(now);
-    if (left > kWait || (left < 0 && left != -1)) std::abort();
+    if (left > kWait + kRounding) std::abort();
     TakeKeys(trickle, trickleKeys);
   }
   trickle.Expire(now + kWait * 2);

@@ -11,8 +11,10 @@ build="$root/build-fuzz"
 
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DQUENTAR_FUZZ=ON -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target numbers_fuzz config_fuzz \
-  dropfile_fuzz lines_fuzz key_decoder_fuzz telnet_fuzz league_packet_fuzz
+# Every fuzz/*_fuzz.cc is a target.
+targets=$(cd "$root/fuzz" && ls -- *_fuzz.cc | sed 's/\.cc$//')
+# shellcheck disable=SC2086
+cmake --build "$build" -j"$(nproc)" --target $targets
 
 seed() {  # seed <target> <name> <printf format>
   mkdir -p "$build/corpus/$1"
@@ -32,8 +34,7 @@ seed telnet_fuzz keys '\002\003\001a\r\000b\r\nc\377\377\377\361d\377\375\030\37
 seed league_packet_fuzz packet 'QUENTAR-LEAGUE-PACKET 1\nleague 486172626f7572204c6561677565\nboard HARBOUR\nname 41\nstamp 1799999940\nplayer 414441 900 12 5 12-20-2026\nend 1\n'
 
 status=0
-for target in numbers_fuzz config_fuzz dropfile_fuzz lines_fuzz \
-    key_decoder_fuzz telnet_fuzz league_packet_fuzz; do
+for target in $targets; do
   mkdir -p "$build/findings/$target"
   echo "== $target for $seconds s"
   if ! (cd "$build/findings/$target" &&

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing the door needs (CMake, g++ and clang++,
 # clang-tidy, make, GoogleTest and GoogleMock, pkg-config, Python 3 for the
-# board-like tests; dpkg-dev and lintian for the Debian package and its test)
-# with apt-get, and only what is missing. Does nothing when everything is
-# there.
+# board-like tests; dpkg-dev and lintian for the Debian package and its test;
+# libFuzzer for the fuzz targets) with apt-get, and only what is missing.
+# Does nothing when everything is there.
 set -euo pipefail
 
 missing=()
@@ -13,6 +13,13 @@ have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "instal
 have_command cmake || missing+=(cmake)
 have_command g++ || missing+=(g++)
 have_command clang++ || missing+=(clang)
+# libFuzzer: clang++ must link a fuzz target.
+if ! have_command clang++ ||
+   ! printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(' \
+       'const unsigned char*, unsigned long) { return 0; }' |
+     clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null; then
+  missing+=(libclang-rt-dev)
+fi
 have_command clang-tidy || missing+=(clang-tidy)
 have_command make || missing+=(make)
 have_command pkg-config || missing+=(pkg-config)

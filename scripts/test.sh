@@ -3,7 +3,8 @@
 # tests three times: the normal build with g++ in build/, the same with
 # clang++ in build-clang/, then a build with the address and
 # undefined-behaviour sanitizers in build-asan/; then clang-tidy over the
-# door's own code. Ends with the summary of each run.
+# door's own code, then every fuzz target for a few seconds (build-fuzz/;
+# any finding fails). Ends with the summary of each run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,6 +25,7 @@ run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMAND
 run_build build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
 run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENTAR_SANITIZE=ON -DQUENTAR_BENCH=OFF
 scripts/tidy.sh build
+fuzz/run.sh 4
 
 echo
 for dir in build build-clang build-asan; do

@@ -141,17 +141,23 @@ TEST(ConsoleTranslator, ForACallerTheClearIsKeptAndHomesTheCursor) {
 }
 
 // Keys typed on a UTF-8 terminal, in any pieces, become the CP437 bytes the
-// door compares; what CP437 lacks and broken bytes become "?".
+// door compares; what CP437 lacks, or shows for a control byte, becomes
+// "?"; broken bytes give no key.
 TEST(Utf8KeyReader, CharactersSplitAcrossReadsBecomeOneKey) {
   struct Case {
     std::string utf8, keys;
   } cases[] = {
       {"y", "y"},
       {"\xC3\xA9", "\x82"},              // é
-      {"\xE2\x99\xA5 1", "\x03 1"},       // ♥, a blank, 1
+      {"\xE2\x99\xA5 1", "? 1"},         // ♥ (byte 3), a blank, 1
+      {"\xE2\x99\xAA\xE2\x97\x98", "??"},  // ♪ and ◘: not CR and BS
+      {"\xE2\x8C\x82\x7F", "?\x7F"},      // ⌂ is not DEL; DEL is
       {"\xF0\x9F\x98\x80Q", "?Q"},        // an emoji CP437 lacks
-      {"\xA9z", "?z"},                    // a stray continuation
-      {"\xC3z", "?z"},                    // a character cut short
+      {"\xA9z", "z"},                     // a stray continuation
+      {"\xC3z", "z"},                     // a character cut short
+      {"\xE2\x99\xE2\x99\xA5", "?"},      // cut short by the next one
+      {"\xC0\xAFx", "x"},                 // an overlong "/"
+      {"\xED\xA0\x80x", "x"},             // a surrogate
   };
   for (const Case& c : cases) {
     for (size_t cut = 0; cut <= c.utf8.size(); ++cut) {

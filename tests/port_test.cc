@@ -128,6 +128,21 @@ TEST(Port, ReceivedBytesComeInOrderAndCharWaitingDoesNotTakeThem) {
   EXPECT_EQ(TakeAll(t.door), "later");
 }
 
+// On a telnet connection the filter is told when each read came: a
+// subnegotiation the client never ends holds the keys back one second.
+TEST(Port, ATelnetSubnegotiationWithoutEndHoldsKeysBackOneSecond) {
+  TestDoor t;
+  ASSERT_TRUE(OpenInheritedPort(t.door, 5, true, 1));
+  t.line.Send("\xFF\xFA\x1F" "\x00P");  // IAC SB NAWS, and no end
+  EXPECT_EQ(TakeAll(t.door), "");
+  t.line.Send("a", 0.5);
+  t.line.Send("b", 1.5);
+  t.clock.Advance(0.5);
+  EXPECT_EQ(TakeAll(t.door), "");
+  t.clock.Advance(1);
+  EXPECT_EQ(TakeAll(t.door), "b");
+}
+
 TEST(Port, TheReceiveBufferDropsWhatDoesNotFit) {
   TestDoor t;
   OpenFossil(t);

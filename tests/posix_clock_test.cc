@@ -160,6 +160,20 @@ TEST(PosixEvents, HangUpSignalsOnlyRaiseTheFlag) {
   }
 }
 
+// The door's last moments come after its signal handlers' owners have gone
+// (main returning, the exit's own work): a board's hang-up then still only
+// raises the flag.
+TEST(PosixEvents, HangUpSignalsStayHandledUntilTheExit) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    IN_CHILD({
+      { HangUpSignals signals; }
+      { PosixEvents events(nullptr, nullptr); }
+      raise(sig);
+      if (!HangUpSignalArrived()) std::_Exit(1);
+    });
+  }
+}
+
 TEST(PosixEvents, AWriteToAClosedPipeFailsInsteadOfKillingTheDoor) {
   IN_CHILD({
     PosixEvents events(nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -258,7 +259,7 @@ TEST(PosixLine, StdioPassesBytesBothWaysUnchanged) {
   }
 }
 
-TEST(PosixLine, OneSocketOnBothDescriptorsGetsItsFlagsBack) {
+TEST(PosixLine, OneSocketOnBothDescriptorsKeepsItsFlags) {
   // Boards often dup one socket onto 0 and 1: one open file, shared flags.
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
@@ -267,7 +268,7 @@ TEST(PosixLine, OneSocketOnBothDescriptorsGetsItsFlagsBack) {
   {
     PosixLine line(sv[0], copy);
     ASSERT_TRUE(line.OpenStdio(false));
-    EXPECT_TRUE(fcntl(sv[0], F_GETFL) & O_NONBLOCK);
+    EXPECT_EQ(fcntl(sv[0], F_GETFL), before) << "not even while open";
   }  // destroying the line closes it
   EXPECT_EQ(fcntl(sv[0], F_GETFL), before);
   EXPECT_FALSE(fcntl(copy, F_GETFL) & O_NONBLOCK);
@@ -336,10 +337,8 @@ TEST(PosixLine, ADeviceIsOpenedRawWithItsFlowControlAndGivenBack) {
         EXPECT_EQ(line.InputFd(), handed);
       }
       EXPECT_NE(line.InputFd(), e.door);
-      if (inherited) {
-        EXPECT_TRUE(fcntl(e.door, F_GETFL) & O_NONBLOCK)
-            << "one open file with the board's copy";
-      }
+      EXPECT_EQ(fcntl(e.door, F_GETFL), flagsFound)
+          << "the board's open file keeps its flags while the door runs";
       termios now;
       ASSERT_EQ(tcgetattr(e.door, &now), 0);
       EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
@@ -485,7 +484,7 @@ TEST(PosixLine, AnInheritedConnectionCarriesTheCallerAndStaysUpAfterClose) {
     EXPECT_EQ(line.OpenFailure(), "");
     EXPECT_EQ(line.InputFd(), handed);
     EXPECT_EQ(hookCalls, 0) << "a socket is nobody's terminal";
-    EXPECT_TRUE(fcntl(e.door, F_GETFL) & O_NONBLOCK);
+    EXPECT_EQ(fcntl(e.door, F_GETFL), boardFlags) << "one open file, unchanged";
     EXPECT_TRUE(line.Carrier());
 
     unsigned char buf[16];
@@ -611,30 +610,35 @@ TEST(PosixLine, WritingToAGoneCallerFailsWithoutKillingTheDoor) {
 }
 
 TEST(PosixLine, AFullLineIsWaitedForUntilEveryByteIsTaken) {
-  Ends e;
-  Connect(Kind::kSocket, e);
-  PosixLine line(e.door, e.out());
-  ASSERT_TRUE(line.OpenStdio(false));
-  std::string big;
-  for (int i = 0; i < 2000000; ++i) big += static_cast<char>(i * 7 % 251);
-  std::string got;
-  std::thread caller([&] {
-    // A slow caller: small reads with pauses.
-    while (got.size() < big.size()) {
-      std::string part = ReadFd(e.caller, 1);
-      if (part.empty()) break;
-      got += part;
-      usleep(200);
-    }
-  });
-  EXPECT_TRUE(line.Write(big));
-  caller.join();
-  EXPECT_TRUE(got == big);
-  EXPECT_TRUE(line.Carrier());
+  for (Kind kind : {Kind::kSocket, Kind::kPipes, Kind::kPty}) {
+    SCOPED_TRACE(Name(kind));
+    Ends e;
+    Connect(kind, e);
+    PosixLine line(e.door, e.out());
+    ASSERT_TRUE(line.OpenStdio(true));
+    std::string big;
+    for (int i = 0; i < 2000000; ++i) big += static_cast<char>(i * 7 % 251);
+    std::string got;
+    std::thread caller([&] {
+      // A slow caller: small reads with pauses.
+      while (got.size() < big.size()) {
+        std::string part = ReadFd(e.callerReads(), 1);
+        if (part.empty()) break;
+        got += part;
+        usleep(200);
+      }
+    });
+    EXPECT_TRUE(line.Write(big));
+    caller.join();
+    EXPECT_TRUE(got == big);
+    EXPECT_TRUE(line.Carrier());
+  }
 }
 
+// The board's open file stays blocking, and still no write waits past the
+// stall: a pipe or terminal nobody reads hangs up like a socket.
 TEST(PosixLine, ALineThatTakesNothingCountsAsHungUp) {
-  for (Kind kind : {Kind::kSocket, Kind::kTcp}) {
+  for (Kind kind : {Kind::kSocket, Kind::kPipes, Kind::kPty, Kind::kTcp}) {
     SCOPED_TRACE(Name(kind));
     Ends e;
     Connect(kind, e);
@@ -699,6 +703,40 @@ TEST(PosixLine, BatchedOutputLeavesAtFlushInOrder) {
   ASSERT_TRUE(line.Write("bye"));
   line.Close();
   EXPECT_EQ(ReadFd(e.callerReads(), 3), "bye");
+}
+
+// A board's open file is shared with the door: killed at any moment, the
+// door must leave it exactly as the board gave it. The line is opened in a
+// child that is then killed while it reads, waits and writes.
+TEST(PosixLine, AKilledDoorLeavesTheBoardsOpenFileAsItWas) {
+  for (Kind kind : {Kind::kSocket, Kind::kPipes, Kind::kPty, Kind::kTcp}) {
+    SCOPED_TRACE(Name(kind));
+    Ends e;
+    Connect(kind, e);
+    int inFlags = fcntl(e.door, F_GETFL), outFlags = fcntl(e.out(), F_GETFL);
+    ASSERT_EQ(inFlags & O_NONBLOCK, 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PosixLine line(e.door, e.out());
+      if (!Open(kind, e, line, true)) std::_Exit(1);
+      for (;;) {  // a door at work: reading keys and drawing
+        unsigned char buf[64];
+        if (line.Read(buf, sizeof buf) < 0) std::_Exit(2);
+        line.Write(std::string(64, 'x'));
+        usleep(1000);
+      }
+    }
+    EXPECT_GE(ReadFd(e.callerReads(), 64).size(), 64u) << "the door writes";
+    WriteFd(e.caller, "key");
+    usleep(20000);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the door ended by itself";
+    EXPECT_EQ(fcntl(e.door, F_GETFL), inFlags);
+    EXPECT_EQ(fcntl(e.out(), F_GETFL), outFlags);
+  }
 }
 
 }  // namespace

@@ -202,6 +202,45 @@ TEST(TelnetFilter, ASubnegotiationWithoutEndIsGivenUpAfterItsBound) {
   }
 }
 
+// A client that opens a subnegotiation and never ends it costs the caller
+// at most 256 bytes, or one second, of keys.
+TEST(TelnetFilter, AnEndlessSubnegotiationSwallowsAtMost256BytesOrASecond) {
+  const std::string open = B({kIac, kSb, kNaws});
+  EXPECT_EQ(Feed({open + std::string(255, 'x') + "keys"}).keys, "keys");
+
+  struct Read {
+    double at;
+    std::string bytes;
+    std::string keys;  // the keys this read gives
+  };
+  struct Case {
+    const char* name;
+    std::vector<Read> reads;
+  } cases[] = {
+      {"keys a second after the IAC SB count",
+       {{10.0, open + "ab", ""}, {10.5, "y", ""}, {11.0, "n", "n"}}},
+      {"an end within the second is still its end",
+       {{10.0, open, ""}, {10.9, "xy" + B({kIac, kSe}) + "k", "k"}}},
+      {"an end that comes too late is a stray SE",
+       {{10.0, open, ""}, {11.5, "q" + B({kIac, kSe}) + "k", "qk"}}},
+      {"an IAC waiting inside it is forgotten with it",
+       {{10.0, open + B({kIac}), ""}, {12.0, "Y", "Y"}}},
+      {"the next one has its own second",
+       {{10.0, open + "a" + B({kIac, kSe}) + "1", "1"},
+        {30.0, open, ""}, {30.5, "2", ""}, {31.0, "3", "3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TelnetFilter filter;
+    for (const Read& r : c.reads) {
+      std::string keys, replies;
+      filter.Receive(r.bytes, keys, replies, r.at);
+      EXPECT_EQ(keys, r.keys) << "at " << r.at;
+      EXPECT_EQ(replies, "");
+    }
+  }
+}
+
 TEST(TelnetFilter, TheGreetingOffersEchoAndSgaAndAsksForSga) {
   EXPECT_EQ(TelnetFilter::Greeting(),
             Cmd(kWill, kEcho) + Cmd(kWill, kSga) + Cmd(kDo, kSga));

@@ -87,6 +87,45 @@ TEST(GetKey, TakesTheRightKeyFromTheRightSide) {
   }
 }
 
+// A caller on a UTF-8 terminal (/U): broken bytes never cost the key that
+// follows them, and the glyphs CP437 shows for control bytes are keys no
+// question takes, never Enter, Esc, Backspace or Tab.
+TEST(GetKey, AUtf8CallersKeysAreTheCharactersTyped) {
+  const std::string kCommands = " 12345678QqRrIi\r";
+  const std::vector<KeyCase> cases = {
+      {"a character cut short does not take the next key down", "YNyn", {},
+       {{1, "\xE2\x99"}, {2, "n"}}, "n", 2},
+      {"nor does a stray byte read together with it", "YNyn", {},
+       {{1, "\xA9y"}}, "y", 1},
+      {"nor an overlong form", "YNyn", {}, {{1, "\xE0\x80\x8DN"}}, "N", 1},
+      {"the note is not Enter", kCommands, {},
+       {{1, "\xE2\x99\xAA"}, {3, "Q"}}, "Q", 3},
+      {"a whole character CP437 has is its byte", "", {},
+       {{1, "\xC3\xA9"}}, "\x82", 1},
+      {"the card suits are no control keys", "", {}, {{1, "\xE2\x99\xA5"}},
+       "?", 1},
+      {"the arrow is not Esc", "", {}, {{1, "\xE2\x86\x90"}}, "?", 1},
+      {"the bullet in a box is not Backspace", "", {},
+       {{1, "\xE2\x97\x98"}}, "?", 1},
+      {"the circle is not Tab", "", {}, {{1, "\xE2\x97\x8B"}}, "?", 1},
+      {"the circle in a box is not a line feed", "", {},
+       {{1, "\xE2\x97\x99"}}, "?", 1},
+      {"the smiley is not Ctrl-A", "", {}, {{1, "\xE2\x98\xBA"}}, "?", 1},
+      {"the house is not Delete", "", {}, {{1, "\xE2\x8C\x82"}}, "?", 1},
+      {"a real Enter still is one", "", {}, {{1, "\r"}}, "\r", 1},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Term t;
+    t.door.port.utf8 = true;
+    for (const Timed& b : c.caller) t.CallerSends(b.bytes, b.at);
+    std::string key;
+    EXPECT_EQ(t.Run([&] { key = GetKey(t.door, c.validKeys); }), -1);
+    EXPECT_EQ(key, c.expected);
+    EXPECT_NEAR(t.Since(), c.returnsAt, 0.01);
+  }
+}
+
 TEST(GetKey, CallerKeyLeftByTheLocalOneIsPurgedByTheNextWait) {
   Term t;
   t.LocalKey("L", 1);

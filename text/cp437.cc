@@ -139,13 +139,26 @@ std::string Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// A typed character's key: its CP437 byte, or "?" when CP437 has none. The
+// glyphs CP437 shows for the control bytes 1-31 and 127 (a note, an arrow,
+// the house) are characters the caller typed, never Enter, Esc or
+// Backspace: "?" too, a key no question takes.
+char KeyForCodePoint(uint32_t cp) {
+  int b = Cp437FromCodePoint(cp);
+  bool control = b >= 0 && (b < 32 || b == 127);
+  return b < 0 || (control && cp >= 0x80) ? '?' : static_cast<char>(b);
+}
+
+}  // namespace
+
 void Utf8KeyReader::Feed(std::string_view utf8, std::string& keys) {
   for (char c : utf8) {
     unsigned char b = static_cast<unsigned char>(c);
-    if (!pending_.empty() && !IsContinuation(b)) {
-      keys += '?';  // cut short: this byte starts afresh
-      pending_.clear();
-    }
+    // A character cut short by a byte that cannot continue it is dropped,
+    // and that byte starts afresh.
+    if (!pending_.empty() && !IsContinuation(b)) pending_.clear();
     if (pending_.empty()) {
       length_ = b < 0x80 ? 1
                 : (b >= 0xC2 && b <= 0xDF) ? 2
@@ -156,16 +169,20 @@ void Utf8KeyReader::Feed(std::string_view utf8, std::string& keys) {
         keys += c;
         continue;
       }
-      if (length_ == 0) {  // a stray continuation or an invalid lead
-        keys += '?';
-        continue;
-      }
+      if (length_ == 0) continue;  // a stray continuation or invalid lead
     }
     pending_ += c;
-    if (pending_.size() == length_) {
-      keys += Utf8ToCp437(pending_);
-      pending_.clear();
+    if (pending_.size() < length_) continue;
+    auto lead = static_cast<unsigned char>(pending_[0]);
+    uint32_t cp = lead & (0x7Fu >> length_);
+    for (size_t i = 1; i < length_; ++i) {
+      cp = (cp << 6) | (static_cast<unsigned char>(pending_[i]) & 0x3Fu);
     }
+    pending_.clear();
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool valid = cp >= kLeast[length_] && cp <= 0x10FFFF &&
+                 !(cp >= 0xD800 && cp <= 0xDFFF);  // no overlong forms
+    if (valid) keys += KeyForCodePoint(cp);
   }
 }
 

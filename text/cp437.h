@@ -55,9 +55,13 @@ class ConsoleTranslator {
   std::string sequence_;  // the escape sequence under way
 };
 
-// A caller's typed UTF-8, as it arrives: each whole character becomes its
-// CP437 byte ("?" when CP437 has none, or for malformed bytes), ASCII
-// passes at once, and a character split over calls waits for its rest.
+// A caller's typed UTF-8, as it arrives: ASCII passes at once; each whole
+// character becomes its CP437 byte, or "?" when CP437 has none or shows it
+// for a control byte (1-31, 127: the note is never Enter, the arrow never
+// Esc); a character split over calls waits for its rest. Malformed bytes (a
+// stray continuation, a character cut short, an overlong form) give no key
+// at all, so that nothing broken arrives together with the next key and
+// takes it down as type-ahead.
 class Utf8KeyReader {
  public:
   // Appends the CP437 keys that `utf8` completes to `keys`.

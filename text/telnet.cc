@@ -53,7 +53,12 @@ std::string TelnetFilter::Escape(std::string_view bytes) {
 }
 
 void TelnetFilter::Receive(std::string_view bytes, std::string& keys,
-                           std::string& replies) {
+                           std::string& replies, double now) {
+  now_ = now;
+  bool inSub = state_ == State::kSub || state_ == State::kSubIac;
+  if (inSub && now - subStartedAt_ >= kMostSubnegotiationSeconds) {
+    state_ = State::kData;  // its end is not coming: keys again
+  }
   for (char c : bytes) {
     auto byte = static_cast<unsigned char>(c);
     switch (state_) {
@@ -99,6 +104,7 @@ void TelnetFilter::Command(unsigned char byte, std::string& keys) {
       break;
     case kSb:
       subBytes_ = 0;
+      subStartedAt_ = now_;
       state_ = State::kSub;
       break;
     default: break;  // NOP, GA, IP, AYT, ... and unknown bytes: dropped

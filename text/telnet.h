@@ -27,8 +27,10 @@
 //   cannot loop either); every other DONT and WONT gets nothing;
 // - a subnegotiation, IAC SB ... IAC SE, is skipped whole, IAC IAC in it
 //   included. IAC and any command but SE inside one ends it as malformed and
-//   the command counts as usual. One that runs kMostSubnegotiationBytes
-//   without its end is given up: the bytes after those are keys again;
+//   the command counts as usual. One that runs kMostSubnegotiationBytes, or
+//   kMostSubnegotiationSeconds, without its end is given up: the bytes after
+//   those, or received after that time, are keys again (a client that never
+//   ends one cannot swallow the caller's keys);
 // - every other command (NOP, GA, DM, BRK, IP, AO, AYT, EC, EL, SE outside a
 //   subnegotiation, or a byte that names no command) is dropped: IP, the
 //   client's Ctrl-C, does not become the key 3, and AYT gets no answer.
@@ -47,8 +49,10 @@ class TelnetFilter {
  public:
   // Bytes of a subnegotiation (after IAC SB, an IAC IAC in it counting
   // once) skipped at most before the filter takes it for broken and goes
-  // back to keys.
-  static constexpr size_t kMostSubnegotiationBytes = 4096;
+  // back to keys; the longest the door takes part in has a handful.
+  static constexpr size_t kMostSubnegotiationBytes = 256;
+  // Seconds from the IAC SB after which bytes received are keys again.
+  static constexpr double kMostSubnegotiationSeconds = 1.0;
 
   // What the door sends first: IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD,
   // IAC DO SUPPRESS-GO-AHEAD. The filter's answers assume it went out.
@@ -58,9 +62,10 @@ class TelnetFilter {
   // `keys`, the door's answers to the client's negotiation to `replies`
   // (to be sent back as they are). Each reply is one whole three-byte
   // command answering one command received, so the replies are never longer
-  // than the bytes that asked for them.
+  // than the bytes that asked for them. `now` is when the bytes were read
+  // (monotonic seconds), for the subnegotiation's time bound.
   void Receive(std::string_view bytes, std::string& keys,
-               std::string& replies);
+               std::string& replies, double now = 0);
 
   // Bytes the door sends, with every 0xFF (IAC, also a CP437 glyph)
   // doubled; nothing else changes.
@@ -101,6 +106,8 @@ class TelnetFilter {
   bool afterCr_ = false;        // an LF or NUL next belongs to the CR
   unsigned char verb_ = 0;      // kOption: WILL, WONT, DO or DONT
   size_t subBytes_ = 0;         // kSub, kSubIac: bytes skipped so far
+  double subStartedAt_ = 0;     // kSub, kSubIac: when its IAC SB was read
+  double now_ = 0;              // when the bytes under way were read
   Side ourEcho_ = Side::kWantYes;   // the door echoes
   Side ourSga_ = Side::kWantYes;    // the door sends no go-aheads
   Side theirSga_ = Side::kWantYes;  // the client sends no go-aheads

@@ -1,7 +1,7 @@
 // The door's one way of waiting on POSIX.
 //
-// PosixEvents holds the board's signals (platform/posix/signals.h) for as
-// long as it lives, and WaitForInput sleeps in poll() on the local keyboard
+// PosixEvents installs the board's signals (platform/posix/signals.h) when
+// it is made, for good, and WaitForInput sleeps in poll() on the local keyboard
 // and the caller's line, waking on input, a signal or the timeout.
 #pragma once
 
@@ -15,7 +15,7 @@ class PosixLine;
 
 class PosixEvents : public Events {
  public:
-  // Installs the signal handlers; the destructor puts the old ones back.
+  // Installs the signal handlers, which stay until the process exits.
   // Either pointer may be null (no console, a local visit).
   PosixEvents(PosixConsole* console, PosixLine* line);
   PosixEvents(const PosixEvents&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/posix/line.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -43,8 +44,9 @@ termios RawMode(termios t, bool rtsCts, bool device) {
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON |
                                        ISIG | IEXTEN);
-  // One byte is enough for a read; with O_NONBLOCK an empty line gives
-  // EAGAIN, never a 0 that would look like end of file.
+  // One byte is enough for a read, which the door makes only once poll has
+  // shown the line ready; a VMIN of 0 would make an empty line read as end
+  // of file.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   if (device) {
@@ -78,6 +80,29 @@ std::string WhyNotATerminal(int fd) {
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
+bool IsSocket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The most a write hands a pipe or a terminal that poll has shown ready:
+// a pipe with room takes PIPE_BUF bytes whole, and a terminal shows ready
+// only while fewer than 256 bytes wait in its queue, with room for more.
+// The open file is the board's too, so it stays blocking: a bigger write
+// could wait for the caller with nothing to cut it short.
+size_t MostForOneWrite(int fd) { return isatty(fd) ? 256 : PIPE_BUF; }
+
+// Whether poll shows `fd` ready for `events` right now; a hang-up or an
+// error counts as ready, so that the read or write that follows reports it.
+bool ReadyNow(int fd, short events) {
+  pollfd p = {fd, events, 0};
+  for (;;) {
+    int r = poll(&p, 1, 0);
+    if (r >= 0) return r > 0;
+    if (errno != EINTR) return true;  // let the call itself say what is wrong
+  }
+}
+
 // How long a look at the line stands. The board and card drawing check the
 // line after every picture: looking at most this often spares a system call
 // per picture, and a hang-up is still seen well within a second.
@@ -101,8 +126,8 @@ bool PosixLine::OpenStdio(bool rtsCts) {
   Close();
   if (!IsLine(stdinFd_, true) || !IsLine(stdoutFd_, false)) return false;
   IgnoreBrokenPipe();
-  struct stat st;
-  outIsSocket_ = fstat(stdoutFd_, &st) == 0 && S_ISSOCK(st.st_mode);
+  inIsSocket_ = IsSocket(stdinFd_);
+  outIsSocket_ = IsSocket(stdoutFd_);
   ownsFd_ = false;
   Start(stdinFd_, stdoutFd_, rtsCts, false);
   if (onOpenStdio) onOpenStdio(stdinFd_);
@@ -123,7 +148,7 @@ bool PosixLine::OpenDevice(const std::string& path, bool rtsCts) {
     return false;
   }
   IgnoreBrokenPipe();
-  outIsSocket_ = false;
+  inIsSocket_ = outIsSocket_ = false;
   ownsFd_ = true;
   Start(fd, fd, rtsCts, true);
   if (onOpenDevice) onOpenDevice(fd);
@@ -140,7 +165,7 @@ bool PosixLine::OpenInherited(int fd, Inherited kind, bool rtsCts) {
   }
   if (!openFailure_.empty()) return false;  // left as it was handed over
   IgnoreBrokenPipe();
-  outIsSocket_ = kind == Inherited::kSocket;
+  inIsSocket_ = outIsSocket_ = kind == Inherited::kSocket;
   ownsFd_ = true;  // the door's own copy: closed at Close, never shut down
   bool serial = kind == Inherited::kSerial;
   Start(fd, fd, rtsCts, serial);
@@ -164,6 +189,7 @@ void PosixLine::Start(int in, int out, bool rtsCts, bool device) {
   if (out != in) Apply(savedOut_, rtsCts, device);
   in_ = in;
   out_ = out;
+  outMost_ = MostForOneWrite(out);
   int status = 0;
   modemLines_ = isatty(in) && ioctl(in, TIOCMGET, &status) == 0;
   hungUp_ = false;
@@ -174,15 +200,11 @@ void PosixLine::Start(int in, int out, bool rtsCts, bool device) {
 PosixLine::Saved PosixLine::Capture(int fd) {
   Saved saved;
   saved.fd = fd;
-  saved.flags = fcntl(fd, F_GETFL);
   saved.hasTermios = isatty(fd) && tcgetattr(fd, &saved.mode) == 0;
   return saved;
 }
 
 void PosixLine::Apply(const Saved& saved, bool rtsCts, bool device) {
-  if (saved.flags >= 0 && !(saved.flags & O_NONBLOCK)) {
-    fcntl(saved.fd, F_SETFL, saved.flags | O_NONBLOCK);
-  }
   if (saved.hasTermios) {
     termios mode = RawMode(saved.mode, rtsCts, device);
     tcsetattr(saved.fd, TCSANOW, &mode);
@@ -192,7 +214,6 @@ void PosixLine::Apply(const Saved& saved, bool rtsCts, bool device) {
 void PosixLine::Restore(Saved& saved) {
   if (saved.fd < 0) return;
   if (saved.hasTermios) tcsetattr(saved.fd, TCSANOW, &saved.mode);
-  if (saved.flags >= 0) fcntl(saved.fd, F_SETFL, saved.flags);
   saved = Saved{};
 }
 
@@ -213,6 +234,7 @@ void PosixLine::Close() {
   if (ownsFd_) close(in_);
   in_ = out_ = -1;
   ownsFd_ = false;
+  inIsSocket_ = outIsSocket_ = false;
   modemLines_ = false;
   hungUp_ = false;
   pending_.clear();
@@ -259,7 +281,7 @@ int PosixLine::Read(unsigned char* buffer, int max) {
   if (hungUp_) return -1;
   if (Fresh(lastQuiet_)) return CheckHangUp() ? -1 : 0;
   for (;;) {
-    ssize_t n = read(in_, buffer, static_cast<size_t>(max));
+    ssize_t n = ReadSome(buffer, static_cast<size_t>(max));
     if (n > 0) {
       // Less than asked for: that was all the line had.
       if (n < max) lastQuiet_ = MonotonicNow();
@@ -288,7 +310,7 @@ void PosixLine::Drain() {
   unsigned char chunk[1024];
   // Bounded, so that a caller flooding the line cannot keep the door here.
   for (size_t total = 0; total < 16 * kPendingSize;) {
-    ssize_t n = read(in_, chunk, sizeof chunk);
+    ssize_t n = ReadSome(chunk, sizeof chunk);
     if (n > 0) {
       total += static_cast<size_t>(n);
       size_t room = kPendingSize - pending_.size();
@@ -309,6 +331,26 @@ void PosixLine::Drain() {
     }
     return;
   }
+}
+
+ssize_t PosixLine::ReadSome(unsigned char* buffer, size_t max) {
+  if (inIsSocket_) return recv(in_, buffer, max, MSG_DONTWAIT);
+  if (!ReadyNow(in_, POLLIN)) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return read(in_, buffer, max);
+}
+
+ssize_t PosixLine::WriteSome(const char* bytes, size_t size) {
+  if (outIsSocket_) {
+    return send(out_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  if (!ReadyNow(out_, POLLOUT)) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return write(out_, bytes, std::min(size, outMost_));
 }
 
 int PosixLine::InputFd() const { return in_ < 0 || hungUp_ ? -1 : in_; }
@@ -356,8 +398,7 @@ bool PosixLine::WriteNow(std::string_view bytes) {
   size_t left = bytes.size();
   double lastTaken = MonotonicNow();
   while (left > 0) {
-    ssize_t n = outIsSocket_ ? send(out_, p, left, MSG_NOSIGNAL | MSG_DONTWAIT)
-                             : write(out_, p, left);
+    ssize_t n = WriteSome(p, left);
     if (n > 0) {
       p += n;
       left -= static_cast<size_t>(n);

@@ -27,12 +27,17 @@
 //   a socket that is not connected" (a listening socket too); for kSerial
 //   "... is not a terminal device", "... is not open for both reading and
 //   writing".
-// - While open, the descriptors are non-blocking; Close gives back their
-//   file status flags and terminal settings exactly as found. A device the
-//   door opened and an inherited descriptor (the door's own copy) are then
-//   closed; standard input and output stay open. No connection is ever
-//   shut down: a board that keeps its copy of the socket goes on with the
-//   caller after the door.
+// - No file status flag is ever changed: the open file of standard input
+//   and output, or of an inherited descriptor, is the board's too, and a
+//   door killed on the spot must leave it as the board gave it. A socket is
+//   read and written with MSG_DONTWAIT; a pipe or a terminal only once
+//   poll shows it ready, and a write then hands it no more than it takes
+//   without waiting (PIPE_BUF bytes to a pipe, 256 to a terminal). A
+//   terminal's settings are given back at Close exactly as found. A device
+//   the door opened and an inherited descriptor (the door's own copy) are
+//   then closed; standard input and output stay open. No connection is
+//   ever shut down: a board that keeps its copy of the socket goes on with
+//   the caller after the door.
 // - Close first waits, at most kDrainSeconds, until the line has taken the
 //   last bytes written (platform/posix/handover.h), unless it has hung up
 //   or a hang-up signal came.
@@ -50,6 +55,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <functional>
@@ -127,15 +133,14 @@ class PosixLine : public LineDevice {
   static constexpr double kDrainSeconds = 1.0;
 
  private:
-  // One descriptor's settings as found, given back at Close.
+  // One descriptor's terminal settings as found, given back at Close.
   struct Saved {
     int fd = -1;
-    int flags = -1;      // file status flags as found; -1 when unknown
     bool hasTermios = false;
     termios mode{};
   };
-  // Takes the line over: notes both descriptors' settings, then makes them
-  // non-blocking and raw.
+  // Takes the line over: notes both descriptors' settings, then makes
+  // terminals raw.
   void Start(int in, int out, bool rtsCts, bool device);
   static Saved Capture(int fd);
   static void Apply(const Saved& saved, bool rtsCts, bool device);
@@ -143,11 +148,18 @@ class PosixLine : public LineDevice {
   bool CheckHangUp();
   void NoteError(int err);
   void ForgetLooks();
+  // One read or write that never waits: the count, or -1 with errno (EAGAIN
+  // when the line has nothing, or no room, right now).
+  ssize_t ReadSome(unsigned char* buffer, size_t max);
+  ssize_t WriteSome(const char* bytes, size_t size);
 
   int stdinFd_, stdoutFd_;
   int in_ = -1, out_ = -1;
   bool ownsFd_ = false;       // a device or inherited line it closes
+  bool inIsSocket_ = false;
   bool outIsSocket_ = false;
+  size_t outMost_ = 0;        // the most one write to a pipe or terminal
+                              // hands over
   bool modemLines_ = false;   // TIOCMGET works: DCD is the carrier
   bool WriteNow(std::string_view bytes);
   std::string queued_;  // batched output not yet written

@@ -1,8 +1,10 @@
 // The board's signals on POSIX.
 //
-// - While a HangUpSignals is installed, SIGHUP, SIGTERM and SIGINT only
+// - Once a HangUpSignals has been made, SIGHUP, SIGTERM and SIGINT only
 //   raise a flag: the door then ends as on a lost carrier, saving the
-//   player, instead of dying on the spot. The handlers are installed
+//   player, instead of dying on the spot. The handlers stay until the
+//   process exits: a board's hang-up after the goodbye, in the last moment
+//   before the exit, must not turn a finished visit into a death by signal. The handlers are installed
 //   without SA_RESTART, so that a blocked call returns with EINTR and the
 //   door sees the flag at once.
 // - SIGPIPE is ignored, so that a caller who has gone shows as a failing
@@ -13,8 +15,8 @@
 
 namespace quentar {
 
-// True once SIGHUP, SIGTERM or SIGINT has arrived while HangUpSignals was
-// installed. Never lowered again.
+// True once SIGHUP, SIGTERM or SIGINT has arrived after a HangUpSignals was
+// made. Never lowered again.
 bool HangUpSignalArrived();
 
 // Ignores SIGPIPE from now on, whoever installed what before.
@@ -22,19 +24,15 @@ void IgnoreBrokenPipe();
 
 // Installs the handlers of the four signals and lets the three hang-up
 // signals through (a board may start the door with them blocked, or one of
-// them already pending: it then arrives at once, as a hang-up); the
-// destructor puts the old handlers and mask back. main makes one before
-// anything else, so that no signal meets the door without it.
+// them already pending: it then arrives at once, as a hang-up). Nothing is
+// put back when it goes: the handlers and the mask stay as set until the
+// exit. main makes one before anything else, so that no signal meets the
+// door without it.
 class HangUpSignals {
  public:
   HangUpSignals();
-  ~HangUpSignals();
   HangUpSignals(const HangUpSignals&) = delete;
   HangUpSignals& operator=(const HangUpSignals&) = delete;
-
- private:
-  struct sigaction oldHup_, oldTerm_, oldInt_, oldPipe_;
-  sigset_t oldMask_;
 };
 
 }  // namespace quentar

@@ -36,7 +36,8 @@ void PullReceived(Door& door) {
     std::string telnetKeys, keys;
     if (door.port.telnet) {
       std::string replies;
-      door.port.telnetFilter.Receive(bytes, telnetKeys, replies);
+      double now = door.io.clock ? door.io.clock->MonotonicSeconds() : 0;
+      door.port.telnetFilter.Receive(bytes, telnetKeys, replies, now);
       if (!replies.empty() && !door.io.line->Write(replies)) {
         door.port.hungUp = true;
         return;

@@ -2,6 +2,7 @@
 // as an inherited descriptor, and callers on UTF-8 terminals.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,22 @@ TEST_F(Door32, AHangUpOverTelnetSavesThePlayer) {
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].gamesPlayed, 1);
   EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up\r\n"), kNotFound);
+}
+
+// A door killed on the spot (SIGKILL: nothing of it runs any more) leaves
+// the socket it shares with the board as the board gave it: still blocking,
+// and still carrying the caller.
+TEST_F(Door32, AKilledDoorLeavesTheBoardsSocketAsItWas) {
+  LaunchOnTelnet();
+  size_t at = door.WaitForCaller(kTitleQuestion, 10);
+  ASSERT_NE(at, kNotFound) << door.errors();
+  ASSERT_NE(Answer("3", kBoardEnd, at), kNotFound);
+  door.Signal(SIGKILL);
+  int status = door.Wait(5);
+  ASSERT_EQ(status, 128 + SIGKILL) << DescribeStatus(status);
+  launched = false;  // nothing gives the console back after a SIGKILL
+  EXPECT_EQ(door.BoardCopyFlags(), door.boardCopyFlagsAtStart());
+  EXPECT_TRUE(door.BoardCopyStillOpen()) << door.boardCopyFailure();
 }
 
 // A handle that is not the caller's connection is refused on the console

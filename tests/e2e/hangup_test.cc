@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <ostream>
 
 #include "tests/e2e/visit_support.h"
@@ -167,6 +168,36 @@ TEST_P(StartedHungUp, ASignalPendingAtStartEndsTheVisitAsAHangUp) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StartedHungUp,
                          ::testing::Values(SIGHUP, SIGTERM));
+
+// Boards send SIGHUP when the caller's connection ends, which may be the
+// very moment a door that has said goodbye exits: a hang-up however late,
+// up to the exit itself, must not turn that end into a death by signal.
+class SignalsAtTheExit : public DoorTest {};
+
+TEST_F(SignalsAtTheExit, AHangUpRightAfterTheGoodbyeLeavesStatusZero) {
+  WriteFiles(ConfigFile(), DoorSys().Text());
+  Launch({});
+  size_t at = door.WaitForCaller(kTitleQuestion, 10);
+  ASSERT_NE(at, kNotFound) << door.caller() << door.errors();
+  at = Answer("3", kBoardEnd, at);
+  ASSERT_NE(at, kNotFound);
+  at = Answer("Q", kPlayAgain, at);
+  ASSERT_NE(at, kNotFound);
+  at = Answer("n", kHighScoreOffer, at);
+  ASSERT_NE(at, kNotFound);
+  door.Pause(0.05);
+  door.SendCaller("n");
+  // From the last key on, a hang-up every moment until the door has gone.
+  int status = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (status == -1 && std::chrono::steady_clock::now() < deadline) {
+    door.Signal(SIGHUP);
+    status = door.Wait(0);
+  }
+  ASSERT_EQ(status, 0) << DescribeStatus(status);
+  EXPECT_NE(door.caller().find("Thank you for playing", at), kNotFound);
+  ExpectSaved(dir, "Ada Lovelace", 1);
+}
 
 class OutOfTime : public DoorTest {};
 
