@@ -66,6 +66,10 @@ struct SessionInfo {
   // every other dropfile: configuration lines 7 to 10 choose the line.
   CommType commType = CommType::kNone;
   int commHandle = -1;
+  // The node the dropfile names (DOOR.SYS line 4, DOOR32.SYS line 11, the
+  // digit of DORINFOn.DEF), without blanks; empty when it names none. Only
+  // the visit log shows it.
+  std::string node;
 };
 
 inline void SetPlaysPerDay(Config& config, std::string text) {
