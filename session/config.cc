@@ -100,6 +100,7 @@ void ReadConfig(Door& door) {
 }
 
 std::string LookedFor(FileSystem& files, const std::string& path) {
+  if (path.empty()) return "an empty path";
   const PathFacts facts = files.LookAt(path);
   std::string why = facts.reason;
   if (facts.kind == PathFacts::Kind::kDirectory) why = "a directory, not a file";

@@ -48,7 +48,8 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config);
 
 // Where a path was looked for and why nothing usable is there, for a
 // refusal: the absolute path, ": " and the system's reason ("No such file
-// or directory", "Permission denied"; "a directory, not a file").
+// or directory", "Permission denied"; "a directory, not a file"); "an
+// empty path" for an empty one.
 std::string LookedFor(FileSystem& files, const std::string& path);
 
 // Reads the file named by door.visit.commandTail into door.config, or ends

@@ -124,7 +124,7 @@ TEST_F(Door32, AHangUpOverTelnetSavesThePlayer) {
   std::vector<StoredRecord> saved = DecodeUserFile(dir.Read("QUENTAR.USR"));
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].gamesPlayed, 1);
-  EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up\r\n"), kNotFound);
+  EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up\n"), kNotFound);
 }
 
 // A handle that is not the caller's connection is refused on the console

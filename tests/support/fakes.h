@@ -176,6 +176,17 @@ class FailingFiles : public FileSystem {
   std::string TakeFailure() override;
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override;
+  PathFacts LookAt(const std::string& path) override {
+    return real_.LookAt(path);
+  }
+  ErrorCode ProbeDevice(const std::string& path) override {
+    return real_.ProbeDevice(path);
+  }
+  Identity RunningAs() override { return real_.RunningAs(); }
+  // An injected failure is no denial (an injected 70 stands for a lock).
+  Denial LastDenial() override {
+    return failure_.empty() ? real_.LastDenial() : Denial{};
+  }
 
  private:
   // 0, or the code of a rule that matches; an injected failure describes
