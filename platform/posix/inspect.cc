@@ -29,7 +29,11 @@ std::string GroupName(gid_t gid) {
   return std::to_string(gid);
 }
 
-std::string AbsoluteOf(const std::string& path) {
+std::string AbsoluteOf(std::string path) {
+  // "DIR/." is the directory itself.
+  while (path.size() > 2 && path.compare(path.size() - 2, 2, "/.") == 0) {
+    path.resize(path.size() - 2);
+  }
   if (!path.empty() && path[0] == '/') return path;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return path;
