@@ -18,9 +18,7 @@ struct ProgramOption {
 };
 
 inline constexpr ProgramOption kProgramOptions[] = {
-    {"--check", "CONFIG...",
-     "checks each configuration as a visit reads it (run it as the board's "
-     "user)"},
+    {"--check", "CONFIG...", "checks a set-up (as the board's user)"},
     {"--players", "CONFIG [--all]", "the players, best first"},
     {"--remove", "CONFIG NAME", "a player taken out of QUENTAR.USR"},
     {"--new-season", "CONFIG [--yes]", "every player's scores back to 0"},

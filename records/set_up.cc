@@ -151,7 +151,9 @@ SetUpItem BulletinTarget(FileSystem& files, const Bulletin& b) {
 // reads it.
 SetUpItem UserFileRecords(Door& door) {
   const PathFacts f = door.io.files->LookAt(kUserFileName);
-  if (f.kind != Kind::kFile || !f.readable) return Ok("");
+  // Only a file the door may open as a visit does (read and write): the
+  // access item has said what is wrong with any other.
+  if (f.kind != Kind::kFile || !f.readable || !f.writable) return Ok("");
   long players = 0, purged = 0;
   std::string damage;
   try {

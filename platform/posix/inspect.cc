@@ -37,7 +37,7 @@ std::string AbsoluteOf(std::string path) {
   if (!path.empty() && path[0] == '/') return path;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return path;
-  const std::string dir = cwd;
+  std::string dir = cwd;
   if (path.empty() || path == ".") return dir;
   return (dir == "/" ? "" : dir) + "/" + path;
 }
