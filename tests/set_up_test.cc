@@ -5,6 +5,7 @@
 #include "records/set_up.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,6 +129,43 @@ TEST(SetUp, ALockHeldElsewhereIsStillRetried) {
   });
   EXPECT_GE(tries, 3);
   EXPECT_GT(t.clock.slept, 0);
+}
+
+// Line 9 not Y: the serial device is opened without waiting and closed at
+// once (a pseudo-terminal stands in for the modem's device).
+TEST(SetUp, TheSerialDeviceOfLineSevenIsTriedWithoutWaiting) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  TestDoor t;
+  const std::string missing = t.dir.File("ttyNONE");
+  for (const std::string& device : {std::string(name), missing}) {
+    SCOPED_TRACE(device);
+    t.dir.Write("q.cfg", "B\r\n\r\nDOOR.SYS\r\nQ.ANS\r\nQ.ASC\r\n5\r\n" +
+                             device + "\r\n0\r\nN\r\nY\r\n\r\n30\r\n");
+    std::string line;
+    bool ok = false;
+    for (const SetUpItem& item : CheckSetUp(t.door, "q.cfg")) {
+      if (item.text.rfind("line 9 ", 0) != 0) continue;
+      line = SetUpLine(item);
+      ok = item.ok;
+    }
+    if (device == missing) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(line, "line 9 \"N\" is not Y: the serial device " + missing +
+                          " cannot be opened: opening " + missing +
+                          ": No such file or directory. Fix: set line 9 to "
+                          "exactly Y for a stdio door, or check the device "
+                          "and the board's user's access to it (on Debian "
+                          "the dialout group)");
+    } else {
+      EXPECT_TRUE(ok) << line;
+      EXPECT_EQ(line, "line 9 \"N\" is not Y: the serial device " + device +
+                          " opens");
+    }
+  }
+  close(master);
 }
 
 }  // namespace
