@@ -307,6 +307,13 @@ SetUpItem CallersLine(Door& door) {
 SetUpItem LogFile(FileSystem& files, const char* name) {
   const PathFacts f = files.LookAt(name);
   if (f.kind == Kind::kMissing) {
+    const PathFacts dir = files.LookAt(".");
+    if (!dir.writable) {
+      return Wrong(std::string(name) + " " + f.path +
+                       " cannot be made: the door's directory cannot be "
+                       "written (" + dir.reason + ")",
+                   AccessFix(files, dir, false));
+    }
     return Ok(std::string(name) + " is made in the door's directory when "
                                   "needed");
   }

@@ -48,6 +48,10 @@ struct LaunchOptions {
   // door left the connection up.
   bool inheritedSocket = false;
   int inheritedFd = 5;
+  // The door runs as this user and group (a test running as root plays
+  // the board's user, for whom permissions count); -1: as the test runs.
+  int runAsUser = -1;
+  int runAsGroup = -1;
 };
 
 class DoorProcess {
