@@ -2,8 +2,9 @@
 // the door's directory. Exit status 0 after the goodbye, 1 for a start-up
 // refusal, 2 after an unexpected error. "--help" (or "-h") and "--version"
 // as the first argument only print and exit 0; "--players", "--remove" and
-// "--new-season" are the sysop's commands for the players (admin/);
-// "--league-export" and "--league-import" the league's (admin/).
+// "--new-season" are the sysop's commands for the players, "--check" the
+// check of a set-up, "--league-export" and "--league-import" the league's
+// (admin/; admin/options.h keeps the list of options).
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include <iostream>
 #include <string>
 
+#include "admin/check.h"
 #include "admin/league_commands.h"
+#include "admin/options.h"
 #include "admin/players.h"
 #include "session/door.h"
 #include "platform/posix/clock.h"
@@ -25,49 +28,6 @@
 #include "visit/end.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: quentar CONFIGFILE [/L] [/U]\n"
-    "       quentar --help | --version\n"
-    "\n"
-    "A Klondike solitaire door: a bulletin-board system starts it for one\n"
-    "caller at a time, in the door's directory.\n"
-    "\n"
-    "  quentar CONFIGFILE      a visit of the caller the board's dropfile\n"
-    "                          names (CONFIGFILE's line 3 says where it is)\n"
-    "  quentar CONFIGFILE /L   a local visit: the door asks for a name on\n"
-    "                          the console and reads no dropfile\n"
-    "  /U                      the caller's terminal speaks UTF-8: the door\n"
-    "                          sends UTF-8 instead of CP437 and reads the\n"
-    "                          caller's keys as UTF-8\n"
-    "  -h, --help              show this text\n"
-    "  --version               show the door's version\n"
-    "  --league-export CONFIG  send this board's standing to the league\n"
-    "  --league-import CONFIG  merge the league's packets received\n"
-    "\n"
-    "The working directory is the door's directory, shared by every node:\n"
-    "the door keeps QUENTAR.USR (the players), QUENTAR.ERR (the last\n"
-    "unexpected error) and QUENTAR.LOG (one line per visit) there, and reads\n"
-    "PLAYER.DOC (the caller's instructions) from there. CONFIGFILE holds\n"
-    "twelve lines; the manual page quentar(6) says what each one is.\n";
-
-// "--help", "-h" or "--version" as the first argument: prints the answer to
-// standard output and returns true, with the exit status in *status (1 when
-// the text could not be written). Any other command line returns false.
-bool AnswerInfoRequest(int argc, char** argv, int* status) {
-  if (argc < 2) return false;
-  const char* first = argv[1];
-  if (std::strcmp(first, "--version") == 0) {
-    std::printf("quentar %s\n", quentar::kVersion);
-  } else if (std::strcmp(first, "--help") == 0 ||
-             std::strcmp(first, "-h") == 0) {
-    std::fputs(kUsage, stdout);
-  } else {
-    return false;
-  }
-  *status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-  return true;
-}
 
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
@@ -82,7 +42,7 @@ std::string CommandTail(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   int infoStatus = 0;
-  if (AnswerInfoRequest(argc, argv, &infoStatus)) return infoStatus;
+  if (quentar::AnswerInfoRequest(argc, argv, &infoStatus)) return infoStatus;
   using namespace quentar;
   // The sysop's commands for the players run no visit.
   if (argc > 1 && IsPlayerCommand(argv[1])) {
@@ -93,6 +53,18 @@ int main(int argc, char** argv) {
     io.files = &files;
     return RunPlayerCommand(argc, argv, io, std::cin, std::cout, std::cerr,
                             isatty(0) != 0);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
+    PosixClock clock;
+    PosixFileSystem files;
+    Platform io;
+    io.clock = &clock;
+    io.files = &files;
+    std::string out, err;
+    int status = RunCheck(argc, argv, io, out, err);
+    std::fputs(out.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
+    return std::fflush(stdout) == 0 ? status : 1;
   }
   // The league's import and export run no visit either.
   if (argc > 1 && IsLeagueCommand(argv[1])) {

@@ -187,7 +187,7 @@ void RunPass(Door& door, Handler handler,
   try {
     Guard(door, handler, step);
   } catch (const VisitEnd& end) {
-    if (end.code == kErrPermission) {
+    if (end.code == kErrPermission && !end.denied) {
       // The same code stands for a file the door may not open: say so when
       // the file system told more than the code.
       std::string why;
@@ -196,8 +196,12 @@ void RunPass(Door& door, Handler handler,
       }
       Refuse(kLocked + why);
     }
-    throw Stop{kExitError,
-               "Unexpected error with QUENTAR.USR: " + end.failure + "\n"};
+    std::string failure = end.failure;
+    for (size_t at; (at = failure.find('\r')) != std::string::npos;) {
+      failure.erase(at, 1);
+    }
+    throw Stop{kExitError, "Unexpected error with QUENTAR.USR: " + failure +
+                               "\n"};
   }
 }
 

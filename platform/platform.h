@@ -158,6 +158,38 @@ enum class LockMode { kShared, kExclusive };
 // file without line ends) cannot grow the door without bound.
 inline constexpr size_t kMostLineBytes = size_t{64} * 1024;
 
+// What is at a path, as the set-up checks and the refusals that name what
+// they looked for see it: looked at only, nothing opened, created or
+// changed. `readable` and `writable` are as the door's own user would find
+// them (a directory that can be written takes new files).
+struct PathFacts {
+  enum class Kind { kMissing, kFile, kDirectory, kOther };
+  Kind kind = Kind::kMissing;
+  std::string path;    // absolute, under the name found (another case too)
+  std::string reason;  // the system's words when it is missing or refused
+  bool readable = false;
+  bool writable = false;
+  int64_t bytes = 0;   // a file's length
+  std::string owner;   // "root:root"
+};
+
+// A call refused for its permissions (EACCES, EPERM) or by a read-only file
+// system (EROFS): no wait mends it, unlike a lock another node holds.
+struct Denial {
+  enum class Kind { kNone, kPermission, kReadOnly };
+  Kind kind = Kind::kNone;
+  std::string path;  // what needs the access: the file, or when there is
+                     // none yet the directory that was to hold it
+  bool reading = false;  // read access was refused (else write access)
+};
+
+// Who the door runs as: the names of its effective user and group.
+struct Identity {
+  std::string user;
+  std::string group;
+  bool root = false;
+};
+
 // Paths are used as given. A file that the door reads and that does not exist
 // under its exact name is looked for under the same name in another letter
 // case in the same directory. What the door reads, and the user file, must
@@ -230,7 +262,29 @@ struct FileSystem {
                               std::string_view /*bytes*/) {
     return kErrIllegalCall;
   }
+
+  // The set-up checks. A file system that cannot tell says that a path is
+  // a file the door may read and write when Exists says it is there.
+  virtual PathFacts LookAt(const std::string& path);
+  // Opens a serial device without waiting and without taking it as the
+  // controlling terminal, and closes it at once: 0, or the code (with
+  // TakeFailure saying why) when it cannot be opened.
+  virtual ErrorCode ProbeDevice(const std::string& /*path*/) { return 0; }
+  virtual Identity RunningAs() { return {}; }
+  // The last failing call's denial (kNone when it was something else);
+  // TakeFailure clears it with the failure's text.
+  virtual Denial LastDenial() { return {}; }
 };
+
+inline PathFacts FileSystem::LookAt(const std::string& path) {
+  PathFacts facts;
+  facts.path = path;
+  if (Exists(path)) {
+    facts.kind = PathFacts::Kind::kFile;
+    facts.readable = facts.writable = true;
+  }
+  return facts;
+}
 
 // Every facility of one run. Not owned.
 struct Platform {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "session/config.h"
 #include "session/terminal.h"
 #include "text/printable.h"
 
@@ -36,7 +37,9 @@ std::string HowItEnded(const VisitEnd& end, const Door& door) {
   switch (end.cause) {
     case EndCause::kDeclined: return "goodbye";
     case EndCause::kOutOfPlays: return "goodbye, out of plays";
-    case EndCause::kCallerGone: return "hang-up";
+    case EndCause::kCallerGone:
+      return door.visit.sysopHungUp ? "hang-up by the sysop (Alt-H)"
+                                    : "hang-up";
     case EndCause::kTimeUp: return "time used up";
     case EndCause::kInactivity: return "inactivity";
     case EndCause::kRefused:
@@ -48,27 +51,57 @@ std::string HowItEnded(const VisitEnd& end, const Door& door) {
   return "";
 }
 
+// The date, the time and the node that begin every line.
+std::string LineStart(const Door& door) {
+  std::string node = door.session.node;
+  if (!node.empty()) {
+    node = "node " + node;
+  } else {
+    node = ConfigPathFromTail(door.visit.commandTail);
+    node = node.substr(node.rfind('/') + 1);
+    if (node.empty()) node = "no configuration";
+  }
+  return door.io.clock->Today() + " " +
+         TimeOfDay(door.io.clock->SecondsSinceMidnight()) + " [" +
+         PrintableText(node) + "] ";
+}
+
+void Append(Door& door, const std::string& line) {
+  (void)door.io.files->AppendFile(kVisitLogName, line, kVisitLogLimit,
+                                  kOldVisitLogName);
+  (void)door.io.files->TakeFailure();
+}
+
 }  // namespace
 
 std::string VisitLogLine(const Door& door, const VisitEnd& end) {
   char minutes[32];
   std::snprintf(minutes, sizeof minutes, "%.1f",
                 std::floor(SecondsUsed(door) / 6.0) / 10.0);
-  return door.io.clock->Today() + " " +
-         TimeOfDay(door.io.clock->SecondsSinceMidnight()) + " \"" +
-         PrintableText(door.session.callerName) + "\" (" +
-         PrintableText(door.session.connectionText) + ") " + minutes +
-         " min, " + std::to_string(door.visit.gamesDealt) + " dealt, " +
+  const SessionInfo& session = door.session;
+  const std::string who =
+      session.callerName.empty() && session.connectionText.empty()
+          ? std::string("caller not known yet")
+          : "\"" + PrintableText(session.callerName) + "\" (" +
+                PrintableText(session.connectionText) + ")";
+  return LineStart(door) + who + " " + minutes + " min, " +
+         std::to_string(door.visit.gamesDealt) + " dealt, " +
          std::to_string(door.visit.gamesWon) + " won: " +
          HowItEnded(end, door) +
          (door.visit.lineNote.empty() ? "" : "; " + door.visit.lineNote) +
-         kLineEnd;
+         "\n";
 }
 
 void LogVisit(Door& door, const VisitEnd& end) {
-  (void)door.io.files->AppendFile(kVisitLogName, VisitLogLine(door, end),
-                                  kVisitLogLimit, kOldVisitLogName);
-  (void)door.io.files->TakeFailure();
+  Append(door, VisitLogLine(door, end));
+}
+
+std::string SetUpLogLine(const Door& door, const std::string& problem) {
+  return LineStart(door) + "set-up: " + OneLine(problem) + "\n";
+}
+
+void LogSetUpProblem(Door& door, const std::string& problem) {
+  Append(door, SetUpLogLine(door, problem));
 }
 
 }  // namespace quentar

@@ -3,17 +3,24 @@
 // that give the door the caller's terminal as its standard error (where a
 // refusal would reach only the caller).
 //
-// A line, ended CR LF:
-//   MM-DD-YYYY HH:MM:SS "name" (connection) M.M min, N dealt, N won: end
-// where end is "goodbye", "goodbye, out of plays", "hang-up", "time used
-// up", "inactivity", "refused: " and the refusal's message, or "error " and
-// the code with what failed, then "; " and how the caller's line was found
-// when the dropfile alone did not say (door.visit.lineNote). The name and the connection are shown with
-// the bytes a terminal acts on as '?', and are empty before the dropfile
-// was read. Each line is appended in one write, so nodes never mix their
-// lines; once the log reaches kVisitLogLimit bytes it becomes QUENTAR.LOG.1
-// (replacing the one before) and a new log begins. A log that cannot be
-// written changes nothing about the visit.
+// A line, ended LF (a Linux text file, unlike the door's other files):
+//   MM-DD-YYYY HH:MM:SS [node] "name" (connection) M.M min, N dealt, N won: end
+// where node is "node " and the node the dropfile names, else the
+// configuration's file name ("node1.cfg"), and end is "goodbye", "goodbye,
+// out of plays", "hang-up" (the carrier lost, a hang-up signal),
+// "hang-up by the sysop (Alt-H)", "time used up", "inactivity", "refused: "
+// and the refusal's message, or "error " and the code with what failed,
+// then "; " and how the caller's line was found when the dropfile alone did
+// not say (door.visit.lineNote).
+// Before the caller is known (a refusal of the configuration or the
+// dropfile) the name and connection are "caller not known yet" instead.
+// The name and the connection are shown with the bytes a terminal acts on
+// as '?'. A set-up problem found at start-up (records/set_up.h) gets a line
+// of its own: MM-DD-YYYY HH:MM:SS [node] set-up: the problem and its fix.
+// Each line is appended in one write, so nodes never mix their lines; once
+// the log reaches kVisitLogLimit bytes it becomes QUENTAR.LOG.1 (replacing
+// the one before) and a new log begins. A log that cannot be written
+// changes nothing about the visit.
 #pragma once
 
 #include <cstddef>
@@ -30,5 +37,8 @@ inline constexpr size_t kVisitLogLimit = size_t{1024} * 1024;
 std::string VisitLogLine(const Door& door, const VisitEnd& end);
 // Appends it to the log.
 void LogVisit(Door& door, const VisitEnd& end);
+// The line of a set-up problem (its line ends become " / "), and its append.
+std::string SetUpLogLine(const Door& door, const std::string& problem);
+void LogSetUpProblem(Door& door, const std::string& problem);
 
 }  // namespace quentar

@@ -4,28 +4,51 @@
 # clang++ in build-clang/, then a build with the address and
 # undefined-behaviour sanitizers in build-asan/; then clang-tidy over the
 # door's own code, then every fuzz target for a few seconds (build-fuzz/;
-# any finding fails). Ends with the summary of each run.
+# any finding fails). Ends with the summary of each run and one verdict
+# line: "test.sh: PASS ..." or "test.sh: FAIL ..." with the step that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 
 jobs="$(nproc)"
 logs="$(mktemp -d)"
-trap 'rm -rf "$logs"' EXIT
+step="installing the build tools"
+verdict() {
+  local status=$?
+  rm -rf "$logs"
+  local took="$((SECONDS / 60)) min $((SECONDS % 60)) s"
+  if [ "$status" -eq 0 ]; then
+    echo "test.sh: PASS: 3 builds, $total_tests tests passed, clang-tidy and" \
+         "fuzzers clean, in $took"
+  else
+    echo "test.sh: FAIL while $step (status $status), after $took"
+  fi
+}
+total_tests=0
+trap verdict EXIT
+scripts/install-deps.sh
 
 run_build() {
   local dir="$1"
   shift
+  step="building in $dir"
   cmake -S . -B "$dir" "$@"
   cmake --build "$dir" -j"$jobs"
+  step="testing in $dir"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" | tee "$logs/$dir.log"
+  local n
+  n="$(sed -n 's/.* tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' \
+         "$logs/$dir.log")"
+  total_tests=$((total_tests + ${n:-0}))
 }
 
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 run_build build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
 run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENTAR_SANITIZE=ON -DQUENTAR_BENCH=OFF
+step="running clang-tidy"
 scripts/tidy.sh build
+step="fuzzing"
 fuzz/run.sh 4
+step="summing up"
 
 echo
 for dir in build build-clang build-asan; do

@@ -69,11 +69,14 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config) {
 void ReadConfig(Door& door) {
   std::string path = ConfigPathFromTail(door.visit.commandTail);
   if (path.empty()) {
-    ShowNotice(door, "You must specify a configuration file!\r\n");
+    ShowRefusal(door, "You must specify a configuration file!\r\n",
+                "Run quentar --help to see how a board starts the door.\r\n");
     EndVisitWith(EndCause::kRefused);
   }
   if (!door.io.files->Exists(path)) {
-    ShowNotice(door, "Your configuration file does not exist!\r\n");
+    ShowRefusal(door, "Your configuration file does not exist!\r\n",
+                "QUENTAR looked for it at " + LookedFor(*door.io.files, path) +
+                    kLineEnd);
     EndVisitWith(EndCause::kRefused);
   }
   std::vector<std::string> lines;
@@ -94,6 +97,15 @@ void ReadConfig(Door& door) {
     ShowNotice(door, clash);
     EndVisitWith(EndCause::kRefused);
   }
+}
+
+std::string LookedFor(FileSystem& files, const std::string& path) {
+  if (path.empty()) return "an empty path";
+  const PathFacts facts = files.LookAt(path);
+  std::string why = facts.reason;
+  if (facts.kind == PathFacts::Kind::kDirectory) why = "a directory, not a file";
+  if (why.empty()) why = "not there";
+  return facts.path + ": " + why;
 }
 
 std::string BulletinOverADoorFile(Door& door, const std::string& configPath,

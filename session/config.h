@@ -46,11 +46,21 @@ bool Utf8SwitchInTail(std::string_view tail);
 // passes fewer than twelve).
 void ParseConfig(const std::vector<std::string>& lines, Config& config);
 
+// Where a path was looked for and why nothing usable is there, for a
+// refusal: the absolute path, ": " and the system's reason ("No such file
+// or directory", "Permission denied"; "a directory, not a file"); "an
+// empty path" for an empty one.
+std::string LookedFor(FileSystem& files, const std::string& path);
+
 // Reads the file named by door.visit.commandTail into door.config, or ends
 // the visit. Refusals (kRefused), on the local screen only (standard error
-// without a console), status 1, no error log:
-//   empty tail: "You must specify a configuration file!" CR LF
-//   no such file: "Your configuration file does not exist!" CR LF
+// without a console), status 1, no error log; each names what it looked
+// for in a line after its own text, on standard error as well
+// (ShowRefusal):
+//   empty tail: "You must specify a configuration file!" CR LF, then "Run
+//     quentar --help to see how a board starts the door." CR LF
+//   no such file: "Your configuration file does not exist!" CR LF, then
+//     "QUENTAR looked for it at " + LookedFor CR LF
 //   a bulletin path (line 4 or 5) that leads to one of the door's own files
 //   (the user file, the error log, the visit log, the configuration, the
 //   dropfile, PLAYER.DOC): "The ANSI bulletin (line 4) " + the path + " is

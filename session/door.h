@@ -69,6 +69,10 @@ struct SessionInfo {
   // commHandle is the caller's connection: a stream socket, connected or
   // just hung up (LookAtHandOver, session/serial/setup.h).
   bool handleIsConnection = false;
+  // The node the dropfile names (DOOR.SYS line 4, DOOR32.SYS line 11, the
+  // digit of DORINFOn.DEF), without blanks; empty when it names none. Only
+  // the visit log shows it.
+  std::string node;
 };
 
 inline void SetPlaysPerDay(Config& config, std::string text) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "session/config.h"
 #include "session/errors.h"
 #include "text/numbers.h"
 #include "text/trim.h"
@@ -36,6 +37,22 @@ std::string WithoutTrailingPadding(std::string_view text) {
 }
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
+
+// A node number as the log shows it: the line without its blanks.
+std::string Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "";
+  return std::string(WithoutTrailing(text.substr(first), " \t"));
+}
+
+// The node of a DORINFOn.DEF: the digit after DORINFO in the file's name.
+std::string DorinfoNode(std::string_view path) {
+  const std::string upper = UpperAscii(path.substr(path.rfind('/') + 1));
+  const size_t at = upper.find("DORINFO");
+  if (at == std::string::npos || at + 7 >= upper.size()) return "";
+  const char digit = upper[at + 7];
+  return digit >= '0' && digit <= '9' ? std::string(1, digit) : "";
+}
 
 }  // namespace
 
@@ -91,6 +108,7 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
       info.ansiFlag = Flag(line(20) == "GR");
       info.localFlag = Flag(line(1) == "COM0:");
       info.connectionText = line(2);
+      info.node = Trimmed(line(4));
       break;
     case DropfileKind::kDorinfo: {
       info.callerName = std::string(WithoutTrailing(line(7))) + " " + line(8);
@@ -139,6 +157,7 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
           std::clamp(RoundWhole(ReadNumber(line(2))), -1L, long{INT_MAX}));
       info.localFlag = Flag(info.commType == CommType::kLocal);
       info.connectionText = line(3);
+      info.node = Trimmed(line(11));
       break;
     }
     case DropfileKind::kPcboardSys:
@@ -197,6 +216,7 @@ DropfileOutcome ReadDropfile(Door& door) {
                           " needed");
   });
   ParseDropfileLines(kind, lines, door.session);
+  if (kind == DropfileKind::kDorinfo) door.session.node = DorinfoNode(path);
   return DropfileOutcome::kRead;
 }
 
@@ -209,6 +229,21 @@ std::string DropfileRefusal(DropfileOutcome outcome) {
              "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, "
              "CALLINFO.BBS,\r\n"
              "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n";
+    case DropfileOutcome::kRead:
+      break;
+  }
+  return "";
+}
+
+std::string DropfileRefusalDetail(Door& door, DropfileOutcome outcome) {
+  const std::string& path = door.config.dropfilePath;
+  switch (outcome) {
+    case DropfileOutcome::kMissing:
+      return "QUENTAR looked for the dropfile (configuration line 3) at " +
+             LookedFor(*door.io.files, path) + kLineEnd;
+    case DropfileOutcome::kUnsupported:
+      return std::string("QUENTAR reads DOOR32.SYS too.") + kLineEnd +
+             "Configuration line 3 names " + path + "." + kLineEnd;
     case DropfileOutcome::kRead:
       break;
   }

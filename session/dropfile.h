@@ -95,5 +95,10 @@ DropfileOutcome ReadDropfile(Door& door);
 //     "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS,"
 //     and "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS."
 std::string DropfileRefusal(DropfileOutcome outcome);
+// What follows that refusal, each line ended CR LF: where the dropfile was
+// looked for ("QUENTAR looked for the dropfile (configuration line 3) at "
+// + LookedFor, session/config.h), or for kUnsupported "QUENTAR reads
+// DOOR32.SYS too." and "Configuration line 3 names " + the path + ".".
+std::string DropfileRefusalDetail(Door& door, DropfileOutcome outcome);
 
 }  // namespace quentar

@@ -112,15 +112,43 @@ std::string ErrorMeaning(ErrorCode code) {
   return "error " + std::to_string(code) + ": " + meaning;
 }
 
+std::string DenialAdvice(FileSystem& files, const Denial& denial) {
+  if (denial.kind == Denial::Kind::kNone) return "";
+  const Identity who = files.RunningAs();
+  std::string text;
+  if (!who.user.empty()) {
+    text += "The door runs as the user " + who.user + " (group " + who.group +
+            ")." + kLineEnd;
+  }
+  if (denial.kind == Denial::Kind::kReadOnly) {
+    return text + "Fix: " + denial.path +
+           " is on a read-only file system: mount it read-write, or move "
+           "the door's files to one that is.";
+  }
+  const std::string owner =
+      who.user.empty() ? "the board's user" : who.user + ":" + who.group;
+  return text + "Fix: give the board's user " +
+         (denial.reading ? "read" : "write") + " access: chown " + owner +
+         " " + denial.path;
+}
+
 void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step) {
   Clock& clock = *door.io.clock;
   bool failing = false;
   double firstFailure = 0;
   auto fail = [&](ErrorCode code) {
+    // A refused permission: no wait mends it, and the log says who the door
+    // runs as and what to change.
+    const Denial denial = door.io.files->LastDenial();
     std::string failure = door.visit.stepFailure;
     if (failure.empty()) failure = door.io.files->TakeFailure();
     if (failure.empty()) failure = ErrorMeaning(code);
-    throw VisitEnd{EndCause::kError, handler, code, failure};
+    VisitEnd end{EndCause::kError, handler, code, failure};
+    if (denial.kind != Denial::Kind::kNone) {
+      end.denied = true;
+      end.failure += kLineEnd + DenialAdvice(*door.io.files, denial);
+    }
+    throw end;
   };
   for (;;) {
     // Only what this try of the step found counts.
@@ -129,6 +157,8 @@ void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step) 
     ErrorCode code = step();
     if (code == 0) return;
     if (!IsRetried(handler, code)) fail(code);
+    // Not a sharing conflict: another node's lock never shows as these.
+    if (door.io.files->LastDenial().kind != Denial::Kind::kNone) fail(code);
     double now = clock.MonotonicSeconds();
     if (!failing) {
       failing = true;

@@ -45,9 +45,18 @@ std::string ErrorMeaning(ErrorCode code);
 // kRetrySeconds of the monotonic clock from the first failure; then, or at
 // once for any other code, the visit ends: VisitEnd{kError, handler, code}
 // is thrown, with the file system's description of the failure (or
-// ErrorMeaning when it has none). step must be safe to run again from its
+// ErrorMeaning when it has none). A failure the file system reports as a
+// refused permission or a read-only file system (FileSystem::LastDenial)
+// is never retried, whatever its code (70, as a lock is): the VisitEnd is
+// marked denied and its failure gains DenialAdvice's lines. step must be safe to run again from its
 // beginning (it opens what it uses and closes it before it returns).
 void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step);
+// The lines that follow a refused permission's failure, ended by CR LF
+// between them: who the door runs as ("The door runs as the user bbs
+// (group bbs).") and the fix ("Fix: give the board's user write access:
+// chown bbs:bbs /srv/bbs/doors/quentar"; for a read-only file system, to
+// mount it read-write). Empty for Denial::Kind::kNone.
+std::string DenialAdvice(FileSystem& files, const Denial& denial);
 // For a step that finds the failure itself (a file too short, a record
 // without a valid date): notes what was wrong for the error log and returns
 // `code`.

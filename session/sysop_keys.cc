@@ -112,11 +112,23 @@ void RunChat(Door& door) {
   if (!StatusHelpShown(door)) DrawMinutes(door);
 }
 
+// The time left after Up stays within the 60-minute cap of a visit; after
+// Down it stays a minute above the five under which the visit ends (Alt-H
+// is the key that ends a visit). A time already beyond a bound is not
+// moved further past it.
+constexpr double kMostSecondsLeft = 3600;
+constexpr double kFewestSecondsLeftAfterDown = 6 * 60;
+
 void ChangeMinutes(Door& door, double minutes) {
-  double value = door.session.secondsLeftValue + minutes * 60;
-  // Never below one minute left.
-  value = std::max(value, std::min(door.session.secondsLeftValue,
-                                   SecondsUsed(door) + 60));
+  const double used = SecondsUsed(door);
+  const double left = door.session.secondsLeftValue - used;
+  double changed = left + minutes * 60;
+  if (minutes > 0) {
+    changed = std::min(changed, std::max(left, kMostSecondsLeft));
+  } else {
+    changed = std::max(changed, std::min(left, kFewestSecondsLeftAfterDown));
+  }
+  const double value = used + changed;
   SetSecondsLeft(door.session, NumberText(value));
   if (!StatusHelpShown(door)) DrawMinutes(door);
 }

@@ -14,8 +14,10 @@
 //          a hang-up; a serial line the door opened itself has DTR dropped
 //          as it is closed. A caller on the board's line or socket is back
 //          on the board.
-//   Up     five minutes more for the caller;
-//   Down   five minutes less, never below one minute left; the status line
+//   Up     five minutes more for the caller, never above the 60 minutes a
+//          visit may have left;
+//   Down   five minutes less, never below six minutes left (a visit ends
+//          under five: Alt-H is the key that ends one); the status line
 //          shows the new figure at once.
 //   F1     the status line shows these keys for five seconds instead of
 //          the caller's line.

@@ -102,6 +102,12 @@ void ShowNoticeEverywhere(Door& door, std::string_view text) {
   door.io.console->WriteNoticeEverywhere(text);
 }
 
+void ShowRefusal(Door& door, std::string_view text, std::string_view detail) {
+  door.io.console->WriteNotice(text);
+  if (!detail.empty()) door.io.console->WriteNoticeEverywhere(detail);
+  door.visit.lastNotice = std::string(text) + std::string(detail);
+}
+
 void ClearLocalText(Door& door) {
   door.visit.consoleScreen.clear();
   door.io.console->ClearText();

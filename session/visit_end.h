@@ -51,6 +51,7 @@ struct VisitEnd {
   Handler handler = Handler::kConfig;  // kError only
   ErrorCode code = 0;                  // kError only
   std::string failure;                 // kError: what failed, for the log
+  bool denied = false;  // kError: a refused permission, not a conflict
 
   // True for the ends that keep the player: the save, the bulletins and
   // the goodbye run.

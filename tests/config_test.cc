@@ -1,6 +1,7 @@
 #include "session/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -171,23 +172,42 @@ TEST(ReadConfig, UsesThePathAsTyped) {
 }
 
 TEST(ReadConfig, RefusesWithoutAFileAndWritesNoLog) {
+  // After the refusal's own text, where the file was looked for and why it
+  // is not there (also on standard error), or how to start the door.
+  const std::string help =
+      "Run quentar --help to see how a board starts the door.\r\n";
   struct Case {
     const char* tail;
     const char* notice;
+    std::string detail;
   } cases[] = {
-      {"", "You must specify a configuration file!\r\n"},
-      {"   \r", "You must specify a configuration file!\r\n"},
-      {"/L", "Your configuration file does not exist!\r\n"},
-      {"MISSING.CFG /L", "Your configuration file does not exist!\r\n"},
-      {"my board.cfg", "Your configuration file does not exist!\r\n"},
+      {"", "You must specify a configuration file!\r\n", help},
+      {"   \r", "You must specify a configuration file!\r\n", help},
+      {"/L", "Your configuration file does not exist!\r\n",
+       "QUENTAR looked for it at /L: No such file or directory\r\n"},
+      {"MISSING.CFG /L", "Your configuration file does not exist!\r\n",
+       "QUENTAR looked for it at DIR/MISSING.CFG: No such file or "
+       "directory\r\n"},
+      {"my board.cfg", "Your configuration file does not exist!\r\n",
+       "QUENTAR looked for it at DIR/my: No such file or directory\r\n"},
+      {"sub", "Your configuration file does not exist!\r\n",
+       "QUENTAR looked for it at DIR/sub: a directory, not a file\r\n"},
   };
   for (const Case& c : cases) {
     TestDoor t;
     t.dir.Write("my board.cfg", Join(kLines, "\r\n"));
+    ASSERT_EQ(mkdir(t.dir.File("sub").c_str(), 0755), 0);
     t.door.visit.commandTail = c.tail;
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused) << c.tail;
-    ASSERT_EQ(t.console.notices.size(), 1u) << c.tail;
+    ASSERT_EQ(t.console.notices.size(), 2u) << c.tail;
     EXPECT_EQ(t.console.notices[0], c.notice);
+    std::string detail = c.detail;
+    if (detail.find("DIR/") != std::string::npos) {
+      detail.replace(detail.find("DIR"), 3, t.dir.path());
+    }
+    EXPECT_EQ(t.console.notices[1], detail);
+    EXPECT_EQ(t.console.standardError, std::vector<std::string>{detail});
+    EXPECT_EQ(t.door.visit.lastNotice, c.notice + detail);
     EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
     EXPECT_TRUE(t.console.closed);
   }

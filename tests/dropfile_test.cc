@@ -312,17 +312,26 @@ TEST(ReadDropfile, AFileShorterThanItsReaderIsError62) {
 }
 
 TEST(IdentifyCaller, RefusesAMissingOrUnknownDropfile) {
+  // After the refusal's own text, what was looked for (also on standard
+  // error); DIR stands for the door's directory.
   struct Case {
     const char* path;
     bool write;
     const char* notice;
+    std::string detail;
   } cases[] = {
-      {"DOOR.SYS", false, "Your BBS dropfile is missing\r\n"},
-      {"", false, "Your BBS dropfile is missing\r\n"},
+      {"DOOR.SYS", false, "Your BBS dropfile is missing\r\n",
+       "QUENTAR looked for the dropfile (configuration line 3) at "
+       "DIR/DOOR.SYS: No such file or directory\r\n"},
+      {"", false, "Your BBS dropfile is missing\r\n",
+       "QUENTAR looked for the dropfile (configuration line 3) at an empty "
+       "path\r\n"},
       {"DOORFILE.SR", true,
        "Your BBS dropfile type is not supported by this game.\r\n"
        "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS,\r\n"
-       "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n"},
+       "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n",
+       "QUENTAR reads DOOR32.SYS too.\r\n"
+       "Configuration line 3 names DOORFILE.SR.\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -331,8 +340,14 @@ TEST(IdentifyCaller, RefusesAMissingOrUnknownDropfile) {
     t.door.config.dropfilePath = c.path;
     t.door.visit.commandTail = "QUENTAR.CFG";
     EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), kExitRefused);
-    ASSERT_EQ(t.console.notices.size(), 1u);
+    ASSERT_EQ(t.console.notices.size(), 2u);
     EXPECT_EQ(t.console.notices[0], c.notice);
+    std::string detail = c.detail;
+    if (detail.find("DIR") != std::string::npos) {
+      detail.replace(detail.find("DIR"), 3, t.dir.path());
+    }
+    EXPECT_EQ(t.console.notices[1], detail);
+    EXPECT_EQ(t.console.standardError, std::vector<std::string>{detail});
     EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
   }
 }
@@ -365,7 +380,7 @@ TEST(IdentifyCaller, StandsAsideForACallerOnTheConsolesTerminal) {
     EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), c.status);
     EXPECT_EQ(t.console.standAsideAsked, c.standAside);
     if (c.status == kExitRefused) {
-      ASSERT_EQ(t.console.notices.size(), 1u);
+      ASSERT_EQ(t.console.notices.size(), 2u);
       EXPECT_EQ(t.console.notices[0], "Your BBS dropfile is missing\r\n");
       // Written to the terminal only when the console did not stand aside.
       EXPECT_EQ(t.console.out.empty(), c.standAside == 1);

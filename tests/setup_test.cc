@@ -202,13 +202,22 @@ TEST(PortSetup, FossilModeOpensTheBoardsDriver) {
 }
 
 TEST(PortSetup, AnAbsentDriverIsRefusedAfterAPause) {
+  // After the refusal, what was looked for.
+  const std::string noLine =
+      "Line 9 is Y, but standard input and output are not a connection to a "
+      "caller (a socket, a pipe or a terminal).\r\n";
   struct Case {
     std::string portSetting;
     bool stdioPresent;
+    std::string detail;
   } cases[] = {
-      {"1", false},  // standard input and output are not a line
-      {"0", true},   // FOSSIL port 0 opens nothing
-      {"N", true},
+      {"1", false, noLine},  // standard input and output are not a line
+      {"0", true,            // FOSSIL port 0 opens nothing
+       "Configuration line 7 \"0\" does not begin with a number other than "
+       "0.\r\n"},
+      {"N", true,
+       "Configuration line 7 \"N\" does not begin with a number other than "
+       "0.\r\n"},
   };
   for (const Case& c : cases) {
     TestDoor t;
@@ -218,7 +227,8 @@ TEST(PortSetup, AnAbsentDriverIsRefusedAfterAPause) {
     SCOPED_TRACE("portSetting \"" + c.portSetting + "\"");
     EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), kExitRefused);
     EXPECT_EQ(t.console.notices,
-              std::vector<std::string>{"Fossil driver not present.\r\n"});
+              (std::vector<std::string>{"Fossil driver not present.\r\n",
+                                        c.detail}));
     EXPECT_EQ(t.console.screen.Row(1).substr(0, 26),
               "Fossil driver not present.");
     EXPECT_EQ(t.clock.slept, 5);

@@ -56,18 +56,21 @@ struct Board : TestDoor {
 };
 
 // Up and Down change the caller's time by five minutes, shown at once on
-// the status line; Down never leaves less than one minute.
+// the status line, within the visit's bounds: Up never above 60 minutes
+// left, Down never below six (a visit ends under five: Alt-H ends one).
 TEST(SysopKeys, UpAndDownGiveOrTakeFiveMinutes) {
   struct Case {
     const char* seconds;
     std::vector<std::string> keys;
     double secondsAfter;
   } cases[] = {
-      {"3600", {kUp}, 3900},
-      {"3600", {kUp, kUp, kDown}, 3900},
+      {"1800", {kUp}, 2100},
+      {"3400", {kUp}, 3600},                 // up to the 60 minutes, no more
+      {"3600", {kUp, kUp, kDown}, 3300},
+      {"3900", {kUp}, 3900},                 // already above: not raised
       {"3600", {kDown}, 3300},
-      {"100", {kDown}, 60},  // one minute left, no less
-      {"30", {kDown}, 30},   // already below one minute: not taken further
+      {"400", {kDown}, 360},                 // six minutes left, no less
+      {"330", {kDown}, 330},                 // already below: not lowered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -80,12 +83,13 @@ TEST(SysopKeys, UpAndDownGiveOrTakeFiveMinutes) {
   }
   // In a key wait: the key acts and the wait goes on.
   Board t;
+  SetSecondsLeft(t.door.session, "1800");
   t.Sysop(kUp, 1);
   t.Caller("y", 2);
   std::string key;
   ASSERT_EQ(t.Run([&] { key = GetKey(t.door, "y"); }), -1);
   EXPECT_EQ(key, "y");
-  EXPECT_EQ(t.StatusLine().substr(69, 5), "64.97");
+  EXPECT_EQ(t.StatusLine().substr(69, 5), "34.97");
 }
 
 // F1 puts the sysop's keys on the status line for five seconds; then the

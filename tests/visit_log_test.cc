@@ -18,10 +18,13 @@ TEST(VisitLog, OneLineSaysWhoPlayedHowLongAndHowTheVisitEnded) {
     VisitEnd end;
     std::string notice;
     std::string ending;
+    bool sysopHungUp = false;
   } cases[] = {
       {VisitEnd{EndCause::kDeclined}, "", "goodbye"},
       {VisitEnd{EndCause::kOutOfPlays}, "", "goodbye, out of plays"},
       {VisitEnd{EndCause::kCallerGone}, "", "hang-up"},
+      {VisitEnd{EndCause::kCallerGone}, "", "hang-up by the sysop (Alt-H)",
+       true},
       {VisitEnd{EndCause::kTimeUp}, "", "time used up"},
       {VisitEnd{EndCause::kInactivity}, "", "inactivity"},
       {VisitEnd{EndCause::kRefused}, "This game requires ANSI!\r\n",
@@ -39,15 +42,49 @@ TEST(VisitLog, OneLineSaysWhoPlayedHowLongAndHowTheVisitEnded) {
     SCOPED_TRACE(c.ending);
     TestDoor t;
     t.door.session.connectionText = "38400";
+    t.door.session.node = "3";
     t.door.visit.lastNotice = c.notice;
     t.door.visit.gamesDealt = 3;
     t.door.visit.gamesWon = 1;
+    t.door.visit.sysopHungUp = c.sysopHungUp;
     t.clock.Advance(754);  // 12 minutes 34 seconds
     EXPECT_EQ(VisitLogLine(t.door, c.end),
-              "06-15-2026 12:12:34 \"JOHN SMITH\" (38400) 12.5 min, 3 dealt, "
-              "1 won: " +
-                  c.ending + "\r\n");
+              "06-15-2026 12:12:34 [node 3] \"JOHN SMITH\" (38400) 12.5 min, "
+              "3 dealt, 1 won: " +
+                  c.ending + "\n");
   }
+}
+
+// Every line names the node: the dropfile's, else the configuration's file
+// name; before the caller is known it says so.
+TEST(VisitLog, EveryLineNamesTheNodeAndACallerNotKnownYet) {
+  struct Case {
+    const char* node;
+    const char* tail;
+    const char* name;
+    const char* start;
+  } cases[] = {
+      {"2", "/bbs/node2.cfg", "ADA", "[node 2] \"ADA\" (38400) "},
+      {"", "/bbs/node2.cfg /U", "ADA", "[node2.cfg] \"ADA\" (38400) "},
+      {"", "", "ADA", "[no configuration] \"ADA\" (38400) "},
+      {"", "node1.cfg", "", "[node1.cfg] caller not known yet "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    TestDoor t;
+    t.door.session.node = c.node;
+    t.door.visit.commandTail = c.tail;
+    t.door.session.callerName = c.name;
+    if (c.name[0] == '\0') t.door.session.connectionText.clear();
+    EXPECT_EQ(VisitLogLine(t.door, VisitEnd{EndCause::kDeclined}),
+              "06-15-2026 12:00:00 " + std::string(c.start) +
+                  "0.0 min, 0 dealt, 0 won: goodbye\n");
+  }
+  TestDoor t;
+  t.door.visit.commandTail = "node1.cfg";
+  EXPECT_EQ(SetUpLogLine(t.door, "PLAYER.DOC is not there.\r\nFix: copy it"),
+            "06-15-2026 12:00:00 [node1.cfg] set-up: PLAYER.DOC is not there. / "
+            "Fix: copy it\n");
 }
 
 // A name from outside cannot act on the terminal of a sysop who reads the
@@ -59,7 +96,8 @@ TEST(VisitLog, ANameWithControlBytesStaysOnItsLine) {
   EXPECT_EQ(line.substr(0, kStart.size()), kStart);
   EXPECT_NE(line.find("\"EVIL?]0;PWNED???X\""), std::string::npos) << line;
   EXPECT_EQ(line.find('\x1b'), std::string::npos);
-  EXPECT_EQ(line.find("\r\n"), line.size() - 2);
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+  EXPECT_EQ(line.find('\r'), std::string::npos);
 }
 
 // Every end writes its line once, after everything else; an end that came
@@ -73,15 +111,15 @@ TEST(VisitLog, EachVisitAppendsOneLineAtItsEnd) {
   ASSERT_EQ(t.Run([] { EndVisitWith(EndCause::kDeclined); }), kExitGoodbye);
   std::string log = t.dir.Read(kVisitLogName);
   ASSERT_EQ(log.substr(0, 17), "an earlier line\r\n");
-  EXPECT_EQ(log.size() - log.rfind(": goodbye\r\n"), 11u) << log;
+  EXPECT_EQ(log.size() - log.rfind(": goodbye\n"), 10u) << log;
 
   TestDoor gone;
   gone.OpenRemote();
   gone.line.hangUpAt = gone.clock.mono + 2;  // at the high-score offer
   ASSERT_EQ(gone.Run([] { EndVisitWith(EndCause::kDeclined); }), kExitGoodbye);
   log = gone.dir.Read(kVisitLogName);
-  EXPECT_EQ(log.find("\r\n"), log.size() - 2) << "one line: " << log;
-  EXPECT_NE(log.find(": goodbye\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
+  EXPECT_NE(log.find(": goodbye\n"), std::string::npos) << log;
 
   TestDoor failing;
   failing.OpenLocal();
@@ -89,7 +127,7 @@ TEST(VisitLog, EachVisitAppendsOneLineAtItsEnd) {
   ASSERT_EQ(failing.Run([] { EndVisitWith(EndCause::kCallerGone); }),
             kExitError);
   log = failing.dir.Read(kVisitLogName);
-  EXPECT_NE(log.find(": error 61, opening QUENTAR.USR: injected error 61\r\n"),
+  EXPECT_NE(log.find(": error 61, opening QUENTAR.USR: injected error 61\n"),
             std::string::npos)
       << log;
 }

@@ -5,6 +5,7 @@
 
 #include "game/cards.h"
 #include "records/checkin.h"
+#include "records/set_up.h"
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "session/serial/port.h"
@@ -44,7 +45,8 @@ void IdentifyCaller(Door& door) {
     door.io.console->StandAsideForStdio();
   }
   if (outcome != DropfileOutcome::kRead) {
-    ShowNotice(door, DropfileRefusal(outcome));
+    ShowRefusal(door, DropfileRefusal(outcome),
+                DropfileRefusalDetail(door, outcome));
     EndVisitWith(EndCause::kRefused);
   }
   if (!remote) {
@@ -81,6 +83,9 @@ void RunSession(Door& door) {
   CapTimeLeft(door);
   OpenChannels(door);
   RequireAnsi(door);
+  // What the visit will need later, looked at now: the sysop hears of a
+  // slip before a caller meets it; the visit goes on as ever.
+  ReportSetUpProblems(door);
   ShowTitleScreen(door);
   if (!CheckDailyPlays(door)) ShowOutOfPlays(door);
   DealGame(door);

@@ -5,9 +5,10 @@
 // the session clock, the local console, the configuration, the random seed
 // (once per run, from the clock), the dropfile or, with "/L", the local
 // name, check-in, the 3600-second cap on the time left, the two channels,
-// the ANSI refusal, the title screen with the first draw mode, the daily
-// plays, the first deal and board, then the command loop. Until the
-// channels are open every message goes to the local console only.
+// the ANSI refusal, the set-up looks (records/set_up.h: the sysop is told,
+// the caller sees nothing of them), the title screen with the first draw
+// mode, the daily plays, the first deal and board, then the command loop.
+// Until the channels are open every message goes to the local console only.
 //
 // Nothing here ends the program: every end is thrown as a VisitEnd and run
 // by the top of the visit (visit/end.h). The questions between games are in

@@ -147,21 +147,33 @@ ErrorCode CodeFor(int err, const std::string& path) {
 }
 
 // Records in `slot` what failed, on which file and why, and returns `code`.
-ErrorCode Note(std::string& slot, std::string_view doing,
+ErrorCode Note(FailureNote& slot, std::string_view doing,
                const std::string& path, std::string_view why, ErrorCode code) {
-  slot.assign(doing);
-  slot += " ";
-  slot += Absolute(path);
-  slot += ": ";
-  slot += why;
+  slot.text.assign(doing);
+  slot.text += " ";
+  slot.text += Absolute(path);
+  slot.text += ": ";
+  slot.text += why;
+  slot.denial = Denial{};
   return code;
 }
 
 // A failed system call: the system's words and the door's code for them.
-ErrorCode Failed(std::string& slot, std::string_view doing,
+// A refused permission also says what needs the access: the file, or the
+// directory when the file is not there yet.
+ErrorCode Failed(FailureNote& slot, std::string_view doing,
                  const std::string& path, int err) {
-  return Note(slot, doing, path, std::system_category().message(err),
-              CodeFor(err, path));
+  ErrorCode code = Note(slot, doing, path, std::system_category().message(err),
+                        CodeFor(err, path));
+  if (err == EACCES || err == EPERM || err == EROFS) {
+    struct stat st;
+    const bool there = lstat(path.c_str(), &st) == 0;
+    slot.denial.kind = err == EROFS ? Denial::Kind::kReadOnly
+                                    : Denial::Kind::kPermission;
+    slot.denial.path = Absolute(there ? path : ParentOf(path));
+    slot.denial.reading = doing == "reading";
+  }
+  return code;
 }
 
 // The pause between tries for another node's lock: a plain one (the
@@ -214,7 +226,7 @@ class Fd {
 // in between. `flags` with O_CREAT create a missing file (0664 less the
 // umask).
 ErrorCode OpenRegular(const std::string& path, int flags,
-                      std::string_view doing, std::string& slot, Fd& out) {
+                      std::string_view doing, FailureNote& slot, Fd& out) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
@@ -357,7 +369,7 @@ void RemoveDeadTemporaries(const std::string& target) {
 
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(int fd, std::string path, std::string* failure)
+  PosixRecordFile(int fd, std::string path, FailureNote* failure)
       : fd_(fd), path_(std::move(path)), failure_(failure) {}
   ~PosixRecordFile() override { close(fd_); }  // releases the flock too
   PosixRecordFile(const PosixRecordFile&) = delete;
@@ -428,7 +440,7 @@ class PosixRecordFile : public RecordFile {
  private:
   int fd_;
   std::string path_;
-  std::string* failure_;  // the file system's, for TakeFailure
+  FailureNote* failure_;  // the file system's, for TakeFailure
 };
 
 }  // namespace
@@ -734,7 +746,8 @@ bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
 
 std::string PosixFileSystem::TakeFailure() {
   std::string text;
-  text.swap(failure_);
+  text.swap(failure_.text);
+  failure_.denial = Denial{};
   return text;
 }
 

@@ -75,7 +75,9 @@
 //   existing target gives 55 and stays. CreateNew opens with O_CREAT |
 //   O_EXCL (a link there counts as existing: 55), 0664 less the umask.
 // - Errors: ErrorCodeForErrno, except that a missing directory on the way,
-//   which POSIX reports like a missing file, gives 76.
+//   which POSIX reports like a missing file, gives 76. EACCES, EPERM and
+//   EROFS give 70 like a lock held elsewhere, but LastDenial tells them
+//   apart: no wait mends a permission.
 #pragma once
 
 #include <string>
@@ -95,6 +97,13 @@ ErrorCode ErrorCodeForErrno(int errnoValue);
 // between tries. A node holds that lock only for one write.
 inline constexpr double kAppendLockSeconds = 10.0;
 inline constexpr double kAppendLockPause = 0.05;
+
+// What the last failing call said (TakeFailure) and whether its
+// permissions refused it (LastDenial).
+struct FailureNote {
+  std::string text;
+  Denial denial;
+};
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -122,6 +131,14 @@ class PosixFileSystem : public FileSystem {
   ErrorCode RemoveFile(const std::string& path) override;
   ErrorCode RenameNew(const std::string& from, const std::string& to) override;
   ErrorCode CreateNew(const std::string& path, std::string_view bytes) override;
+  // Resolves the name as the readers do; readable and writable by
+  // faccessat with the effective ids. A directory on the way that cannot
+  // be searched makes the path missing, with the system's reason.
+  PathFacts LookAt(const std::string& path) override;
+  // open(O_RDWR | O_NONBLOCK | O_NOCTTY), then close.
+  ErrorCode ProbeDevice(const std::string& path) override;
+  Identity RunningAs() override;
+  Denial LastDenial() override { return failure_.denial; }
 
   // The path as given (against baseDir), or the existing file of the same
   // name in another letter case; the path as given when neither exists.
@@ -136,7 +153,7 @@ class PosixFileSystem : public FileSystem {
   std::string Comparable(const std::string& path) const;
 
   std::string baseDir_;
-  std::string failure_;  // the last failing call, for TakeFailure
+  FailureNote failure_;  // the last failing call, for TakeFailure
   double appendLockSeconds_ = kAppendLockSeconds;
 };
 

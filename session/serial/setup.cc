@@ -156,7 +156,13 @@ void OpenChannels(Door& door) {
       return;
     }
     ClosePort(door);
-    ShowNotice(door, kNoFossil);
+    ShowRefusal(door, kNoFossil,
+                FossilPortFor(config) == 0
+                    ? "Configuration line 7 \"" + config.portSetting +
+                          "\" does not begin with a number other than 0.\r\n"
+                    : std::string("Line 9 is Y, but standard input and output "
+                                  "are not a connection to a caller (a "
+                                  "socket, a pipe or a terminal).\r\n"));
     door.io.console->Close();
     door.visit.consoleChannelOpen = false;
     door.io.clock->Sleep(5);  // lets the sysop read it; watches nothing

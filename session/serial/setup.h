@@ -49,7 +49,9 @@ bool CallerOnBoardDriver(const Door& door);
 // - useFossil "Y" or "y" opens the board's driver (standard input and
 //   output) on the FOSSIL port. When it does not answer: the line is
 //   released, "Fossil driver not present." and CR LF go to the sysop (the
-//   console, or standard error without one), the console is closed, a plain
+//   console, or standard error without one), then what was looked for (line
+//   7 not a number other than 0, or standard input and output that are no
+//   connection) as ShowRefusal says, the console is closed, a plain
 //   5-second pause follows and the visit ends (kRefused, status 1). The
 //   caller receives nothing and nothing is saved;
 // - a DOOR32.SYS that hands over a connection (comm type 2) or a serial

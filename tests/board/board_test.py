@@ -181,7 +181,7 @@ def main():
                 problems.append("%s missing from the plain bulletin" % name)
         # The visit log: one whole line per visit, none mixed with another.
         log = open(os.path.join(door_dir, "QUENTAR.LOG"), "rb").read()
-        lines = log.split(b"\r\n")
+        lines = log.split(b"\n")
         if lines[-1] != b"" or len(lines) - 1 != len(visits):
             problems.append("visit log of %d lines for %d visits: %r"
                             % (len(lines) - 1, len(visits), log[-300:]))

@@ -126,7 +126,7 @@ TEST_F(Door32, AHangUpOverTelnetSavesThePlayer) {
   std::vector<StoredRecord> saved = DecodeUserFile(dir.Read("QUENTAR.USR"));
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].gamesPlayed, 1);
-  EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up\r\n"), kNotFound);
+  EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up\n"), kNotFound);
 }
 
 // A door killed on the spot (SIGKILL: nothing of it runs any more) leaves
@@ -182,31 +182,31 @@ TEST(Door32HandOver, EachBoardsWayReachesTheCallerOrSaysWhyNot) {
   } cases[] = {
       {"comm type 2 and line 9 Y, the door in the sysop's window", 2,
        kHandle, Socket::kConnected, Stdio::kConsole, true, false, "Y",
-       Title::kOnSocket, true, 0, ": hang-up\r\n"},
+       Title::kOnSocket, true, 0, ": hang-up\n"},
       {"comm type 2, handle -1, the door on the caller's terminal", 2, -1,
        Socket::kNone, Stdio::kPty, false, true, "Y", Title::kOnPty, false, 0,
        ": hang-up; DOOR32.SYS handle -1 is no connection: the caller is on "
-       "standard input and output\r\n"},
+       "standard input and output\n"},
       {"comm type 2, handle -1, line 9 N", 2, -1, Socket::kNone,
        Stdio::kDevNull, true, false, "N", Title::kNowhere, false, 1,
        "refused: DOOR32.SYS hands the caller over as the socket handle -1, "
        "which cannot be used: descriptor -1 is not open"},
       {"comm type 2, the caller reset the connection before the door began",
        2, kHandle, Socket::kReset, Stdio::kDevNull, true, false, "N",
-       Title::kNowhere, false, 0, ": hang-up\r\n"},
+       Title::kNowhere, false, 0, ": hang-up\n"},
       {"comm type 2, the caller closed the connection before the door began",
        2, kHandle, Socket::kClosed, Stdio::kDevNull, true, false, "N",
-       Title::kNowhere, false, 0, ": hang-up\r\n"},
+       Title::kNowhere, false, 0, ": hang-up\n"},
       {"comm type 0 with the connection and no terminal at all", 0, kHandle,
        Socket::kConnected, Stdio::kDevNull, false, false, "Y",
        Title::kOnSocket, false, 0,
        ": hang-up; DOOR32.SYS comm type 0 with a connection as handle 5: a "
-       "remote caller, on the connection\r\n"},
+       "remote caller, on the connection\n"},
       {"comm type 0 on the terminal the board pumps to the connection", 0,
        kHandle, Socket::kConnected, Stdio::kPty, false, true, "Y",
        Title::kOnPty, false, 0,
        ": hang-up; DOOR32.SYS comm type 0 with a connection as handle 5: a "
-       "remote caller, on standard input and output\r\n"},
+       "remote caller, on standard input and output\n"},
       {"comm type 0 without a connection, and no terminal", 0, kHandle,
        Socket::kNone, Stdio::kDevNull, false, false, "Y", Title::kNowhere,
        false, 1,

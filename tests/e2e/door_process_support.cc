@@ -1,6 +1,7 @@
 #include "tests/e2e/door_process_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -299,6 +300,12 @@ void DoorProcess::Start(const std::string& binary,
     // dup2 leaves the copy open across exec (no FD_CLOEXEC).
     if (inherited >= 0 && dup2(inherited, keep) != keep) _exit(125);
     CloseFrom3Except(keep);
+    if (options_.runAsUser >= 0 &&
+        (setgroups(0, nullptr) != 0 ||
+         setgid(static_cast<gid_t>(options_.runAsGroup)) != 0 ||
+         setuid(static_cast<uid_t>(options_.runAsUser)) != 0)) {
+      _exit(124);
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
     execv(binary.c_str(), argv.data());
     _exit(127);

@@ -55,6 +55,10 @@ struct LaunchOptions {
   // the caller is then on that terminal, and the test's end of the socket
   // stays open, unread.
   Stdio besideSocket = Stdio::kDevNull;
+  // The door runs as this user and group (a test running as root plays
+  // the board's user, for whom permissions count); -1: as the test runs.
+  int runAsUser = -1;
+  int runAsGroup = -1;
 };
 
 class DoorProcess {

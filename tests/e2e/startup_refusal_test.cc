@@ -220,9 +220,18 @@ TEST_F(RefusalOnTheCallersTerminal, GoesToStandardErrorAndTheVisitLog) {
   EXPECT_NE(door.errors().find("Your BBS dropfile is missing"),
             std::string::npos)
       << "standard error: " << door.errors();
-  EXPECT_NE(dir.Read("QUENTAR.LOG").find(
-                "refused: Your BBS dropfile is missing\r\n"),
-            std::string::npos);
+  // What was looked for follows the refusal's text, there and in the log,
+  // whose line names the node (here the configuration) and no caller yet.
+  const std::string lookedFor =
+      "QUENTAR looked for the dropfile (configuration line 3) at " +
+      dir.path() + "/DOOR.SYS: No such file or directory";
+  EXPECT_NE(door.errors().find(lookedFor), std::string::npos) << door.errors();
+  const std::string log = dir.Read("QUENTAR.LOG");
+  EXPECT_NE(log.find(" [quentar.cfg] caller not known yet 0.0 min, 0 dealt, "
+                     "0 won: refused: Your BBS dropfile is missing / " +
+                     lookedFor + "\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

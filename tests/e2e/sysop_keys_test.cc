@@ -64,7 +64,7 @@ TEST_F(SysopAtTheConsole, AltHEndsTheVisitAsAHangUp) {
   ASSERT_EQ(status, 0) << DescribeStatus(status);
   EXPECT_EQ(door.caller().find(kHighScoreOffer, at), kNotFound);
   EXPECT_NE(door.caller().find("Thank you for playing", at), kNotFound);
-  EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up\r\n"), std::string::npos);
+  EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up by the sysop (Alt-H)\n"), std::string::npos);
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ fi
 for args in "" "--HELP" "-version" "quentar.cfg --help"; do
   # shellcheck disable=SC2086
   run $args
-  want="Your configuration file does not exist!"
+  want="quentar: unknown option"
   [ -n "$args" ] || want="You must specify a configuration file!"
   if [ "$status" -ne 1 ] || ! grep -qF "$want" "$tmp/err"; then
     fail "'quentar $args': status $status, '$(cat "$tmp/out" "$tmp/err")'"

@@ -185,6 +185,17 @@ class FailingFiles : public FileSystem {
   ErrorCode RemoveFile(const std::string& path) override;
   ErrorCode RenameNew(const std::string& from, const std::string& to) override;
   ErrorCode CreateNew(const std::string& path, std::string_view bytes) override;
+  PathFacts LookAt(const std::string& path) override {
+    return real_.LookAt(path);
+  }
+  ErrorCode ProbeDevice(const std::string& path) override {
+    return real_.ProbeDevice(path);
+  }
+  Identity RunningAs() override { return real_.RunningAs(); }
+  // An injected failure is no denial (an injected 70 stands for a lock).
+  Denial LastDenial() override {
+    return failure_.empty() ? real_.LastDenial() : Denial{};
+  }
 
  private:
   // 0, or the code of a rule that matches; an injected failure describes

@@ -128,6 +128,11 @@ class WatchedFiles : public FileSystem {
     return real_.SameFile(a, b);
   }
   std::string TakeFailure() override { return real_.TakeFailure(); }
+  PathFacts LookAt(const std::string& path) override {
+    return real_.LookAt(path);
+  }
+  Identity RunningAs() override { return real_.RunningAs(); }
+  Denial LastDenial() override { return real_.LastDenial(); }
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override {
     opens.push_back(mode);

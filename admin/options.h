@@ -1,0 +1,51 @@
+// The program's command line: `quentar CONFIGFILE [/L] [/U]` for a visit,
+// or one of the options below as the first argument. The list of options
+// is kept here, in one table: the usage text is made from it and an
+// argument that begins with "-" and is not in it is refused, so a typing
+// slip (`quentar --player node1.cfg`) is never taken for a configuration
+// path. A new option is a row of the table and a branch in main.cc.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quentar {
+
+struct ProgramOption {
+  const char* name;       // "--check"
+  const char* arguments;  // "CONFIG...", shown in the usage
+  const char* meaning;    // one line for --help
+};
+
+inline constexpr ProgramOption kProgramOptions[] = {
+    {"--check", "CONFIG...", "checks a set-up (as the board's user)"},
+    {"--players", "CONFIG [--all]", "the players, best first"},
+    {"--remove", "CONFIG NAME", "a player taken out of QUENTAR.USR"},
+    {"--new-season", "CONFIG [--yes]", "every player's scores back to 0"},
+    {"--league-export", "CONFIG", "sends this board's standing to the league"},
+    {"--league-import", "CONFIG", "merges the league's packets received"},
+    {"--help", "", "this text (also -h)"},
+    {"-h", "", ""},
+    {"--version", "", "the door's version"},
+};
+
+// True when `arg` is the name of one of kProgramOptions.
+bool IsProgramOption(std::string_view arg);
+
+// The whole --help text: how a board starts the door, every option with
+// its arguments and meaning, the files of the door's directory.
+std::string UsageText();
+
+// Answers a command line that only asks or is mistaken, before anything
+// else runs, and returns true with the exit status in *status:
+//   "--help" or "-h" first: UsageText on standard output, 0;
+//   "--version" first: "quentar 1.2" on standard output, 0;
+//   an argument beginning with "-" that is no option, first or after a
+//   configuration path (a visit, or --check): "quentar: unknown option"
+//   and the usage on standard error, 1.
+// (1 as well when the answer could not be written.) False for every other
+// command line: a visit or one of the commands, which check their own
+// arguments.
+bool AnswerInfoRequest(int argc, const char* const* argv, int* status);
+
+}  // namespace quentar

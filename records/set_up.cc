@@ -1,0 +1,399 @@
+#include "records/set_up.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "records/user_record.h"
+#include "records/visit_log.h"
+#include "session/config.h"
+#include "session/dropfile.h"
+#include "session/errors.h"
+#include "session/serial/port.h"
+#include "session/serial/setup.h"
+#include "session/terminal.h"
+
+namespace quentar {
+namespace {
+
+using Kind = PathFacts::Kind;
+
+constexpr size_t kConfigLines = 12;
+
+SetUpItem Ok(std::string text) { return SetUpItem{true, std::move(text), ""}; }
+
+SetUpItem Wrong(std::string text, std::string fix) {
+  return SetUpItem{false, std::move(text), std::move(fix)};
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Plural(long n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// The fix for a path the door's user may not read or write.
+std::string AccessFix(FileSystem& files, const PathFacts& facts, bool reading) {
+  Denial denial;
+  denial.kind = facts.reason == "Read-only file system"
+                    ? Denial::Kind::kReadOnly
+                    : Denial::Kind::kPermission;
+  denial.path = facts.path;
+  denial.reading = reading;
+  std::string advice = DenialAdvice(files, denial);
+  const size_t fix = advice.find("Fix: ");
+  return fix == std::string::npos ? advice : advice.substr(fix + 5);
+}
+
+std::string Owned(const PathFacts& facts) {
+  return facts.owner.empty() ? "" : " (owned by " + facts.owner + ")";
+}
+
+SetUpItem DoorDirectory(FileSystem& files) {
+  const PathFacts dir = files.LookAt(".");
+  if (dir.writable) {
+    return Ok("the door's directory " + dir.path + " can be written");
+  }
+  return Wrong("the door's directory " + dir.path + Owned(dir) +
+                   " cannot be written: " + dir.reason,
+               AccessFix(files, dir, false));
+}
+
+// A file of the door's in its directory that it reads (and writes, unless
+// `readOnly`); `missing` is what its absence means, or empty when it must
+// be there.
+SetUpItem DoorFile(FileSystem& files, const char* name, bool readOnly,
+                   const std::string& missing, const std::string& fixMissing) {
+  const PathFacts f = files.LookAt(name);
+  const std::string named = std::string(name) + " " + f.path;
+  switch (f.kind) {
+    case Kind::kMissing:
+      if (fixMissing.empty()) return Ok(named + ": " + missing);
+      return Wrong(named + " is not there (" + f.reason + "): " + missing,
+                   fixMissing);
+    case Kind::kDirectory:
+    case Kind::kOther:
+      return Wrong(named + " is not a regular file",
+                   "put the file itself there, not a directory, a device or "
+                   "a pipe");
+    case Kind::kFile:
+      break;
+  }
+  if (!f.readable || (!readOnly && !f.writable)) {
+    return Wrong(named + Owned(f) + " cannot be " +
+                     (f.readable ? "written" : "read") + ": " + f.reason,
+                 AccessFix(files, f, f.readable ? false : true));
+  }
+  return Ok(named + " can be " + (readOnly ? "read" : "read and written"));
+}
+
+SetUpItem UserFileAccess(FileSystem& files) {
+  return DoorFile(files, kUserFileName, false,
+                  "not there yet, the first visit makes it", "");
+}
+
+SetUpItem Instructions(FileSystem& files) {
+  return DoorFile(files, kInstructionsName, true,
+                  "a caller who presses I ends the visit with error 53",
+                  "copy PLAYER.DOC into the door's directory (a package "
+                  "install has it in /usr/share/games/quentar/)");
+}
+
+struct Bulletin {
+  const char* which;
+  const std::string& path;
+  const char* line;
+};
+
+// The directory a bulletin is written in: there, and writable.
+SetUpItem BulletinDirectory(FileSystem& files, const Bulletin& b) {
+  const std::string name = std::string("the ") + b.which + " (line " + b.line +
+                           ") " + b.path;
+  if (b.path.empty()) {
+    return Wrong(name + "is empty", std::string("give line ") + b.line +
+                                        " the path of the bulletin to write");
+  }
+  const PathFacts dir = files.LookAt(ParentOf(b.path));
+  if (dir.kind != Kind::kDirectory) {
+    std::string why = dir.kind == Kind::kMissing ? dir.reason : "not a directory";
+    return Wrong(name + ": its directory " + dir.path + " is not there (" +
+                     why + "): every visit would end with error 76",
+                 "create the directory, or correct line " +
+                     std::string(b.line));
+  }
+  if (!dir.writable) {
+    return Wrong(name + ": its directory " + dir.path + Owned(dir) +
+                     " cannot be written: " + dir.reason,
+                 AccessFix(files, dir, false));
+  }
+  return Ok(name + ": its directory can be written");
+}
+
+// The bulletin's own path: a file or nothing yet, never a directory or a
+// device.
+SetUpItem BulletinTarget(FileSystem& files, const Bulletin& b) {
+  const PathFacts f = files.LookAt(b.path);
+  const std::string name = std::string("the ") + b.which + " " + f.path;
+  if (f.kind == Kind::kDirectory || f.kind == Kind::kOther) {
+    return Wrong(name + " is a " +
+                     (f.kind == Kind::kDirectory ? "directory" : "device"),
+                 std::string("give line ") + b.line + " a file of its own");
+  }
+  return Ok(name + (f.kind == Kind::kFile ? " is a file" : " is not there yet"));
+}
+
+// The user file read in one pass under the shared lock, as a check-in
+// reads it.
+SetUpItem UserFileRecords(Door& door) {
+  const PathFacts f = door.io.files->LookAt(kUserFileName);
+  // Only a file the door may open as a visit does (read and write): the
+  // access item has said what is wrong with any other.
+  if (f.kind != Kind::kFile || !f.readable || !f.writable) return Ok("");
+  long players = 0, purged = 0;
+  std::string damage;
+  try {
+    Guard(door, Handler::kCheckIn, [&]() -> ErrorCode {
+      players = purged = 0;
+      damage.clear();
+      UserFilePass pass;
+      if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+      int64_t length = 0;
+      if (ErrorCode c = pass.file->Length(length)) return c;
+      const auto size = static_cast<int64_t>(kRecordSize);
+      if (length % size != 0) {
+        damage = "its " + Plural(static_cast<long>(length), "byte") +
+                 " are not whole 75-byte records";
+        return 0;
+      }
+      int64_t stoppedAt = 0;
+      return ScanRecords(
+          pass,
+          [&](int64_t k, std::string_view bytes) {
+            const std::string_view date = bytes.substr(kDateOffset, kDateSize);
+            long days = 0;
+            if (!DaysBetween(date, date, days)) {
+              damage = "record " + std::to_string(k) +
+                       " holds no valid MM-DD-YYYY date";
+              return true;
+            }
+            ++(bytes[kPurgedOffset] == 'Y' ? purged : players);
+            return false;
+          },
+          stoppedAt);
+    });
+  } catch (const VisitEnd& end) {
+    return Wrong("QUENTAR.USR " + f.path + " cannot be read: " + end.failure,
+                 end.denied ? "" : "run the check again when no other "
+                                   "program holds the file");
+  }
+  if (!damage.empty()) {
+    return Wrong("QUENTAR.USR " + f.path + " is damaged: " + damage,
+                 "restore it from a backup; every visit ends with an error "
+                 "until then");
+  }
+  return Ok("QUENTAR.USR holds " + Plural(players, "player") +
+            (purged > 0 ? " and " + Plural(purged, "purged slot") : ""));
+}
+
+const char* ReaderName(DropfileKind kind) {
+  switch (kind) {
+    case DropfileKind::kChainTxt: return "CHAIN.TXT";
+    case DropfileKind::kDoorSys: return "DOOR.SYS";
+    case DropfileKind::kDorinfo: return "DORINFOx.DEF";
+    case DropfileKind::kCallinfoBbs: return "CALLINFO.BBS";
+    case DropfileKind::kInfoBbs: return "INFO.BBS";
+    case DropfileKind::kSfdoorDat: return "SFDOOR.DAT";
+    case DropfileKind::kPcboardSys: return "PCBOARD.SYS";
+    case DropfileKind::kDoor32Sys: return "DOOR32.SYS";
+    case DropfileKind::kNone: break;
+  }
+  return "none";
+}
+
+SetUpItem Dropfile(Door& door) {
+  const std::string& path = door.config.dropfilePath;
+  FileSystem& files = *door.io.files;
+  const DropfileKind kind = DropfileKindFor(path);
+  const std::string name = "the dropfile (line 3) " + path;
+  if (kind == DropfileKind::kNone) {
+    return Wrong(name + " is of no type the door reads",
+                 "let the board write DOOR32.SYS, DOOR.SYS, CHAIN.TXT, "
+                 "DORINFOx.DEF, CALLINFO.BBS, INFO.BBS, SFDOOR.DAT or "
+                 "PCBOARD.SYS and name it in line 3");
+  }
+  const PathFacts dir = files.LookAt(ParentOf(path));
+  if (dir.kind != Kind::kDirectory) {
+    return Wrong(name + ": its directory " + dir.path + " is not there",
+                 "make line 3 the path where the board writes this node's "
+                 "dropfile");
+  }
+  if (!files.Exists(path)) {
+    return Ok(name + " is not there now: the board writes it for each visit "
+                     "(read as " + ReaderName(kind) + ")");
+  }
+  Door scratch;
+  scratch.io = door.io;
+  scratch.config = door.config;
+  try {
+    if (ReadDropfile(scratch) != DropfileOutcome::kRead) {
+      return Wrong(name + " cannot be read", "point line 3 at a plain file");
+    }
+  } catch (const VisitEnd& end) {
+    return Wrong(name + " cannot be read as " + ReaderName(kind) + ": " +
+                     end.failure,
+                 "check the board's dropfile type setting");
+  }
+  char minutes[32];
+  std::snprintf(minutes, sizeof minutes, "%.0f",
+                std::floor(scratch.session.secondsLeftValue / 60));
+  return Ok(name + " is read as " + ReaderName(kind) + ": \"" +
+            scratch.session.callerName + "\", " + minutes + " minutes left");
+}
+
+// Text that begins with a number, as ReadNumber reads one.
+bool BeginsWithNumber(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+SetUpItem NumberLine(const std::string& text, const char* line,
+                     const char* meaning) {
+  const std::string name = std::string("line ") + line + " (" + meaning +
+                           ") \"" + text + "\"";
+  if (BeginsWithNumber(text)) return Ok(name + " is a number");
+  return Wrong(name + " is not a number: it counts as 0",
+               std::string("write a number on line ") + line);
+}
+
+SetUpItem CallersLine(Door& door) {
+  const Config& config = door.config;
+  if (UsesBoardDriver(config)) {
+    if (FossilPortFor(config) == 0) {
+      return Wrong("line 9 is Y but line 7 \"" + config.portSetting +
+                       "\" does not begin with a number other than 0: every "
+                       "visit ends with \"Fossil driver not present.\"",
+                   "write 1 on line 7");
+    }
+    return Ok("line 9 is Y: the caller is on the door's standard input and "
+              "output");
+  }
+  std::string device = DevicePathFor(config);
+  if (device.empty()) device = SerialDevicePath(UartPortFor(config));
+  const std::string nine = "line 9 \"" + config.useFossil + "\" is not Y";
+  if (device.empty()) {
+    return Wrong(nine + " and line 7 \"" + config.portSetting +
+                     "\" names no serial device",
+                 "set line 9 to Y for a board's stdio door, or name the "
+                 "device on line 7");
+  }
+  if (door.io.files->ProbeDevice(device) != 0) {
+    return Wrong(nine + ": the serial device " + device +
+                     " cannot be opened: " + door.io.files->TakeFailure(),
+                 "set line 9 to exactly Y for a stdio door, or check the "
+                 "device and the board's user's access to it (on Debian the "
+                 "dialout group)");
+  }
+  return Ok(nine + ": the serial device " + device + " opens");
+}
+
+SetUpItem LogFile(FileSystem& files, const char* name) {
+  const PathFacts f = files.LookAt(name);
+  if (f.kind == Kind::kMissing) {
+    const PathFacts dir = files.LookAt(".");
+    if (!dir.writable) {
+      return Wrong(std::string(name) + " " + f.path +
+                       " cannot be made: the door's directory cannot be "
+                       "written (" + dir.reason + ")",
+                   AccessFix(files, dir, false));
+    }
+    return Ok(std::string(name) + " is made in the door's directory when "
+                                  "needed");
+  }
+  return DoorFile(files, name, false, "", "");
+}
+
+}  // namespace
+
+std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door) {
+  FileSystem& files = *door.io.files;
+  const Config& config = door.config;
+  std::vector<SetUpItem> items = {DoorDirectory(files), UserFileAccess(files),
+                                  Instructions(files)};
+  const Bulletin bulletins[] = {
+      {"ANSI bulletin", config.ansiBulletinPath, "4"},
+      {"plain bulletin", config.plainBulletinPath, "5"}};
+  for (const Bulletin& b : bulletins) {
+    items.push_back(BulletinDirectory(files, b));
+  }
+  return items;
+}
+
+std::vector<SetUpItem> CheckSetUp(Door& door, const std::string& configPath) {
+  FileSystem& files = *door.io.files;
+  if (!files.Exists(configPath)) {
+    return {Wrong("the configuration file " + LookedFor(files, configPath),
+                  "give the path of the node's configuration file")};
+  }
+  std::vector<std::string> lines;
+  (void)files.TakeFailure();
+  if (files.ReadLines(configPath, kConfigLines, lines) != 0) {
+    return {Wrong("the configuration file cannot be read: " +
+                      files.TakeFailure(),
+                  "point at a plain file the board's user can read")};
+  }
+  if (lines.size() < kConfigLines) {
+    return {Wrong("the configuration file " + configPath + " has " +
+                      Plural(static_cast<long>(lines.size()), "line") +
+                      "; it needs 12 (empty lines count)",
+                  "add the missing lines")};
+  }
+  ParseConfig(lines, door.config);
+  const Config& config = door.config;
+  std::vector<SetUpItem> items = {DoorDirectory(files), UserFileAccess(files)};
+  SetUpItem records = UserFileRecords(door);
+  if (!records.text.empty()) items.push_back(records);
+  items.push_back(Instructions(files));
+  items.push_back(Dropfile(door));
+  const Bulletin bulletins[] = {
+      {"ANSI bulletin", config.ansiBulletinPath, "4"},
+      {"plain bulletin", config.plainBulletinPath, "5"}};
+  for (const Bulletin& b : bulletins) {
+    items.push_back(BulletinDirectory(files, b));
+    if (!b.path.empty()) items.push_back(BulletinTarget(files, b));
+  }
+  std::string clash = BulletinOverADoorFile(door, configPath, " ");
+  if (!clash.empty()) {
+    items.push_back(Wrong(clash.substr(0, clash.find('!') + 1),
+                          "give each bulletin a file of its own"));
+  }
+  items.push_back(NumberLine(config.playsPerDay, "6", "plays a day"));
+  items.push_back(NumberLine(lines[11], "12", "days before a purge"));
+  items.push_back(CallersLine(door));
+  items.push_back(LogFile(files, kErrorLogName));
+  items.push_back(LogFile(files, kVisitLogName));
+  return items;
+}
+
+std::string SetUpLine(const SetUpItem& item) {
+  if (item.ok || item.fix.empty()) return item.text;
+  return item.text + ". Fix: " + item.fix;
+}
+
+void ReportSetUpProblems(Door& door) {
+  for (const SetUpItem& item : CheckWhatAVisitNeeds(door)) {
+    if (item.ok) continue;
+    const std::string line = SetUpLine(item);
+    ShowLocal(door, "Set-up: " + line + kLineEnd);
+    LogSetUpProblem(door, line);
+  }
+}
+
+}  // namespace quentar

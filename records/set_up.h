@@ -1,0 +1,53 @@
+// The door's set-up, checked before a caller meets a mistake in it. The
+// same looks serve `quentar --check` (admin/check.h), which goes through
+// every item, and each visit, which before its title screen looks at what
+// it will need later (PLAYER.DOC, the bulletins' directories, the door's
+// directory and the user file) and tells the sysop of a problem without
+// changing the visit.
+//
+// Nothing here creates, changes or locks anything, except that the whole
+// check reads the user file in one pass under the shared lock, and reads
+// the dropfile, as a visit reads them. Paths are shown absolute. Every
+// problem says what is wrong and how to mend it; a file whose problem is
+// its permissions is never to be deleted, so no fix says so.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "session/door.h"
+
+namespace quentar {
+
+// One thing the door needs: ok, or wrong with the fix.
+struct SetUpItem {
+  bool ok = true;
+  std::string text;  // what was found ("PLAYER.DOC /x/PLAYER.DOC is ...")
+  std::string fix;   // how to mend it; empty when ok
+};
+
+// The cheap looks of a visit, on door.config as read: the door's directory
+// can be written, QUENTAR.USR (when there) is a regular file that can be
+// read and written, PLAYER.DOC is a readable regular file, and each
+// bulletin's directory exists and can be written.
+std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door);
+
+// Every item of `quentar --check` for the configuration at configPath,
+// read into door.config (a missing or short file is the one item). Adds to
+// the visit's looks: QUENTAR.USR of whole 75-byte records with valid dates
+// (with the number of players), the dropfile (its directory; when it is
+// there, the reader that takes it, the caller's name and minutes), each
+// bulletin is not a device, a directory or one of the door's own files,
+// lines 6 and 12 are numbers, line 9 and (when it is not "Y") the serial
+// device opens, QUENTAR.ERR and QUENTAR.LOG can be written.
+std::vector<SetUpItem> CheckSetUp(Door& door, const std::string& configPath);
+
+// The visit's looks reported: each problem as one line on the console
+// (nothing reaches the caller, nor standard error) and one in QUENTAR.LOG
+// (records/visit_log.h SetUpLogLine).
+void ReportSetUpProblems(Door& door);
+
+// "the problem. Fix: the fix" as one line.
+std::string SetUpLine(const SetUpItem& item);
+
+}  // namespace quentar

@@ -1,0 +1,172 @@
+// Permissions as the board's user meets them: a door directory and a user
+// file it may not write (left owned by root after a test run as root). The
+// tests run as root in CI, which ignores permissions, so the look and the
+// visit's first pass run in a forked child that has dropped to "nobody".
+#include "records/set_up.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "records/checkin.h"
+#include "records/user_record.h"
+#include "session/errors.h"
+#include "tests/support/fakes.h"
+#include "tests/support/records_fixtures.h"
+
+namespace quentar::test {
+namespace {
+
+// Runs `probe` as a user who may not write `dir`: in a child that became
+// "nobody" when this process is root, else here with `dir` and its files
+// made read-only. Returns what probe found wrong ("" when all held), or
+// why it could not run.
+std::string AsTheBoardsUser(const TempDir& dir,
+                            const std::function<std::string()>& probe) {
+  chmod(dir.path().c_str(), 0555);
+  chmod(dir.File(kUserFileName).c_str(), 0444);
+  if (geteuid() != 0) return probe();
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return "skip: no user nobody";
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string found = "could not become nobody";
+    if (setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0) {
+      found = probe();
+    }
+    (void)!write(fds[1], found.data(), found.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string found;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    found.append(buffer, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return found;
+}
+
+std::string Expect(bool ok, const std::string& what, const std::string& got) {
+  return ok ? "" : what + ": " + got + "\n";
+}
+
+TEST(SetUp, APermissionIsNamedWithItsFixAndNeverRetriedAsALock) {
+  TestDoor t;
+  chmod(t.dir.path().c_str(), 0755);
+  t.dir.Write(kUserFileName, "");
+  t.dir.Write(kInstructionsName, "How to play\r\n");
+  t.door.config.ansiBulletinPath = t.dir.File("Q.ANS");
+  t.door.config.plainBulletinPath = t.dir.File("Q.ASC");
+  const std::string found = AsTheBoardsUser(t.dir, [&]() -> std::string {
+    const Identity who = t.files.RunningAs();
+    const std::string owner = who.user + ":" + who.group;
+    std::string wrong;
+    // What a visit looks at before its title screen.
+    const auto items = CheckWhatAVisitNeeds(t.door);
+    if (items.size() != 5) return "items: " + std::to_string(items.size());
+    const std::string dirFix =
+        "give the board's user write access: chown " + owner + " " +
+        t.dir.path();
+    wrong += Expect(!items[0].ok && items[0].fix == dirFix, "directory",
+                    SetUpLine(items[0]));
+    wrong += Expect(!items[1].ok &&
+                        items[1].fix == "give the board's user write access: "
+                                        "chown " + owner + " " +
+                                            t.dir.File(kUserFileName),
+                    "user file", SetUpLine(items[1]));
+    wrong += Expect(items[2].ok, "PLAYER.DOC", SetUpLine(items[2]));
+    wrong += Expect(!items[3].ok && items[3].fix == dirFix, "bulletin",
+                    SetUpLine(items[3]));
+    // The check-in's first pass fails at once, not after 10 s of retries,
+    // with the code of the door's table and the fix after the advice.
+    try {
+      CheckInPlayer(t.door);
+      return wrong + "the check-in went through\n";
+    } catch (const VisitEnd& end) {
+      wrong += Expect(end.code == kErrPermission && end.denied, "code",
+                      std::to_string(end.code));
+      wrong += Expect(t.clock.slept == 0, "retried for",
+                      std::to_string(t.clock.slept));
+      const std::string log = ErrorLogText(end.handler, end.code, end.failure);
+      const std::string tail =
+          "game though.\r\nopening " + t.dir.File(kUserFileName) +
+          ": Permission denied\r\nThe door runs as the user " + who.user +
+          " (group " + who.group + ").\r\nFix: give the board's user write "
+          "access: chown " + owner + " " + t.dir.File(kUserFileName) + "\r\n";
+      wrong += Expect(log.size() > tail.size() &&
+                          log.compare(log.size() - tail.size(), tail.size(),
+                                      tail) == 0,
+                      "error log", log);
+    }
+    return wrong;
+  });
+  chmod(t.dir.path().c_str(), 0700);
+  if (found.rfind("skip: ", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
+}
+
+// A lock another node holds stays a sharing conflict: it is waited out.
+TEST(SetUp, ALockHeldElsewhereIsStillRetried) {
+  TestDoor t;
+  OtherNode other(t.dir.path());
+  ASSERT_TRUE(other.Hold(LockMode::kExclusive));
+  int tries = 0;
+  Guard(t.door, Handler::kCheckIn, [&]() -> ErrorCode {
+    if (++tries == 3) other.Release();
+    UserFilePass pass;
+    return OpenUserFile(t.door, LockMode::kShared, pass);
+  });
+  EXPECT_GE(tries, 3);
+  EXPECT_GT(t.clock.slept, 0);
+}
+
+// Line 9 not Y: the serial device is opened without waiting and closed at
+// once (a pseudo-terminal stands in for the modem's device).
+TEST(SetUp, TheSerialDeviceOfLineSevenIsTriedWithoutWaiting) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  TestDoor t;
+  const std::string missing = t.dir.File("ttyNONE");
+  for (const std::string& device : {std::string(name), missing}) {
+    SCOPED_TRACE(device);
+    t.dir.Write("q.cfg", "B\r\n\r\nDOOR.SYS\r\nQ.ANS\r\nQ.ASC\r\n5\r\n" +
+                             device + "\r\n0\r\nN\r\nY\r\n\r\n30\r\n");
+    std::string line;
+    bool ok = false;
+    for (const SetUpItem& item : CheckSetUp(t.door, "q.cfg")) {
+      if (item.text.rfind("line 9 ", 0) != 0) continue;
+      line = SetUpLine(item);
+      ok = item.ok;
+    }
+    if (device == missing) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(line, "line 9 \"N\" is not Y: the serial device " + missing +
+                          " cannot be opened: opening " + missing +
+                          ": No such file or directory. Fix: set line 9 to "
+                          "exactly Y for a stdio door, or check the device "
+                          "and the board's user's access to it (on Debian "
+                          "the dialout group)");
+    } else {
+      EXPECT_TRUE(ok) << line;
+      EXPECT_EQ(line, "line 9 \"N\" is not Y: the serial device " + device +
+                          " opens");
+    }
+  }
+  close(master);
+}
+
+}  // namespace
+}  // namespace quentar::test
