@@ -5,16 +5,17 @@
 
 #include "session/serial/port.h"
 #include "session/visit_clock.h"
+#include "text/keys.h"
 #include "text/numbers.h"
 
 namespace quentar {
 namespace {
 
-const std::string kAltC{'\0', 46};
-const std::string kAltH{'\0', 35};
-const std::string kUp{'\0', 72};
-const std::string kDown{'\0', 80};
-const std::string kF1{'\0', 59};
+const std::string kAltC = SpecialKey(scan::kAltC);
+const std::string kAltH = SpecialKey(scan::kAltH);
+const std::string kUp = SpecialKey(scan::kUp);
+const std::string kDown = SpecialKey(scan::kDown);
+const std::string kF1 = SpecialKey(scan::kF1);
 
 constexpr const char* kStatusHelp =
     "Alt-C chat  Alt-H hang up  Up/Down 5 minutes more/less  F1 these keys";

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/cp437.h"
+#include "text/keys.h"
 
 namespace quentar {
 namespace {
@@ -13,14 +14,17 @@ constexpr unsigned char kEsc = 27;
 // garbage, swallowed up to its final byte and dropped whole.
 constexpr size_t kMostParameterBytes = 14;
 
-// PC scan codes.
-constexpr int kUp = 72, kDown = 80, kRight = 77, kLeft = 75, kHome = 71,
-              kEnd = 79, kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83,
-              kF1 = 59;
-
-std::string Special(int scanCode) {
-  return std::string(1, '\0') + static_cast<char>(scanCode);
-}
+using scan::kDel;
+using scan::kDown;
+using scan::kEnd;
+using scan::kF1;
+using scan::kHome;
+using scan::kIns;
+using scan::kLeft;
+using scan::kPgDn;
+using scan::kPgUp;
+using scan::kRight;
+using scan::kUp;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // Parameters and intermediates of a sequence ("0-9;?" and the like).
@@ -115,7 +119,7 @@ void KeyDecoder::Ground(unsigned char byte) {
   if (byte == kEsc) {
     state_ = State::kEscape;
   } else if (byte == 0) {
-    Finish(Special(3));  // Ctrl-@ on a PC
+    Finish(SpecialKey(3));  // Ctrl-@ on a PC
   } else if (byte == 127) {
     Finish("\b");  // the terminal's Backspace
   } else if (byte < 0x80) {
@@ -148,9 +152,9 @@ void KeyDecoder::Escape(unsigned char byte) {
     state_ = State::kCsi;
   } else if (byte == 'O') {
     state_ = State::kSs3;
-  } else if (int scan = AltScanCode(byte); scan != 0) {
+  } else if (int code = AltScanCode(byte); code != 0) {
     state_ = State::kGround;
-    Finish(std::string{'\0', static_cast<char>(scan)});
+    Finish(SpecialKey(code));
   } else {
     Finish(std::string(1, static_cast<char>(kEsc)));
     Ground(byte);
@@ -178,22 +182,22 @@ void KeyDecoder::FinishCsi(char final) {
   // Only the first parameter counts; a second one is a modifier.
   std::string_view first =
       std::string_view(params_).substr(0, params_.find(';'));
-  int scan = 0;
+  int code = 0;
   if (final == '~') {
     int n = ShortNumber(first);
-    if (n >= 0) scan = ScanForTilde(n);
+    if (n >= 0) code = ScanForTilde(n);
   } else if (first.empty() || first == "1") {
-    scan = ScanForLetter(final);
+    code = ScanForLetter(final);
   }
-  if (scan != 0) Finish(Special(scan));
+  if (code != 0) Finish(SpecialKey(code));
 }
 
 void KeyDecoder::Ss3(unsigned char byte) {
   if (IsParameter(byte)) return;  // modifiers, ignored however many
   if (IsFinal(byte)) {
     state_ = State::kGround;
-    if (int scan = ScanForLetter(static_cast<char>(byte))) {
-      Finish(Special(scan));
+    if (int code = ScanForLetter(static_cast<char>(byte))) {
+      Finish(SpecialKey(code));
     }
   } else {
     Ground(byte);  // broken off: the sequence is dropped
@@ -203,7 +207,7 @@ void KeyDecoder::Ss3(unsigned char byte) {
 void KeyDecoder::ConsoleF(unsigned char byte) {
   // Whatever comes ends the sequence; only A to E name a key.
   state_ = State::kGround;
-  if (byte >= 'A' && byte <= 'E') Finish(Special(kF1 + (byte - 'A')));
+  if (byte >= 'A' && byte <= 'E') Finish(SpecialKey(kF1 + (byte - 'A')));
 }
 
 void KeyDecoder::Expire(double now) {
