@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
-  -DQUENTAR_FUZZ=ON -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF >/dev/null
+  -DQUENTAR_FUZZ=ON -DQUENTAR_WERROR=ON -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF >/dev/null
 # Every fuzz/*_fuzz.cc is a target.
 targets=$(cd "$root/fuzz" && ls -- *_fuzz.cc | sed 's/\.cc$//')
 # shellcheck disable=SC2086
