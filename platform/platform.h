@@ -274,6 +274,10 @@ struct FileSystem {
   // The last failing call's denial (kNone when it was something else);
   // TakeFailure clears it with the failure's text.
   virtual Denial LastDenial() { return {}; }
+  // The serial device the kernel lists at a UART's I/O address (a
+  // configured base address such as 3F8): "/dev/ttyS0" and the like; empty
+  // when none is listed or the system cannot tell.
+  virtual std::string SerialDeviceAt(int /*ioAddress*/) { return ""; }
 };
 
 inline PathFacts FileSystem::LookAt(const std::string& path) {

@@ -286,7 +286,7 @@ SetUpItem CallersLine(Door& door) {
               "output");
   }
   std::string device = DevicePathFor(config);
-  if (device.empty()) device = SerialDevicePath(UartPortFor(config));
+  if (device.empty()) device = SerialDevicePath(UartPortFor(config), door.io.files);
   const std::string nine = "line 9 \"" + config.useFossil + "\" is not Y";
   if (device.empty()) {
     return Wrong(nine + " and line 7 \"" + config.portSetting +

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/files.h"
 #include "tests/support/fakes.h"
 
 namespace quentar::test {
@@ -283,8 +284,10 @@ TEST(SerialDevicePath, ComNumbersAndBaseAddressesNameTheirDevice) {
       {0x200, ""},                            // not listed and not usual
       {5, ""},
   };
+  PosixFileSystem files;
+  files.sysTtyDir = sys.root();
   for (const Case& c : cases) {
-    EXPECT_EQ(SerialDevicePathIn(c.port, sys.root()), c.device)
+    EXPECT_EQ(SerialDevicePath(c.port, &files), c.device)
         << "port " << c.port;
   }
 }
@@ -297,8 +300,11 @@ TEST(SerialDevicePath, WithoutAListingTheUsualAddressesAreUsed) {
       {0x3F8, "/dev/ttyS0"}, {0x2F8, "/dev/ttyS1"},
       {0x3E8, "/dev/ttyS2"}, {0x2E8, "/dev/ttyS3"}, {0x3F9, ""},
   };
+  PosixFileSystem files;
+  files.sysTtyDir = "/nonexistent/tty";
   for (const Case& c : cases) {
-    EXPECT_EQ(SerialDevicePathIn(c.port, "/nonexistent/tty"), c.device);
+    EXPECT_EQ(SerialDevicePath(c.port, &files), c.device);
+    EXPECT_EQ(SerialDevicePath(c.port, nullptr), c.device);
   }
 }
 

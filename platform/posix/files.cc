@@ -813,4 +813,8 @@ ErrorCode PosixFileSystem::CreateNew(const std::string& path,
   return 0;
 }
 
+std::string PosixFileSystem::SerialDeviceAt(int ioAddress) {
+  return TtyAtIoAddress(ioAddress, sysTtyDir);
+}
+
 }  // namespace quentar

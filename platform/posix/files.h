@@ -83,6 +83,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/tty_listing.h"
 
 namespace quentar {
 
@@ -139,6 +140,9 @@ class PosixFileSystem : public FileSystem {
   ErrorCode ProbeDevice(const std::string& path) override;
   Identity RunningAs() override;
   Denial LastDenial() override { return failure_.denial; }
+  // From the kernel's list under sysTtyDir (platform/posix/tty_listing.h).
+  std::string SerialDeviceAt(int ioAddress) override;
+  std::string sysTtyDir = kSysTtyDir;
 
   // The path as given (against baseDir), or the existing file of the same
   // name in another letter case; the path as given when neither exists.

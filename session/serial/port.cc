@@ -1,7 +1,5 @@
 #include "session/serial/port.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -79,7 +77,7 @@ void OpenPort(Door& door, int port, int16_t& fossilStatus, int /*dataBits*/,
     return;
   }
 
-  std::string device = devicePath.empty() ? SerialDevicePath(port) : devicePath;
+  std::string device = devicePath.empty() ? SerialDevicePath(port, door.io.files) : devicePath;
   if (devicePath.empty() && port == 0) return;
   if (door.io.line == nullptr) return;
   // A missing or unopenable device is not reported: the port counts as open
@@ -169,56 +167,16 @@ void Transmit(Door& door, std::string_view text) {
   if (!door.io.line->Write(text)) door.port.hungUp = true;
 }
 
-namespace {
-
-// The number at the end of a ttyS name, for ordering ttyS2 before ttyS10.
-long TtyNumber(const std::string& name) {
-  return std::strtol(name.c_str() + 4, nullptr, 10);
-}
-
-std::string DeviceAtAddress(int address, const std::string& sysTtyDir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(sysTtyDir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name.size() > 4 && name.compare(0, 4, "ttyS") == 0) {
-        names.push_back(name);
-      }
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) {
-              return TtyNumber(a) < TtyNumber(b);
-            });
-  for (const std::string& name : names) {
-    std::ifstream f(sysTtyDir + "/" + name + "/port");
-    std::string text;
-    if (!(f >> text)) continue;
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 16);
-    if (end == text.c_str() || value == 0) continue;
-    if (value == static_cast<unsigned long>(address)) return "/dev/" + name;
-  }
-  return "";
-}
-
-}  // namespace
-
-std::string SerialDevicePathIn(int port, const std::string& sysTtyDir) {
+std::string SerialDevicePath(int port, FileSystem* files) {
   if (port >= 1 && port <= 4) return "/dev/ttyS" + std::to_string(port - 1);
   if (port <= 4) return "";
-  std::string found = DeviceAtAddress(port, sysTtyDir);
+  std::string found = files != nullptr ? files->SerialDeviceAt(port) : "";
   if (!found.empty()) return found;
   static constexpr int kUsualAddresses[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
   for (int i = 0; i < 4; ++i) {
     if (port == kUsualAddresses[i]) return "/dev/ttyS" + std::to_string(i);
   }
   return "";
-}
-
-std::string SerialDevicePath(int port) {
-  return SerialDevicePathIn(port, "/sys/class/tty");
 }
 
 }  // namespace quentar

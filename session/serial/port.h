@@ -69,9 +69,8 @@ void Transmit(Door& door, std::string_view text);
 // The serial device of a COM port number (1-4) or UART base address:
 // /dev/ttyS0-3 for COM1-4; for an address, the ttyS device whose I/O port
 // the kernel lists as that address, else the usual 3F8 2F8 3E8 2E8 as
-// ttyS0-3. Empty when there is none.
-std::string SerialDevicePath(int port);
-// The same, reading the kernel's list from sysTtyDir (/sys/class/tty).
-std::string SerialDevicePathIn(int port, const std::string& sysTtyDir);
+// ttyS0-3. Empty when there is none. The kernel's list is asked through
+// `files` (FileSystem::SerialDeviceAt); with none, only the usual addresses.
+std::string SerialDevicePath(int port, FileSystem* files);
 
 }  // namespace quentar

@@ -179,7 +179,7 @@ void OpenChannels(Door& door) {
   }
   // A serial line that is not there would otherwise look like a caller who
   // hung up at once: say which device and why, and refuse.
-  if (device.empty()) device = SerialDevicePath(port);
+  if (device.empty()) device = SerialDevicePath(port, door.io.files);
   std::string name = device.empty() ? "for port setting \"" +
                                           config.portSetting + "\""
                                     : device;
