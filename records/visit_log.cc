@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "session/config.h"
 #include "session/terminal.h"
 #include "text/printable.h"
 
@@ -48,14 +51,33 @@ std::string HowItEnded(const VisitEnd& end, const Door& door) {
   return "";
 }
 
+std::string Stamp(const Door& door) {
+  return door.io.clock->Today() + " " +
+         TimeOfDay(door.io.clock->SecondsSinceMidnight());
+}
+
+constexpr const char* kStopMark = " the visit log stops here: ";
+
+std::string StopLine(const Door& door, const std::string& why) {
+  return Stamp(door) + kStopMark + PrintableText(why) + kLineEnd;
+}
+
+// True when the log already ends with the line that says it stopped.
+bool LogHasStopped(FileSystem& files) {
+  std::vector<std::string> lines;
+  const ErrorCode c = files.ReadLines(kVisitLogName, 0, lines);
+  (void)files.TakeFailure();
+  return c == 0 && !lines.empty() &&
+         lines.back().find(kStopMark) != std::string::npos;
+}
+
 }  // namespace
 
 std::string VisitLogLine(const Door& door, const VisitEnd& end) {
   char minutes[32];
   std::snprintf(minutes, sizeof minutes, "%.1f",
                 std::floor(SecondsUsed(door) / 6.0) / 10.0);
-  return door.io.clock->Today() + " " +
-         TimeOfDay(door.io.clock->SecondsSinceMidnight()) + " \"" +
+  return Stamp(door) + " \"" +
          PrintableText(door.session.callerName) + "\" (" +
          PrintableText(door.session.connectionText) + ") " + minutes +
          " min, " + std::to_string(door.visit.gamesDealt) + " dealt, " +
@@ -64,9 +86,31 @@ std::string VisitLogLine(const Door& door, const VisitEnd& end) {
 }
 
 void LogVisit(Door& door, const VisitEnd& end) {
-  (void)door.io.files->AppendFile(kVisitLogName, VisitLogLine(door, end),
-                                  kVisitLogLimit, kOldVisitLogName);
-  (void)door.io.files->TakeFailure();
+  FileSystem& files = *door.io.files;
+  // Never through a link into another of the door's files.
+  const std::vector<std::string> keepOut = {
+      kUserFileName,
+      kErrorLogName,
+      kInstructionsName,
+      ConfigPathFromTail(door.visit.commandTail),
+      door.config.dropfilePath,
+      door.config.ansiBulletinPath,
+      door.config.plainBulletinPath};
+  const ErrorCode c = files.AppendFile(kVisitLogName, VisitLogLine(door, end),
+                                       kVisitLogLimit, kOldVisitLogName,
+                                       keepOut);
+  const std::string why = files.TakeFailure();
+  if (c != kErrNotReady || LogHasStopped(files)) return;
+  // The log is full and cannot become QUENTAR.LOG.1: it says so as its
+  // last line, and the sysop is told, once.
+  (void)files.AppendFile(kVisitLogName, StopLine(door, why), 0, "", keepOut);
+  (void)files.TakeFailure();
+  door.io.console->WriteNoticeEverywhere(
+      std::string(kLineEnd) + "The visit log " + kVisitLogName +
+      " has stopped: it is full and cannot become " + kOldVisitLogName +
+      " (" + why + "). Make " + kOldVisitLogName +
+      " a file the door may replace, or remove it, and the log goes on." +
+      kLineEnd);
 }
 
 }  // namespace quentar

@@ -126,13 +126,16 @@ void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step) 
     // Only what this try of the step found counts.
     door.visit.stepFailure.clear();
     (void)door.io.files->TakeFailure();
+    // A lock is waited for inside the step (the file system waits in turn
+    // for it): that wait counts against the limit too.
+    const double tryStart = clock.MonotonicSeconds();
     ErrorCode code = step();
     if (code == 0) return;
     if (!IsRetried(handler, code)) fail(code);
     double now = clock.MonotonicSeconds();
     if (!failing) {
       failing = true;
-      firstFailure = now;
+      firstFailure = tryStart;
     }
     // The conflict has outlasted any lock another node would hold.
     if (now - firstFailure >= kRetrySeconds) fail(code);

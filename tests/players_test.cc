@@ -361,7 +361,7 @@ TEST_F(PlayersTest, OnATerminalANewSeasonIsAskedFor) {
 
 // The listing reads under the shared lock; a change reads and writes under
 // one exclusive lock and syncs before letting go; then the bulletins' pass.
-TEST_F(PlayersTest, AChangeIsOneExclusivePassSyncedBeforeItsLockGoes) {
+TEST_F(PlayersTest, AChangeIsOneExclusivePassReplacedWholeBeforeItsLockGoes) {
   const struct {
     std::vector<std::string> args;
     std::vector<LockMode> opens;
@@ -370,11 +370,11 @@ TEST_F(PlayersTest, AChangeIsOneExclusivePassSyncedBeforeItsLockGoes) {
       {{"--players", "quentar.cfg"}, {LockMode::kShared}, {"close"}},
       {{"--remove", "quentar.cfg", "bob"},
        {LockMode::kExclusive, LockMode::kShared},
-       {"write", "sync", "close", "close"}},
-      // Every record is written, the purged slot's counters too.
+       {"replace", "close", "close"}},
+      // All at once: a new file renamed over the old one under the lock.
       {{"--new-season", "quentar.cfg", "--yes"},
        {LockMode::kExclusive, LockMode::kShared},
-       {"write", "write", "write", "sync", "close", "close"}},
+       {"replace", "close", "close"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
