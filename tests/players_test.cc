@@ -388,6 +388,54 @@ TEST_F(PlayersTest, AChangeIsOneExclusivePassReplacedWholeBeforeItsLockGoes) {
   }
 }
 
+// The sysop's Ctrl-C, a dropped session or SIGTERM: a change not yet made
+// is undone (nothing written, status 1); one made is finished, bulletins
+// and all.
+TEST_F(PlayersTest, AnInterruptedChangeIsUndoneOrFinishedNeverHalfDone) {
+  const std::vector<std::string> commands[] = {
+      {"--new-season", "quentar.cfg", "--yes"},
+      {"--remove", "quentar.cfg", "ann"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    WriteUsers(t, kSeason);
+    const std::string before = t.dir.Read(kUserFileName);
+    // Before the command, and while it waits for another node's lock.
+    for (double at : {0.0, 1.0}) {
+      OtherNode other(t.dir.path());
+      ASSERT_TRUE(other.Hold(LockMode::kShared));
+      WatchedFiles watched(t.files);
+      int refused = 0;
+      watched.onOpen = [&](LockMode, ErrorCode c) {
+        if (c == kErrPermission && ++refused == 40) other.Release();
+      };
+      t.door.io.files = &watched;
+      t.events.hangUpSignalAt = t.clock.mono + at;
+      Result r = Run(args);
+      t.door.io.files = &t.files;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                "Interrupted before the change was made. Nothing was "
+                "changed.\n");
+      EXPECT_EQ(t.dir.Read(kUserFileName), before);
+      EXPECT_FALSE(t.dir.Has(kPlain));
+    }
+    // After the change: the bulletins are written as ever.
+    WatchedFiles watched(t.files);
+    watched.onOpen = [&](LockMode mode, ErrorCode) {
+      if (mode == LockMode::kShared) t.events.hangUpSignalAt = t.clock.mono;
+    };
+    t.events.hangUpSignalAt = -1;
+    t.door.io.files = &watched;
+    Result r = Run(args);
+    t.door.io.files = &t.files;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(t.dir.Read(kUserFileName), before);
+    EXPECT_TRUE(t.dir.Has(kPlain));
+    t.events.hangUpSignalAt = -1;
+    unlink(t.dir.File(kPlain).c_str());
+  }
+}
+
 const std::vector<std::vector<std::string>> kEveryCommand = {
     {"--players", "quentar.cfg"},
     {"--players", "quentar.cfg", "--all"},
