@@ -489,8 +489,12 @@ class PosixRecordFile : public RecordFile {
     }
     std::string temp;
     Fd fd;
+    // Not a lock to wait for: the directory does not take a new file.
     if (int err = CreateTemporary(target, temp, fd)) {
-      return Failed(*failure_, "replacing", target, err);
+      return Note(*failure_, "replacing", target,
+                  "no new file can be made beside it: " +
+                      std::system_category().message(err),
+                  err == ENOSPC || err == EDQUOT ? kErrDiskFull : kErrDeviceIo);
     }
     auto fail = [&](ErrorCode code) {
       unlink(temp.c_str());
