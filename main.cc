@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
   // The sysop's commands for the players run no visit.
   if (argc > 1 && IsPlayerCommand(argv[1])) {
     // The sysop's Ctrl-C or a dropped session only asks a change to stop:
-    // it is finished or undone, never left half done.
-    HangUpSignals signals;
+    // it is finished or undone, never left half done. Kept to the very
+    // exit, so that a command that is done is never killed on its way out.
+    static const HangUpSignals* const signals = new HangUpSignals;
+    (void)signals;
     PosixEvents events(nullptr, nullptr);
     PosixClock clock;
     PosixFileSystem files;
