@@ -83,8 +83,11 @@ int main(int argc, char** argv) {
     // The sysop's Ctrl-C or a dropped session only asks a change to stop:
     // it is finished or undone, never left half done. Kept to the very
     // exit, so that a command that is done is never killed on its way out.
-    static const HangUpSignals* const signals = new HangUpSignals;
-    (void)signals;
+    // A listing stops on Ctrl-C as any program does.
+    if (std::strcmp(argv[1], "--players") != 0) {
+      static const HangUpSignals* const signals = new HangUpSignals;
+      (void)signals;
+    }
     PosixEvents events(nullptr, nullptr);
     PosixClock clock;
     PosixFileSystem files;
