@@ -128,7 +128,14 @@ TEST(InterruptedChange, ANewSeasonStoppedAtAnyMomentLeavesAllOldOrAllNew) {
                                 << " bytes, partly reset";
     sawOld += isOld ? 1 : 0;
     sawNew += isNew ? 1 : 0;
-    if (sig == SIGKILL) continue;
+    if (sig == SIGKILL) {
+      // A killed command may leave its new file unrenamed: the next
+      // change removes it; here the next trial starts clean.
+      for (const std::string& name : Temporaries(dir)) {
+        unlink(dir.File(name).c_str());
+      }
+      continue;
+    }
     // Handled: finished (the bulletins rewritten) or undone, cleanly. A
     // signal before the door's first instruction still kills it at once.
     EXPECT_TRUE(Temporaries(dir).empty());
