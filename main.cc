@@ -46,11 +46,21 @@ int main(int argc, char** argv) {
   using namespace quentar;
   // The sysop's commands for the players run no visit.
   if (argc > 1 && IsPlayerCommand(argv[1])) {
+    // The sysop's Ctrl-C or a dropped session only asks a change to stop:
+    // it is finished or undone, never left half done. Kept to the very
+    // exit, so that a command that is done is never killed on its way out.
+    // A listing stops on Ctrl-C as any program does.
+    if (std::strcmp(argv[1], "--players") != 0) {
+      static const HangUpSignals* const signals = new HangUpSignals;
+      (void)signals;
+    }
+    PosixEvents events(nullptr, nullptr);
     PosixClock clock;
     PosixFileSystem files;
     Platform io;
     io.clock = &clock;
     io.files = &files;
+    io.events = &events;
     return RunPlayerCommand(argc, argv, io, std::cin, std::cout, std::cerr,
                             isatty(0) != 0);
   }

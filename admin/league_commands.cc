@@ -33,6 +33,11 @@ constexpr size_t kLogLimit = size_t{1024} * 1024;
 constexpr double kWaitSeconds = 10.0;
 constexpr double kBusyPause = 0.2;
 
+// The league's log and the mailer's flow files never grow into one of the
+// door's own files through a link.
+const std::vector<std::string> kDoorFiles = {kUserFileName, kErrorLogName,
+                                             kInstructionsName, kVisitLogName};
+
 // A run that ends before it is done: the status and the message for `err`.
 struct Stop {
   int status;
@@ -95,7 +100,7 @@ void League::Report(const std::string& line) {
   // The log is a record, not the work: a log that cannot be written does
   // not undo what was done.
   if (files_.AppendFile(kLeagueLogFile, entry, kLogLimit,
-                        std::string(kLeagueLogFile) + ".1") != 0) {
+                        std::string(kLeagueLogFile) + ".1", kDoorFiles) != 0) {
     (void)files_.TakeFailure();
   }
 }
@@ -343,7 +348,7 @@ bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
   ErrorCode c = Retried([&] { return files_.CreateNew(busy, "quentar\n"); },
                         kBusyPause);
   if (c == 0) {
-    c = files_.AppendFile(base + ".flo", "^" + copy + "\n", 0, "");
+    c = files_.AppendFile(base + ".flo", "^" + copy + "\n", 0, "", kDoorFiles);
     std::string fault = c != 0 ? files_.TakeFailure() : "";
     if (files_.RemoveFile(busy) != 0) {
       Report("export: the busy flag " + busy + " could not be removed: " +
@@ -475,7 +480,7 @@ int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
   if (status != kExitDone) {
     std::string line = "after a visit: " + err.str();
     (void)io.files->AppendFile(kLeagueLogFile, line, kLogLimit,
-                               std::string(kLeagueLogFile) + ".1");
+                               std::string(kLeagueLogFile) + ".1", kDoorFiles);
   }
   return status;
 }

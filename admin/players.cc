@@ -320,56 +320,73 @@ int ListPlayers(Door& door, const Command& command, std::ostream& out) {
   return kExitDone;
 }
 
-// One exclusive pass that writes back every record `change` changes (it is
+// True once the sysop's Ctrl-C, a dropped session or the system's
+// SIGTERM has asked the command to stop.
+bool Interrupted(const Door& door) {
+  return door.io.events != nullptr && door.io.events->HangUpRequested();
+}
+
+[[noreturn]] void StopInterrupted() {
+  throw Stop{kExitRefused,
+             std::string("Interrupted before the change was made. ") +
+                 kNothingChanged};
+}
+
+// One exclusive pass that changes the records `change` changes (it is
 // given each record's number and bytes and says whether it changed them),
-// synced before the lock goes, so that no node reads a changed slot that is
-// not on the disk. Nothing is written to a damaged file: the image says
-// what is wrong.
+// all at once or not at all: the new file is written beside QUENTAR.USR and
+// renamed over it under the lock (RecordFile::ReplaceAll), so that neither
+// a signal nor a crash at any moment leaves some records changed and others
+// not, and no node reads a changed record that is not on the disk. An
+// interruption before the rename undoes it (the new file is removed, the
+// old one stays); one after it lets the command finish. Nothing is written
+// to a damaged file: the image says what is wrong. `changed` lists the
+// records changed, in file order.
 using RecordChange = std::function<bool(int64_t k, std::string& bytes)>;
 
-UserFileImage ChangeRecords(Door& door, const RecordChange& change) {
+UserFileImage ChangeRecords(Door& door, const RecordChange& change,
+                            std::vector<int64_t>& changed) {
   UserFileImage image;
   RunPass(door, Handler::kSaving, [&]() -> ErrorCode {
+    changed.clear();
     UserFilePass pass;
     if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
     if (ErrorCode c = ReadImage(pass, image)) return c;
     if (!image.damage.empty()) return 0;
-    bool wrote = false;
+    std::string all;
+    all.reserve(image.records.size() * kRecordSize);
     for (size_t i = 0; i < image.records.size(); ++i) {
       const int64_t k = static_cast<int64_t>(i) + 1;
-      if (!change(k, image.records[i])) continue;
-      if (ErrorCode c = WriteRecord(pass, k, image.records[i])) return c;
-      wrote = true;
+      if (change(k, image.records[i])) changed.push_back(k);
+      all += image.records[i];
     }
-    return wrote ? pass.file->Sync() : 0;
+    if (changed.empty()) return 0;
+    if (Interrupted(door)) StopInterrupted();
+    return pass.file->ReplaceAll(all);
   });
   return image;
 }
 
 int RemovePlayer(Door& door, const std::string& key, const std::string& typed,
                  std::ostream& out) {
-  struct Removed {
-    int64_t k;
-    std::string name;
-  };
-  // Kept across the retries of the pass: a record purged by a try that
-  // failed later does not match again.
-  std::vector<Removed> removed;
-  UserFileImage image =
-      ChangeRecords(door, [&](int64_t k, std::string& bytes) {
+  std::vector<int64_t> removed;
+  UserFileImage image = ChangeRecords(
+      door,
+      [&](int64_t, std::string& bytes) {
         if (!RecordMatchesKey(bytes, key)) return false;
         bytes[kPurgedOffset] = 'Y';
-        removed.push_back({k, bytes.substr(0, kNameSize)});
         return true;
-      });
+      },
+      removed);
   RefuseDamage(image, true);
   if (removed.empty()) {
     Refuse("No player named \"" + ForTerminal(typed) +
            "\" is in QUENTAR.USR. " + kNothingChanged);
   }
-  for (const Removed& r : removed) {
-    out << "Removed player " << r.k << ": "
-        << ForTerminal(WithoutTrailing(r.name)) << "\n";
+  for (int64_t k : removed) {
+    const std::string& bytes = image.records[static_cast<size_t>(k - 1)];
+    out << "Removed player " << k << ": "
+        << ForTerminal(WithoutTrailing(bytes.substr(0, kNameSize))) << "\n";
   }
   RewriteBulletins(door, out);
   return kExitDone;
@@ -405,17 +422,19 @@ int StartNewSeason(Door& door, const Command& command, std::istream& in,
     std::string answer;
     if (!std::getline(in, answer) || !IsYes(answer)) Refuse(kNothingChanged);
   }
+  if (Interrupted(door)) StopInterrupted();
+  std::vector<int64_t> reset;
   UserFileImage image = ChangeRecords(door, [](int64_t, std::string& bytes) {
     UserRecord r = DecodeRecord(bytes);
     r.totalScore = 0;
     r.gamesPlayed = 0;
     r.playsToday = 0;
     r.gamesWon = 0;
-    const std::string reset = EncodeRecord(r);
-    if (reset == bytes) return false;
-    bytes = reset;
+    const std::string zeros = EncodeRecord(r);
+    if (zeros == bytes) return false;
+    bytes = zeros;
     return true;
-  });
+  }, reset);
   RefuseDamage(image, true);
   out << "New season: " << Count(PlayersInUse(image), "player") << " reset\n";
   RewriteBulletins(door, out);

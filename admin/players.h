@@ -10,11 +10,17 @@
 // user file is worked on as a visit works on it (records/user_record.h),
 // so the commands are safe while nodes run the door:
 //   - the listing reads the file in one pass under the shared lock;
-//   - a change reads, checks and writes the file in one pass under the
-//     exclusive lock, so a node's save comes wholly before or after it, and
-//     syncs what it wrote before the lock is released; then the two
-//     bulletins (configuration lines 4 and 5) are written as at the end of
-//     a visit (records/bulletins.h WriteBulletins);
+//   - a change reads and checks the file in one pass under the exclusive
+//     lock and puts the changed file in place at once, while it holds the
+//     lock: written beside QUENTAR.USR, synced and renamed over it
+//     (RecordFile::ReplaceAll), so a node's save comes wholly before or
+//     after it and no signal, kill or crash leaves some records changed and
+//     others not; then the two bulletins (configuration lines 4 and 5) are
+//     written as at the end of a visit (records/bulletins.h WriteBulletins);
+//   - SIGINT, SIGTERM and SIGHUP (io.events->HangUpRequested) stop a change
+//     that is not yet made: "Interrupted before the change was made.
+//     Nothing was changed." and status 1; once the new file is in place the
+//     command finishes, bulletins included;
 //   - a lock held by another node is retried for about 10 seconds
 //     (session/errors.h Guard), then the command is refused with
 //     "QUENTAR.USR is locked by another program; try again.".
@@ -61,7 +67,8 @@
 // Messages of refusals and failures go to `err`, what was done to `out`.
 // Exit status: 0 done; 1 refused (wrong arguments, no or a short
 // configuration file, no QUENTAR.USR here, a damaged or locked user file,
-// no player of that name, a new season not confirmed); 2 an unexpected
+// no player of that name, a new season not confirmed, interrupted before
+// the change); 2 an unexpected
 // file error, with the system's description of what failed (after a
 // change whose bulletins could not be written, too: the change stays).
 #pragma once
@@ -82,8 +89,8 @@ std::string PlayerCommandUsage();
 
 // Runs the command of argv[1] (IsPlayerCommand) with the arguments after
 // it and returns the exit status. Uses io.clock (today's date, the pauses
-// between retries) and io.files (relative paths from the door's
-// directory) only. `in` answers the new season's question when
+// between retries), io.files (relative paths from the door's directory)
+// and io.events (the signals; may be null) only. `in` answers the new season's question when
 // `interactive`. Never throws.
 int RunPlayerCommand(int argc, const char* const* argv, Platform& io,
                      std::istream& in, std::ostream& out, std::ostream& err,

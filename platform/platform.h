@@ -150,6 +150,13 @@ struct RecordFile {
   virtual ErrorCode Write(int64_t offset, std::string_view bytes) = 0;
   // Puts what was written on the disk (the data, before the lock goes).
   virtual ErrorCode Sync() = 0;
+  // Puts `bytes` in place of the whole file at once, while this pass still
+  // holds its lock: written to a new file beside it, synced, given the
+  // file's owner and permissions and renamed over it, so that whatever
+  // stops the door, the file is the old one or the new one, never a mix.
+  // Nodes waiting for the lock then find the path names a new file and
+  // open that. The pass goes on reading the old file; it must not write.
+  virtual ErrorCode ReplaceAll(std::string_view bytes) = 0;
 };
 
 enum class LockMode { kShared, kExclusive };
@@ -189,6 +196,22 @@ struct Identity {
   std::string group;
   bool root = false;
 };
+// What a path leads to, as FileSystem::Identify tells it: the file that is
+// there (through links, in another letter case), or, when nothing is there,
+// the path of what would be made, absolute and tidied, its name in capitals.
+struct FileIdentity {
+  bool exists = false;
+  uint64_t device = 0, inode = 0;  // when it exists
+  std::string comparable;          // when it does not
+};
+
+// The same file: the same file on disk when both exist, the same path to
+// make when neither does, never one that exists and one that does not.
+inline bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  if (a.exists != b.exists) return false;
+  if (a.exists) return a.device == b.device && a.inode == b.inode;
+  return a.comparable == b.comparable;
+}
 
 // Paths are used as given. A file that the door reads and that does not exist
 // under its exact name is looked for under the same name in another letter
@@ -220,21 +243,30 @@ struct FileSystem {
   // Appends bytes to a file (created when missing) in one write, so that
   // lines from several nodes never mix. When the file has already reached
   // `limit` bytes it is first renamed to `oldPath` (replacing an older one)
-  // and a new file is started.
+  // and a new file is started; while that cannot be done, nothing is
+  // appended and 71 says why. A file that turns out, once open, to be one
+  // of `keepOut` (a link into another of the door's files) gets nothing:
+  // 54.
   virtual ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                               size_t limit, const std::string& oldPath) = 0;
+                               size_t limit, const std::string& oldPath,
+                               const std::vector<std::string>& keepOut) = 0;
   // True when both paths lead to the same file: the same file on disk when
   // both exist (through links and another letter case too), else the same
   // path once made absolute and tidied.
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // What one path leads to, asked of the disk once: paths are then
+  // compared in memory (SameIdentity), each as SameFile would.
+  virtual FileIdentity Identify(const std::string& path) = 0;
   // What the last failing call was doing, on which path, and the system's
   // reason ("writing /srv/bbs/text/QUENTAR.ANS: Permission denied"), for
   // the error log; empty when no call failed since it was last taken. Taking
   // it clears it.
   virtual std::string TakeFailure() = 0;
   // Opens (creating it empty when missing) a file of records for one pass,
-  // holding a flock of the given mode. A lock held by another process gives
-  // 70 at once (the caller's error handler retries).
+  // holding a flock of the given mode. A lock held by another process is
+  // waited for, in turn, up to a limit of the file system's (10 s on
+  // POSIX), then gives 70. Once locked, the path still names the file
+  // opened: one replaced or removed meanwhile is opened again.
   virtual ErrorCode OpenRecords(const std::string& path, LockMode mode,
                                 std::unique_ptr<RecordFile>& out) = 0;
   // The league's directories (the mailer's inbound and outbound). Only the

@@ -21,8 +21,12 @@
 // The file is used in passes: each pass opens it (OpenUserFile), holds a
 // flock for its whole length (shared to read, exclusive to write), works
 // through whole records and closes it again. No pass stays open across a
-// key wait. Another node holding the lock gives 70, which the pass's error
-// handler retries.
+// key wait. Another node holding the lock is waited for, in turn, by the
+// file system; a lock it could not get within the limit gives 70, which the
+// pass's error handler does not wait for again (session/errors.h Guard).
+// A pass that changes the whole file puts it in place at once
+// (RecordFile::ReplaceAll), and a node that waited meanwhile opens the new
+// file.
 #pragma once
 
 #include <cstdint>

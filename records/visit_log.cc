@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "session/config.h"
 #include "session/terminal.h"
@@ -66,10 +68,46 @@ std::string LineStart(const Door& door) {
          PrintableText(node) + "] ";
 }
 
+constexpr const char* kStopMark = "the visit log stops here: ";
+
+std::string StopLine(const Door& door, const std::string& why) {
+  return LineStart(door) + kStopMark + PrintableText(why) + "\n";
+}
+
+// True when the log already ends with the line that says it stopped.
+bool LogHasStopped(FileSystem& files) {
+  std::vector<std::string> lines;
+  const ErrorCode c = files.ReadLines(kVisitLogName, 0, lines);
+  (void)files.TakeFailure();
+  return c == 0 && !lines.empty() &&
+         lines.back().find(kStopMark) != std::string::npos;
+}
+
+// Appends one line, never through a link into another of the door's
+// files. A full log that cannot become QUENTAR.LOG.1 says so as its last
+// line, and the sysop is told, once.
 void Append(Door& door, const std::string& line) {
-  (void)door.io.files->AppendFile(kVisitLogName, line, kVisitLogLimit,
-                                  kOldVisitLogName);
-  (void)door.io.files->TakeFailure();
+  FileSystem& files = *door.io.files;
+  const std::vector<std::string> keepOut = {
+      kUserFileName,
+      kErrorLogName,
+      kInstructionsName,
+      ConfigPathFromTail(door.visit.commandTail),
+      door.config.dropfilePath,
+      door.config.ansiBulletinPath,
+      door.config.plainBulletinPath};
+  const ErrorCode c = files.AppendFile(kVisitLogName, line, kVisitLogLimit,
+                                       kOldVisitLogName, keepOut);
+  const std::string why = files.TakeFailure();
+  if (c != kErrNotReady || LogHasStopped(files)) return;
+  (void)files.AppendFile(kVisitLogName, StopLine(door, why), 0, "", keepOut);
+  (void)files.TakeFailure();
+  door.io.console->WriteNoticeEverywhere(
+      std::string(kLineEnd) + "The visit log " + kVisitLogName +
+      " has stopped: it is full and cannot become " + kOldVisitLogName +
+      " (" + why + "). Make " + kOldVisitLogName +
+      " a file the door may replace, or remove it, and the log goes on." +
+      kLineEnd);
 }
 
 }  // namespace

@@ -19,8 +19,15 @@
 // of its own: MM-DD-YYYY HH:MM:SS [node] set-up: the problem and its fix.
 // Each line is appended in one write, so nodes never mix their lines; once
 // the log reaches kVisitLogLimit bytes it becomes QUENTAR.LOG.1 (replacing
-// the one before) and a new log begins. A log that cannot be written
-// changes nothing about the visit.
+// the one before) and a new log begins (a log that is a link is rotated
+// beside the file it leads to). A log that cannot be written changes
+// nothing about the visit. The log never goes into another of the door's
+// files (a link made after the start-up check): the file system checks the
+// file it opened. A full log that cannot be rotated (QUENTAR.LOG.1 a
+// directory, say) stops: once, its last line says
+//   MM-DD-YYYY HH:MM:SS [node] the visit log stops here: <what failed>
+// and the console and standard error say why and what to do; later visits
+// add nothing until the way is clear, and then the log rotates again.
 #pragma once
 
 #include <cstddef>

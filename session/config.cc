@@ -111,33 +111,41 @@ std::string LookedFor(FileSystem& files, const std::string& path) {
 std::string BulletinOverADoorFile(Door& door, const std::string& configPath,
                                   std::string_view lineEnd) {
   const Config& config = door.config;
-  const struct {
+  // The files that are written: each of them, first the bulletins, must
+  // name a file of its own.
+  struct DoorFile {
     const char* what;
     std::string path;
-  } own[] = {
-      {"the user file", kUserFileName},
-      {"the error log", kErrorLogName},
-      {"the visit log", kVisitLogName},
-      {"the configuration file", configPath},
-      {"the dropfile", config.dropfilePath},
-      {"the instructions", kInstructionsName},
+    const char* fix;  // for a file the door writes; null for the others
+    FileIdentity id;
   };
-  const struct {
-    const char* which;
-    const std::string& path;
-  } bulletins[] = {{"ANSI bulletin (line 4)", config.ansiBulletinPath},
-                   {"plain bulletin (line 5)", config.plainBulletinPath}};
-  for (const auto& bulletin : bulletins) {
-    if (bulletin.path.empty()) continue;
-    for (const auto& file : own) {
-      if (file.path.empty() ||
-          !door.io.files->SameFile(bulletin.path, file.path)) {
+  DoorFile files[] = {
+      {"ANSI bulletin (line 4)", config.ansiBulletinPath,
+       "Give each bulletin a file of its own.", {}},
+      {"plain bulletin (line 5)", config.plainBulletinPath,
+       "Give each bulletin a file of its own.", {}},
+      {"visit log", kVisitLogName, "Give the visit log a file of its own.",
+       {}},
+      {"user file", kUserFileName, nullptr, {}},
+      {"error log", kErrorLogName, nullptr, {}},
+      {"configuration file", configPath, nullptr, {}},
+      {"dropfile", config.dropfilePath, nullptr, {}},
+      {"instructions", kInstructionsName, nullptr, {}},
+  };
+  // Each path asked of the disk once; the pairs compared in memory.
+  for (DoorFile& file : files) {
+    if (!file.path.empty()) file.id = door.io.files->Identify(file.path);
+  }
+  for (const DoorFile& written : files) {
+    if (written.fix == nullptr || written.path.empty()) continue;
+    for (const DoorFile& other : files) {
+      if (&other == &written || other.path.empty() ||
+          !SameIdentity(written.id, other.id)) {
         continue;
       }
-      return std::string("The ") + bulletin.which + " " + bulletin.path +
-             " is " + file.what + " " + file.path + "!" +
-             std::string(lineEnd) + "Give each bulletin a file of its own." +
-             std::string(lineEnd);
+      return std::string("The ") + written.what + " " + written.path +
+             " is the " + other.what + " " + other.path + "!" +
+             std::string(lineEnd) + written.fix + std::string(lineEnd);
     }
   }
   return "";

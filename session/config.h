@@ -62,20 +62,25 @@ std::string LookedFor(FileSystem& files, const std::string& path);
 //   no such file: "Your configuration file does not exist!" CR LF, then
 //     "QUENTAR looked for it at " + LookedFor CR LF
 //   a bulletin path (line 4 or 5) that leads to one of the door's own files
-//   (the user file, the error log, the visit log, the configuration, the
-//   dropfile, PLAYER.DOC): "The ANSI bulletin (line 4) " + the path + " is
-//   the user file QUENTAR.USR!" (or the file it is), CR LF, and "Give each
-//   bulletin a file of its own." CR LF; no file is touched
+//   (the other bulletin, the user file, the error log, the visit log, the
+//   configuration, the dropfile, PLAYER.DOC): "The ANSI bulletin (line 4) "
+//   + the path + " is the user file QUENTAR.USR!" (or the file it is), CR
+//   LF, and "Give each bulletin a file of its own." CR LF; a visit log that
+//   leads to one of them (a link): "The visit log QUENTAR.LOG is the user
+//   file QUENTAR.USR!" CR LF "Give the visit log a file of its own." CR LF;
+//   no file is touched
 // The file is read under the configuration error handler: a sharing
 // conflict is retried; a file of fewer than twelve lines is error 62 and,
 // like any other error, ends the visit with QUENTAR.ERR (status 2).
 void ReadConfig(Door& door);
 
-// The refusal of a bulletin path (line 4 or 5) that leads to one of the
-// door's own files (the user file, the error log, the visit log, the
-// configuration at configPath, the dropfile, PLAYER.DOC), its two lines
-// ended by `lineEnd`; empty when both bulletins have files of their own (an
-// empty path is no clash).
+// The refusal of a bulletin path (line 4 or 5), or of the visit log, that
+// leads to another of the door's own files (the bulletins, the visit log,
+// the user file, the error log, the configuration at configPath, the
+// dropfile, PLAYER.DOC), its two lines ended by `lineEnd`; empty when each
+// has a file of its own (an empty path is no clash). Each path is asked of
+// the file system once (FileSystem::Identify) and the pairs are compared in
+// memory.
 std::string BulletinOverADoorFile(Door& door, const std::string& configPath,
                                   std::string_view lineEnd);
 

@@ -154,6 +154,9 @@ void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step) 
     // Only what this try of the step found counts.
     door.visit.stepFailure.clear();
     (void)door.io.files->TakeFailure();
+    // A lock is waited for inside the step (the file system waits in turn
+    // for it): that wait counts against the limit too.
+    const double tryStart = clock.MonotonicSeconds();
     ErrorCode code = step();
     if (code == 0) return;
     if (!IsRetried(handler, code)) fail(code);
@@ -162,7 +165,7 @@ void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step) 
     double now = clock.MonotonicSeconds();
     if (!failing) {
       failing = true;
-      firstFailure = now;
+      firstFailure = tryStart;
     }
     // The conflict has outlasted any lock another node would hold.
     if (now - firstFailure >= kRetrySeconds) fail(code);

@@ -42,7 +42,9 @@ std::string ErrorMeaning(ErrorCode code);
 
 // Runs step until it returns 0. A code the handler retries is tried again
 // after kRetryPause (clock->Sleep, never a spin), for at most about
-// kRetrySeconds of the monotonic clock from the first failure; then, or at
+// kRetrySeconds of the monotonic clock from the start of the first try that
+// failed (so a lock the file system waited for inside the step counts,
+// and a wait of the whole limit is not waited again); then, or at
 // once for any other code, the visit ends: VisitEnd{kError, handler, code}
 // is thrown, with the file system's description of the failure (or
 // ErrorMeaning when it has none). A failure the file system reports as a

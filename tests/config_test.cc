@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,86 @@ TEST(ReadConfig, RefusesABulletinPathThatIsOneOfTheDoorsFiles) {
   t.dir.Write("HIGH.ANS", "an old bulletin");
   t.door.visit.commandTail = "QUENTAR.CFG";
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
+}
+
+// The visit log is one of the door's files too: a log that is a link to
+// another of them, or a bulletin that is the other bulletin, is refused.
+TEST(ReadConfig, RefusesALogOrABulletinThatNamesAnotherOfTheDoorsFiles) {
+  struct Case {
+    const char* what;
+    std::string logLink;  // QUENTAR.LOG a link to this; empty: no log
+    std::string plain;    // line 5
+    std::string notice;
+    bool players = true;  // QUENTAR.USR there
+  } cases[] = {
+      {"the log a link to the user file", "QUENTAR.USR", "HIGH.ASC",
+       "The visit log QUENTAR.LOG is the user file QUENTAR.USR!\r\n"
+       "Give the visit log a file of its own.\r\n"},
+      {"the log a link to the configuration", "QUENTAR.CFG", "HIGH.ASC",
+       "The visit log QUENTAR.LOG is the configuration file QUENTAR.CFG!\r\n"
+       "Give the visit log a file of its own.\r\n"},
+      {"the log a dangling link to the user file", "quentar.usr", "HIGH.ASC",
+       "The visit log QUENTAR.LOG is the user file QUENTAR.USR!\r\n"
+       "Give the visit log a file of its own.\r\n",
+       false},
+      {"both bulletins one file", "", "./HIGH.ANS",
+       "The ANSI bulletin (line 4) HIGH.ANS is the plain bulletin (line 5) "
+       "./HIGH.ANS!\r\nGive each bulletin a file of its own.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    std::vector<std::string> lines = kLines;
+    lines[3] = "HIGH.ANS";
+    lines[4] = c.plain;
+    t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
+    if (c.players) t.dir.Write("QUENTAR.USR", "players");
+    if (!c.logLink.empty()) {
+      ASSERT_EQ(symlink(c.logLink.c_str(), t.dir.File("QUENTAR.LOG").c_str()),
+                0);
+    }
+    t.door.visit.commandTail = "QUENTAR.CFG";
+    EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused);
+    EXPECT_EQ(t.console.notices, std::vector<std::string>{c.notice});
+  }
+}
+
+// Each of the door's paths is asked of the disk once, however many pairs
+// are compared.
+TEST(ReadConfig, TheDoorsFilesAreEachLookedAtOnce) {
+  struct Counting : FailingFiles {
+    using FailingFiles::FailingFiles;
+    FileIdentity Identify(const std::string& path) override {
+      ++identified[path];
+      return FailingFiles::Identify(path);
+    }
+    bool SameFile(const std::string& a, const std::string& b) override {
+      ++pairs;
+      return FailingFiles::SameFile(a, b);
+    }
+    std::map<std::string, int> identified;
+    int pairs = 0;
+  };
+  TestDoor t;
+  Counting counting(t.realFiles);
+  t.door.io.files = &counting;
+  std::vector<std::string> lines = kLines;
+  lines[2] = "DOOR.SYS";
+  lines[3] = "HIGH.ANS";
+  lines[4] = "HIGH.ASC";
+  t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
+  t.door.visit.commandTail = "QUENTAR.CFG";
+  EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
+  EXPECT_EQ(counting.pairs, 0);
+  EXPECT_EQ(counting.identified,
+            (std::map<std::string, int>{{"HIGH.ANS", 1},
+                                        {"HIGH.ASC", 1},
+                                        {"QUENTAR.LOG", 1},
+                                        {"QUENTAR.USR", 1},
+                                        {"QUENTAR.ERR", 1},
+                                        {"QUENTAR.CFG", 1},
+                                        {"DOOR.SYS", 1},
+                                        {"PLAYER.DOC", 1}}));
 }
 
 TEST(ReadConfig, RetriesALockedFileThenReadsIt) {

@@ -112,11 +112,15 @@ TEST(FatalError, TellsOnlyTheSysopAndReleasesEverythingFirst) {
       return t.files.ReplaceFile(p, b);
     }
     ErrorCode AppendFile(const std::string& p, std::string_view b, size_t n,
-                         const std::string& o) override {
-      return t.files.AppendFile(p, b, n, o);
+                         const std::string& o,
+                         const std::vector<std::string>& k) override {
+      return t.files.AppendFile(p, b, n, o, k);
     }
     bool SameFile(const std::string& a, const std::string& b) override {
       return t.files.SameFile(a, b);
+    }
+    FileIdentity Identify(const std::string& p) override {
+      return t.files.Identify(p);
     }
     std::string TakeFailure() override { return t.files.TakeFailure(); }
     ErrorCode OpenRecords(const std::string& p, LockMode m,

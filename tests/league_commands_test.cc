@@ -34,6 +34,9 @@ struct Board {
   std::unique_ptr<RecordFile> held;
 
   Board() {
+    // The fake clock moves only when the command sleeps: a lock held
+    // elsewhere is tried once a step, and the command's own wait counts.
+    files.set_lock_wait_seconds(0);
     io.clock = &clock;
     io.files = &files;
     clock.today = "12-25-2026";

@@ -361,7 +361,7 @@ TEST_F(PlayersTest, OnATerminalANewSeasonIsAskedFor) {
 
 // The listing reads under the shared lock; a change reads and writes under
 // one exclusive lock and syncs before letting go; then the bulletins' pass.
-TEST_F(PlayersTest, AChangeIsOneExclusivePassSyncedBeforeItsLockGoes) {
+TEST_F(PlayersTest, AChangeIsOneExclusivePassReplacedWholeBeforeItsLockGoes) {
   const struct {
     std::vector<std::string> args;
     std::vector<LockMode> opens;
@@ -370,11 +370,11 @@ TEST_F(PlayersTest, AChangeIsOneExclusivePassSyncedBeforeItsLockGoes) {
       {{"--players", "quentar.cfg"}, {LockMode::kShared}, {"close"}},
       {{"--remove", "quentar.cfg", "bob"},
        {LockMode::kExclusive, LockMode::kShared},
-       {"write", "sync", "close", "close"}},
-      // Every record is written, the purged slot's counters too.
+       {"replace", "close", "close"}},
+      // All at once: a new file renamed over the old one under the lock.
       {{"--new-season", "quentar.cfg", "--yes"},
        {LockMode::kExclusive, LockMode::kShared},
-       {"write", "write", "write", "sync", "close", "close"}},
+       {"replace", "close", "close"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -385,6 +385,54 @@ TEST_F(PlayersTest, AChangeIsOneExclusivePassSyncedBeforeItsLockGoes) {
     EXPECT_EQ(watched.opens, c.opens);
     EXPECT_EQ(watched.recordOps, c.ops);
     t.door.io.files = &t.files;
+  }
+}
+
+// The sysop's Ctrl-C, a dropped session or SIGTERM: a change not yet made
+// is undone (nothing written, status 1); one made is finished, bulletins
+// and all.
+TEST_F(PlayersTest, AnInterruptedChangeIsUndoneOrFinishedNeverHalfDone) {
+  const std::vector<std::string> commands[] = {
+      {"--new-season", "quentar.cfg", "--yes"},
+      {"--remove", "quentar.cfg", "ann"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    WriteUsers(t, kSeason);
+    const std::string before = t.dir.Read(kUserFileName);
+    // Before the command, and while it waits for another node's lock.
+    for (double at : {0.0, 1.0}) {
+      OtherNode other(t.dir.path());
+      ASSERT_TRUE(other.Hold(LockMode::kShared));
+      WatchedFiles watched(t.files);
+      int refused = 0;
+      watched.onOpen = [&](LockMode, ErrorCode c) {
+        if (c == kErrPermission && ++refused == 40) other.Release();
+      };
+      t.door.io.files = &watched;
+      t.events.hangUpSignalAt = t.clock.mono + at;
+      Result r = Run(args);
+      t.door.io.files = &t.files;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                "Interrupted before the change was made. Nothing was "
+                "changed.\n");
+      EXPECT_EQ(t.dir.Read(kUserFileName), before);
+      EXPECT_FALSE(t.dir.Has(kPlain));
+    }
+    // After the change: the bulletins are written as ever.
+    WatchedFiles watched(t.files);
+    watched.onOpen = [&](LockMode mode, ErrorCode) {
+      if (mode == LockMode::kShared) t.events.hangUpSignalAt = t.clock.mono;
+    };
+    t.events.hangUpSignalAt = -1;
+    t.door.io.files = &watched;
+    Result r = Run(args);
+    t.door.io.files = &t.files;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(t.dir.Read(kUserFileName), before);
+    EXPECT_TRUE(t.dir.Has(kPlain));
+    t.events.hangUpSignalAt = -1;
+    unlink(t.dir.File(kPlain).c_str());
   }
 }
 

@@ -476,6 +476,7 @@ TEST(PosixFiles, RecordsOfWhatIsNotARegularFileGive54WithoutWriting) {
 TEST(PosixFiles, LocksConflictBetweenTwoOpensAndAreReleasedOnClose) {
   TempDir dir;
   PosixFileSystem files(dir.path());
+  files.set_lock_wait_seconds(0);
   struct Case {
     LockMode held, wanted;
     ErrorCode code;
@@ -689,7 +690,7 @@ void AppendFromNodes(const TempDir& dir, int nodes, int lines, size_t limit) {
       PosixFileSystem files(dir.path());
       for (int k = 0; k < lines; ++k) {
         if (files.AppendFile("QUENTAR.LOG", LogLine(node, k), limit,
-                             "QUENTAR.OLD") != 0) {
+                             "QUENTAR.OLD", {}) != 0) {
           _exit(1);
         }
       }
@@ -733,7 +734,7 @@ TEST(PosixFiles, AppendFileRotatesAtTheLimit) {
       log.clear();
     }
     log += line;
-    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", line, limit, "QUENTAR.OLD"), 0);
+    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", line, limit, "QUENTAR.OLD", {}), 0);
     ASSERT_EQ(dir.Read("QUENTAR.LOG"), log) << "after line " << k;
     ASSERT_EQ(dir.Read("QUENTAR.OLD"), old) << "after line " << k;
     EXPECT_LT(log.size(), limit + line.size());
@@ -748,7 +749,7 @@ TEST(PosixFiles, AppendFileRotatesAtTheLimit) {
             0);
   for (const char* oldLog : {"QUENTAR.LOG", "SAME.LOG"}) {
     log += "more\r\n";
-    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", "more\r\n", 1, oldLog), 0);
+    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", "more\r\n", 1, oldLog, {}), 0);
     EXPECT_EQ(dir.Read("QUENTAR.LOG"), log) << oldLog;
   }
 }
@@ -784,7 +785,7 @@ TEST(PosixFiles, AppendFileWaitsForTheLockWithinBounds) {
   ASSERT_EQ(flock(other, LOCK_EX), 0);
 
   files.set_append_lock_seconds(0.3);
-  EXPECT_EQ(files.AppendFile("QUENTAR.LOG", "second\r\n", 1000, "OLD"), 70);
+  EXPECT_EQ(files.AppendFile("QUENTAR.LOG", "second\r\n", 1000, "OLD", {}), 70);
   EXPECT_EQ(dir.Read("QUENTAR.LOG"), "first\r\n");
 
   files.set_append_lock_seconds(5);
@@ -792,27 +793,27 @@ TEST(PosixFiles, AppendFileWaitsForTheLockWithinBounds) {
     usleep(200000);
     close(other);
   });
-  EXPECT_EQ(files.AppendFile("QUENTAR.LOG", "second\r\n", 1000, "OLD"), 0);
+  EXPECT_EQ(files.AppendFile("QUENTAR.LOG", "second\r\n", 1000, "OLD", {}), 0);
   release.join();
   EXPECT_EQ(dir.Read("QUENTAR.LOG"), "first\r\nsecond\r\n");
 }
 
-// A log path, or an old-log path, that leads to a device, a FIFO or a
-// directory: 54, nothing written or renamed.
+// A log path that leads to a device, a FIFO or a directory: 54; an old-log
+// path that does: the log stops (71). Nothing written or renamed.
 TEST(PosixFiles, AppendingToWhatIsNotARegularFileGives54) {
   NotRegular odd;
   PosixFileSystem files(odd.dir.path());
   odd.dir.Write("FULL.LOG", "a full log\r\n");
   for (const char* path : NotRegular::kPaths) {
     EXPECT_EQ(InChild([&] {
-                return files.AppendFile(path, "line\r\n", 1000, "OLD.LOG");
+                return files.AppendFile(path, "line\r\n", 1000, "OLD.LOG", {});
               }),
               54)
         << path;
     EXPECT_EQ(InChild([&] {
-                return files.AppendFile("FULL.LOG", "line\r\n", 5, path);
+                return files.AppendFile("FULL.LOG", "line\r\n", 5, path, {});
               }),
-              54)
+              71)
         << "old log " << path;
   }
   EXPECT_EQ(odd.dir.Read("FULL.LOG"), "a full log\r\n");
@@ -871,6 +872,7 @@ TEST(PosixFiles, EachFailureLeavesItsTextForTheErrorLog) {
   TempDir dir;
   PosixFileSystem files(dir.path()), otherNode(dir.path());
   files.set_append_lock_seconds(0.1);
+  files.set_lock_wait_seconds(0);
   dir.Write("SHORT", "1234");
   dir.Write("BIG.LOG", "a full log\r\n");
   ASSERT_EQ(mkdir(dir.File("SUB").c_str(), 0755), 0);
@@ -914,11 +916,11 @@ TEST(PosixFiles, EachFailureLeavesItsTextForTheErrorLog) {
          return files.OpenRecords("HELD.USR", LockMode::kShared, r);
        },
        70, "locking " + d + "/HELD.USR: held by another node"},
-      {[&] { return files.AppendFile("SUB", "line", 100, "OLD"); }, 54,
+      {[&] { return files.AppendFile("SUB", "line", 100, "OLD", {}); }, 54,
        "appending to " + d + "/SUB: Not a regular file"},
-      {[&] { return files.AppendFile("HELD.LOG", "line", 100, "OLD"); }, 70,
+      {[&] { return files.AppendFile("HELD.LOG", "line", 100, "OLD", {}); }, 70,
        "locking " + d + "/HELD.LOG: held by another node"},
-      {[&] { return files.AppendFile("BIG.LOG", "line", 5, "SUB"); }, 54,
+      {[&] { return files.AppendFile("BIG.LOG", "line", 5, "SUB", {}); }, 71,
        "renaming " + d + "/BIG.LOG over " + d + "/SUB: Not a regular file"},
       {[&] { return rec->Read(0, 75, out); }, 62,
        "reading " + d +

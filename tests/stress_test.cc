@@ -4,6 +4,15 @@
 
 #include "tests/support/records_stress.h"
 
+// Smaller files under the sanitizers, which slow every record down.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENTAR_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENTAR_SANITIZED 1
+#endif
+#endif
+
 namespace quentar::test {
 namespace {
 
@@ -42,6 +51,27 @@ TEST(Stress, OnlyNewPlayersRacingForFreeSlotsAndAppends) {
   EXPECT_TRUE(r.problems.empty()) << Problems(r);
   // 64 players: 30 stale slots reused, 34 appended.
   EXPECT_EQ(r.records, 64);
+}
+
+// A slow disk (every sync of the user file 30 ms) and a purge that takes
+// the lock again the moment it lets it go keep the lock busy nearly all the
+// time, and every check-in reads through many stale records: each node
+// still gets its turn within the limit, and no visit ends with "held by
+// another node".
+TEST(Stress, ThirtyTwoNodesOnASlowDiskWithALongPurgeLoseNoGame) {
+  StressPlan plan;
+  plan.processes = 32;
+  plan.visitsPerProcess = 4;
+  plan.syncSeconds = 0.03;
+  plan.purgePassSeconds = 0.01;
+#ifdef QUENTAR_SANITIZED
+  plan.staleRecords = 40000;
+#else
+  plan.staleRecords = 200000;
+#endif
+  StressResult r = RunRecordsStress(plan);
+  EXPECT_TRUE(r.problems.empty()) << Problems(r);
+  EXPECT_EQ(r.visits, 128);
 }
 
 }  // namespace

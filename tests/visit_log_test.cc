@@ -1,8 +1,12 @@
 #include "records/visit_log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/fakes.h"
 #include "visit/end.h"
@@ -141,6 +145,60 @@ TEST(VisitLog, ALogThatCannotBeWrittenIsNoError) {
   EXPECT_EQ(t.Run([] { EndVisitWith(EndCause::kDeclined); }), kExitGoodbye);
   EXPECT_FALSE(t.dir.Has(kVisitLogName));
   EXPECT_FALSE(t.dir.Has(kErrorLogName));
+}
+
+// A log that is full and cannot become QUENTAR.LOG.1 (a directory there)
+// stops: its last line says why, and the sysop is told on the console and
+// on standard error, once; the visits after add nothing and say nothing.
+// Once the way is clear the log rotates and goes on.
+TEST(VisitLog, AFullLogThatCannotRotateSaysOnceThatItStopped) {
+  TestDoor t;
+  std::string full;
+  while (full.size() < kVisitLogLimit) full += std::string(78, 'x') + "\r\n";
+  t.dir.Write(kVisitLogName, full);
+  ASSERT_EQ(mkdir(t.dir.File(kOldVisitLogName).c_str(), 0755), 0);
+  const std::string why = "renaming " + t.dir.File(kVisitLogName) + " over " +
+                          t.dir.File(kOldVisitLogName) +
+                          ": Not a regular file";
+  for (int visit = 0; visit < 3; ++visit) {
+    LogVisit(t.door, VisitEnd{EndCause::kDeclined});
+  }
+  const std::string stop =
+      "06-15-2026 12:00:00 [no configuration] the visit log stops here: " +
+      why + "\n";
+  const std::string log = t.dir.Read(kVisitLogName);
+  EXPECT_EQ(log.size(), full.size() + stop.size());
+  EXPECT_TRUE(log == full + stop) << log.substr(full.size());
+  const std::string notice =
+      "\r\nThe visit log QUENTAR.LOG has stopped: it is full and cannot "
+      "become QUENTAR.LOG.1 (" +
+      why +
+      "). Make QUENTAR.LOG.1 a file the door may replace, or remove it, and "
+      "the log goes on.\r\n";
+  EXPECT_EQ(t.console.standardError, std::vector<std::string>{notice});
+
+  ASSERT_EQ(rmdir(t.dir.File(kOldVisitLogName).c_str()), 0);
+  LogVisit(t.door, VisitEnd{EndCause::kDeclined});
+  EXPECT_TRUE(t.dir.Read(kOldVisitLogName) == full + stop);
+  EXPECT_EQ(t.dir.Read(kVisitLogName).find("\"JOHN SMITH\""),
+            std::string("06-15-2026 12:00:00 [no configuration] ").size());
+  EXPECT_EQ(t.console.standardError.size(), 1u);
+}
+
+// A log that is a link to the user file (or another of the door's files)
+// gets no line: the players stay as they were.
+TEST(VisitLog, ALogLinkedToTheUserFileLeavesThePlayersAlone) {
+  TestDoor t;
+  t.door.config.ansiBulletinPath = "HIGH.ANS";
+  t.dir.Write(kUserFileName, std::string(75, 'p'));
+  t.dir.Write("HIGH.ANS", "bulletin");
+  for (const char* target : {kUserFileName, "HIGH.ANS"}) {
+    unlink(t.dir.File(kVisitLogName).c_str());
+    ASSERT_EQ(symlink(target, t.dir.File(kVisitLogName).c_str()), 0);
+    LogVisit(t.door, VisitEnd{EndCause::kDeclined});
+  }
+  EXPECT_EQ(t.dir.Read(kUserFileName), std::string(75, 'p'));
+  EXPECT_EQ(t.dir.Read("HIGH.ANS"), "bulletin");
 }
 
 }  // namespace

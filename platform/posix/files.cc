@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/posix/clock.h"
+#include "platform/posix/lock_wait.h"
 #include "text/lines.h"
 
 namespace quentar {
@@ -176,17 +177,6 @@ ErrorCode Failed(FailureNote& slot, std::string_view doing,
   return code;
 }
 
-// The pause between tries for another node's lock: a plain one (the
-// append must finish even after a hang-up).
-void SleepSeconds(double seconds) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(seconds);
-  ts.tv_nsec =
-      static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
 // Closes a descriptor on every way out of a scope.
 class Fd {
  public:
@@ -226,7 +216,8 @@ class Fd {
 // in between. `flags` with O_CREAT create a missing file (0664 less the
 // umask).
 ErrorCode OpenRegular(const std::string& path, int flags,
-                      std::string_view doing, FailureNote& slot, Fd& out) {
+                      std::string_view doing, FailureNote& slot, Fd& out,
+                      struct stat* opened = nullptr) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
@@ -248,11 +239,48 @@ ErrorCode OpenRegular(const std::string& path, int flags,
     out.Reset(-1);
     return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
   }
+  if (opened != nullptr) *opened = st;
   // Ordinary blocking I/O from here (O_NONBLOCK matters for regular files
   // only under mandatory locks, but leave nothing to chance).
   int now = fcntl(out.get(), F_GETFL);
   if (now >= 0) fcntl(out.get(), F_SETFL, now & ~O_NONBLOCK);
   return 0;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens a shared file of the door (OpenRegular with `flags`) and takes its
+// flock (`how`), waiting for other nodes until `deadline` (LockWithin).
+// Then the path must still name the file it locked: one renamed over it
+// (a new season), removed or rotated while this node waited is let go and
+// the path opened again, so that nothing is ever written into a file that
+// is no longer the door's. `held` is the locked file's stat, taken under
+// the lock.
+ErrorCode LockNamed(const std::string& path, int flags, int how,
+                    double deadline, std::string_view doing, FailureNote& slot,
+                    Fd& out, struct stat& held) {
+  for (;;) {
+    struct stat opened;
+    if (ErrorCode c = OpenRegular(path, flags, doing, slot, out, &opened)) {
+      return c;
+    }
+    const int err = LockWithin(out.get(), how, deadline);
+    if (err == EWOULDBLOCK) {
+      out.Reset(-1);
+      return Note(slot, "locking", path, kHeldElsewhere, kErrPermission);
+    }
+    if (err != 0) {
+      out.Reset(-1);
+      return Failed(slot, "locking", path, err);
+    }
+    if (stat(path.c_str(), &held) == 0 && SameInode(held, opened)) return 0;
+    out.Reset(-1);
+    if (MonotonicNow() >= deadline) {
+      return Note(slot, "locking", path, kHeldElsewhere, kErrPermission);
+    }
+  }
 }
 
 // Reads up to n bytes from fd; 0 or the errno.
@@ -367,6 +395,30 @@ void RemoveDeadTemporaries(const std::string& target) {
   }
 }
 
+// A hidden new file ".NAME.<pid>.<n>.tmp" beside `target`, unique to this
+// process and attempt, after the ones that killed doors left there are
+// removed. 0 or the errno.
+int CreateTemporary(const std::string& target, std::string& temp, Fd& fd) {
+  RemoveDeadTemporaries(target);
+  static std::atomic<unsigned> counter{0};
+  const std::string name = NameOf(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = Beside(target, "." + name + "." + std::to_string(getpid()) + "." +
+                              std::to_string(++counter) + ".tmp");
+    fd.Reset(open(temp.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0664));
+    if (fd.get() >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// Makes the rename of a file in `dir` last through a crash.
+void SyncDirectory(const std::string& dir) {
+  Fd d(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.get() >= 0) fsync(d.get());
+}
+
 class PosixRecordFile : public RecordFile {
  public:
   PosixRecordFile(int fd, std::string path, FailureNote* failure)
@@ -434,6 +486,68 @@ class PosixRecordFile : public RecordFile {
       }
       done += static_cast<size_t>(put);
     }
+    return 0;
+  }
+
+  ErrorCode ReplaceAll(std::string_view bytes) override {
+    struct stat was;
+    if (fstat(fd_, &was) != 0) {
+      return Failed(*failure_, "replacing", path_, errno);
+    }
+    // A user file linked elsewhere: the file it leads to is replaced, in
+    // its own directory, and the link stays.
+    std::string target;
+    if (int err = FollowLinks(path_, target)) {
+      return Failed(*failure_, "replacing", path_, err);
+    }
+    std::string temp;
+    Fd fd;
+    // Not a lock to wait for: the directory does not take a new file.
+    if (int err = CreateTemporary(target, temp, fd)) {
+      return Note(*failure_, "replacing", target,
+                  "no new file can be made beside it: " +
+                      std::system_category().message(err),
+                  err == ENOSPC || err == EDQUOT ? kErrDiskFull : kErrDeviceIo);
+    }
+    auto fail = [&](ErrorCode code) {
+      unlink(temp.c_str());
+      return code;
+    };
+    if (int err = WriteAllOf(fd.get(), bytes)) {
+      return fail(Failed(*failure_, "replacing", target, err));
+    }
+    // The nodes run as the file's owner, who must keep it: a sysop who is
+    // root gives it back; anyone else may only keep what they already are.
+    struct stat now;
+    if (fchown(fd.get(), was.st_uid, was.st_gid) != 0 ||
+        fstat(fd.get(), &now) != 0 || now.st_uid != was.st_uid ||
+        now.st_gid != was.st_gid) {
+      return fail(Note(*failure_, "replacing", target,
+                       "the new file cannot be given the owner of the old "
+                       "one (user " +
+                           std::to_string(was.st_uid) + ", group " +
+                           std::to_string(was.st_gid) +
+                           "): run the command as that user or as root",
+                       kErrDeviceIo));
+    }
+    if (fchmod(fd.get(), was.st_mode & 07777) != 0 || fsync(fd.get()) != 0) {
+      return fail(Failed(*failure_, "replacing", target, errno));
+    }
+    if (fd.Close() != 0) {
+      return fail(Failed(*failure_, "replacing", target, errno));
+    }
+    // Still the file this pass holds: nothing else may be renamed over.
+    struct stat named;
+    if (stat(target.c_str(), &named) != 0 || !SameInode(named, was)) {
+      return fail(Note(*failure_, "replacing", target,
+                       "the file changed while it was locked", kErrDeviceIo));
+    }
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+      const int err = errno;
+      return fail(Failed(*failure_, "renaming " + Absolute(temp) + " over",
+                         target, err));
+    }
+    SyncDirectory(ParentOf(target));
     return 0;
   }
 
@@ -584,23 +698,11 @@ ErrorCode PosixFileSystem::ReplaceFile(const std::string& path,
   if (exists && !S_ISREG(st.st_mode)) {
     return Note(failure_, "replacing", target, kNotRegular, kErrBadFileMode);
   }
-  const std::string name = NameOf(target);
-  RemoveDeadTemporaries(target);
-
-  // A hidden name beside the target, unique to this process and attempt.
-  static std::atomic<unsigned> counter{0};
   std::string temp;
   Fd fd;
-  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-    temp = Beside(target, "." + name + "." + std::to_string(getpid()) + "." +
-                              std::to_string(++counter) + ".tmp");
-    fd.Reset(open(temp.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0664));
-    if (fd.get() < 0 && errno != EEXIST) {
-      return Failed(failure_, "writing", target, errno);
-    }
+  if (int err = CreateTemporary(target, temp, fd)) {
+    return Failed(failure_, "writing", target, err);
   }
-  if (fd.get() < 0) return Failed(failure_, "writing", target, EEXIST);
 
   auto fail = [&](ErrorCode code) {
     unlink(temp.c_str());
@@ -632,80 +734,104 @@ ErrorCode PosixFileSystem::ReplaceFile(const std::string& path,
 ErrorCode PosixFileSystem::OpenRecords(const std::string& path, LockMode mode,
                                        std::unique_ptr<RecordFile>& out) {
   out.reset();
-  std::string full = Resolve(path);
+  const double deadline = MonotonicNow() + lockWaitSeconds_;
+  const std::string full = Resolve(path);
   Fd fd;
-  if (ErrorCode c =
-          OpenRegular(full, O_RDWR | O_CREAT, "opening", failure_, fd)) {
+  struct stat held;
+  if (ErrorCode c = LockNamed(full, O_RDWR | O_CREAT,
+                              mode == LockMode::kShared ? LOCK_SH : LOCK_EX,
+                              deadline, "opening", failure_, fd, held)) {
     return c;
-  }
-  int how = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  while (flock(fd.get(), how) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) {  // the caller's error handler retries
-      return Note(failure_, "locking", full, kHeldElsewhere, kErrPermission);
-    }
-    return Failed(failure_, "locking", full, errno);
   }
   out = std::make_unique<PosixRecordFile>(fd.Release(), full, &failure_);
   return 0;
 }
 
+namespace {
+
+// Where a log that is a link to `target` is rotated: beside the file the
+// link leads to, under its name and the ending the old log adds to the
+// log's name ("visits.log.1" for "QUENTAR.LOG.1"), so that the file never
+// leaves its directory (or its file system).
+std::string OldLogBeside(const std::string& target, const std::string& log,
+                         const std::string& old) {
+  const std::string logName = NameOf(log), oldName = NameOf(old);
+  if (oldName.size() > logName.size() &&
+      oldName.compare(0, logName.size(), logName) == 0) {
+    return target + oldName.substr(logName.size());
+  }
+  return Beside(target, oldName);
+}
+
+// The identities of the files a log must never be.
+std::vector<struct stat> IdentitiesOf(const PosixFileSystem& files,
+                                      const std::vector<std::string>& paths) {
+  std::vector<struct stat> found;
+  for (const std::string& path : paths) {
+    struct stat st;
+    if (!path.empty() && stat(files.Resolve(path).c_str(), &st) == 0) {
+      found.push_back(st);
+    }
+  }
+  return found;
+}
+
+bool AnyOf(const std::vector<struct stat>& files, const struct stat& st) {
+  return std::any_of(files.begin(), files.end(),
+                     [&](const struct stat& f) { return SameInode(f, st); });
+}
+
+}  // namespace
+
 ErrorCode PosixFileSystem::AppendFile(const std::string& path,
                                       std::string_view bytes, size_t limit,
-                                      const std::string& oldPath) {
+                                      const std::string& oldPath,
+                                      const std::vector<std::string>& keepOut) {
   // A log linked elsewhere: the file it leads to is appended to and
-  // rotated, not the link.
+  // rotated in its own directory, not the link.
   const std::string given = Joined(baseDir_, path);
   std::string full;
   if (int err = FollowLinks(given, full)) {
     return Failed(failure_, "appending to", given, err);
   }
-  const std::string old = Joined(baseDir_, oldPath);
+  const std::string named = Joined(baseDir_, oldPath);
+  const std::string old =
+      full == given ? named : OldLogBeside(full, given, named);
   const bool rotates = limit > 0 && !oldPath.empty();
+  const std::vector<struct stat> own = IdentitiesOf(*this, keepOut);
   const double deadline = MonotonicNow() + appendLockSeconds_;
+  // The log stops (71) while it cannot be rotated: nothing is appended.
+  auto stopped = [&](std::string_view why) {
+    return Note(failure_, "renaming " + Absolute(full) + " over", old, why,
+                kErrNotReady);
+  };
   for (;;) {
     Fd fd;
-    if (ErrorCode c = OpenRegular(full, O_WRONLY | O_CREAT | O_APPEND,
-                                  "appending to", failure_, fd)) {
+    struct stat held;
+    if (ErrorCode c = LockNamed(full, O_WRONLY | O_CREAT | O_APPEND, LOCK_EX,
+                                deadline, "appending to", failure_, fd,
+                                held)) {
       return c;
     }
-    // Another node appends only for a moment: wait for it, within bounds.
-    while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) return Failed(failure_, "locking", full, errno);
-      if (MonotonicNow() >= deadline) {
-        return Note(failure_, "locking", full, kHeldElsewhere, kErrPermission);
-      }
-      SleepSeconds(kAppendLockPause);
-    }
-    // The node that held the lock may have rotated the file: the lock is
-    // then on the old one, and the path names a new file (or none yet).
-    struct stat held, named;
-    if (fstat(fd.get(), &held) != 0) {
-      return Failed(failure_, "appending to", full, errno);
-    }
-    if (stat(full.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
-        named.st_ino != held.st_ino) {
-      if (MonotonicNow() >= deadline) {
-        return Note(failure_, "locking", full, kHeldElsewhere, kErrPermission);
-      }
-      continue;
+    // Opened through a link into another of the door's files: not a byte.
+    if (AnyOf(own, held)) {
+      return Note(failure_, "appending to", full,
+                  "it is another of the door's files", kErrBadFileMode);
     }
     if (rotates && static_cast<uint64_t>(held.st_size) >= limit) {
       struct stat st;
       if (stat(old.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        return Note(failure_, "renaming " + Absolute(full) + " over", old,
-                    kNotRegular, kErrBadFileMode);
+        return stopped(kNotRegular);
+      }
+      if (lstat(old.c_str(), &st) == 0 && AnyOf(own, st)) {
+        return stopped("it is another of the door's files");
       }
       if (rename(full.c_str(), old.c_str()) != 0) {
-        int err = errno;
-        return Failed(failure_, "renaming " + Absolute(full) + " over", old,
-                      err);
+        return stopped(std::system_category().message(errno));
       }
       // A rename onto the same file (oldPath names the log itself) does
       // nothing: then there is nothing to rotate to, and the log grows.
-      if (stat(full.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
-          named.st_ino != held.st_ino) {
+      if (stat(full.c_str(), &st) != 0 || !SameInode(st, held)) {
         continue;  // a new file, taken under its own lock
       }
     }
@@ -730,18 +856,30 @@ std::string PosixFileSystem::Comparable(const std::string& path) const {
   return (dir == "/" ? "" : dir) + "/" + name;
 }
 
-bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  std::string fa = Resolve(a), fb = Resolve(b);
-  if (stat(fa.c_str(), &sa) == 0 && stat(fb.c_str(), &sb) == 0) {
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+FileIdentity PosixFileSystem::Identify(const std::string& path) {
+  FileIdentity id;
+  struct stat st;
+  // The exact name first: one call for a file that is there.
+  if (stat(Joined(baseDir_, path).c_str(), &st) == 0 ||
+      stat(Resolve(path).c_str(), &st) == 0) {
+    id.exists = true;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    return id;
   }
-  // Not both there: the same path once tidied, in either letter case of the
-  // name, since the door looks a name up in any case.
-  std::string ca = Comparable(a), cb = Comparable(b);
-  std::string da = ParentOf(ca), db = ParentOf(cb);
-  std::string na = NameOf(ca), nb = NameOf(cb);
-  return da == db && strcasecmp(na.c_str(), nb.c_str()) == 0;
+  // Not there: the path once tidied, the name in any letter case, since
+  // the door looks a name up in any case.
+  const std::string comparable = Comparable(path);
+  std::string name = NameOf(comparable);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  id.comparable = ParentOf(comparable) + "/" + name;
+  return id;
+}
+
+bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
+  return SameIdentity(Identify(a), Identify(b));
 }
 
 std::string PosixFileSystem::TakeFailure() {

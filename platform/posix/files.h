@@ -38,25 +38,44 @@
 //   ESRCH) are removed; a running process's and anything not named so are
 //   left alone.
 // - OpenRecords opens read-write, creating the file (0664 less the umask),
-//   and takes a flock without waiting: shared or exclusive. flock belongs to
-//   the open file, so two opens conflict even within one process. A lock
-//   held elsewhere gives 70 at once: the door's error handler retries.
+//   and takes a flock, shared or exclusive. flock belongs to the open file,
+//   so two opens conflict even within one process. A lock held elsewhere is
+//   waited for in turn (platform/posix/lock_wait.h: asleep in the kernel's
+//   wait, so the lock is taken the moment it is free, and a node that
+//   locks pass after pass lets a waiting one in between) for at most
+//   lock_wait_seconds (kLockWaitSeconds), then gives 70. Once the lock is
+//   taken, the path must still name the file locked: when another node
+//   renamed a new file over it, removed it or rotated it meanwhile, the
+//   path is opened again (LockNamed, used by every lock of the door).
 //   Destroying the RecordFile closes the file and releases the lock; it
 //   must not outlive the file system that opened it.
 // - RecordFile: reads are complete or give 62 (with what was there); a
 //   negative offset gives 5. Sync is fdatasync: the data, not the times.
+//   ReplaceAll writes ".NAME.<pid>.<n>.tmp" beside the file (beside the
+//   file a link leads to), gives it the file's owner, group and permissions
+//   (refused with 57 when it cannot: the nodes must go on writing the file),
+//   syncs it, renames it over the file and syncs the directory.
 // - AppendFile opens with O_APPEND (created 0664 less the umask; a link is
-//   followed) and holds an exclusive flock of the file only for the append,
-//   waiting for it up to kAppendLockSeconds in steps of kAppendLockPause
-//   (then 70). Under the lock: when the file has reached `limit` bytes it
-//   is renamed over oldPath (refused with 54 when oldPath is not a regular
-//   file) and a new file is started; after taking a lock the path is
-//   checked to still name the locked file, so that a node that waited for
-//   another's rotation appends to the new file and does not rotate again.
-//   The bytes go in one write. A limit of 0 or an empty oldPath: no
-//   rotation.
-// - SameFile: when both exist (Resolve: links, another letter case), the
-//   same device and inode. Otherwise the paths made absolute, links
+//   followed) and holds an exclusive flock of the file only for the
+//   append, taken as OpenRecords takes one, within append_lock_seconds
+//   (kAppendLockSeconds; then 70). A file that is, once open, one of
+//   `keepOut` (the door's other files, through a link made after the
+//   start-up check) gets nothing: 54. Under the lock: when the file has
+//   reached `limit` bytes it is renamed over oldPath and a new file is
+//   started; a log that is a link is rotated beside the file it leads to
+//   instead (that file's name with the ending oldPath adds to path's name,
+//   "visits.log.1"), so that it never moves into the door's directory nor
+//   across file systems. While the rotation cannot be done (oldPath not a
+//   regular file, one of keepOut, or the rename failing), nothing is
+//   appended: 71, the failure saying why. A node that waited for another's
+//   rotation appends to the new file and does not rotate again. The bytes
+//   go in one write. A limit of 0 or an empty oldPath: no rotation.
+// - Identify: one stat for a file there under its exact name; Resolve for
+//   another letter case; the tidied path (below) only when nothing is
+//   there.
+// - SameFile: SameIdentity of the two Identify results. When both exist
+//   (Resolve: links, another letter case), the same device and inode. When
+//   neither does, the paths made absolute, links
 //   followed as far as they go, ".", ".." and repeated slashes removed and
 //   the existing part of the directory resolved by realpath, are compared,
 //   the final name without regard to letter case (the door looks every
@@ -94,10 +113,12 @@ namespace quentar {
 // files (EMFILE, ENFILE) 67; any other error 57. 0 gives 0.
 ErrorCode ErrorCodeForErrno(int errnoValue);
 
-// How long AppendFile waits for another node's append, and the pause
-// between tries. A node holds that lock only for one write.
+// How long AppendFile waits for another node's append (a node holds that
+// lock only for one write), and how long OpenRecords waits for a pass of
+// another node: the door's error handlers give a conflict the same 10 s in
+// all (session/errors.h kRetrySeconds), counting the wait.
 inline constexpr double kAppendLockSeconds = 10.0;
-inline constexpr double kAppendLockPause = 0.05;
+inline constexpr double kLockWaitSeconds = 10.0;
 
 // What the last failing call said (TakeFailure) and whether its
 // permissions refused it (LastDenial).
@@ -122,8 +143,10 @@ class PosixFileSystem : public FileSystem {
   ErrorCode ReplaceFile(const std::string& path,
                         std::string_view bytes) override;
   ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                       size_t limit, const std::string& oldPath) override;
+                       size_t limit, const std::string& oldPath,
+                       const std::vector<std::string>& keepOut) override;
   bool SameFile(const std::string& a, const std::string& b) override;
+  FileIdentity Identify(const std::string& path) override;
   std::string TakeFailure() override;
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override;
@@ -151,6 +174,9 @@ class PosixFileSystem : public FileSystem {
   // How long AppendFile waits for the lock (kAppendLockSeconds unless
   // changed; tests shorten it).
   void set_append_lock_seconds(double seconds) { appendLockSeconds_ = seconds; }
+  // How long OpenRecords waits for the lock (kLockWaitSeconds unless
+  // changed; 0 only tries, for tests whose clock is not the real one).
+  void set_lock_wait_seconds(double seconds) { lockWaitSeconds_ = seconds; }
 
  private:
   // The path as SameFile compares it when the files are not both there.
@@ -159,6 +185,7 @@ class PosixFileSystem : public FileSystem {
   std::string baseDir_;
   FailureNote failure_;  // the last failing call, for TakeFailure
   double appendLockSeconds_ = kAppendLockSeconds;
+  double lockWaitSeconds_ = kLockWaitSeconds;
 };
 
 }  // namespace quentar

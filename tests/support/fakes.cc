@@ -191,9 +191,10 @@ std::string FailingFiles::TakeFailure() {
 
 ErrorCode FailingFiles::AppendFile(const std::string& path,
                                    std::string_view bytes, size_t limit,
-                                   const std::string& oldPath) {
+                                   const std::string& oldPath,
+                                   const std::vector<std::string>& keepOut) {
   if (ErrorCode c = Check("appending to", path)) return c;
-  return real_.AppendFile(path, bytes, limit, oldPath);
+  return real_.AppendFile(path, bytes, limit, oldPath, keepOut);
 }
 
 ErrorCode FailingFiles::ReadLines(const std::string& path, size_t maxLines,
@@ -262,6 +263,9 @@ bool TempDir::Has(const std::string& name) const {
 }
 
 TestDoor::TestDoor() {
+  // The fake clock moves only when the door sleeps: a lock held elsewhere
+  // is tried once a step, and the error handlers' retries wait for it.
+  realFiles.set_lock_wait_seconds(0);
   door.io.clock = &clock;
   door.io.random = &random;
   door.io.console = &console;

@@ -173,9 +173,13 @@ class FailingFiles : public FileSystem {
   ErrorCode ReplaceFile(const std::string& path,
                         std::string_view bytes) override;
   ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                       size_t limit, const std::string& oldPath) override;
+                       size_t limit, const std::string& oldPath,
+                       const std::vector<std::string>& keepOut) override;
   bool SameFile(const std::string& a, const std::string& b) override {
     return real_.SameFile(a, b);
+  }
+  FileIdentity Identify(const std::string& path) override {
+    return real_.Identify(path);
   }
   std::string TakeFailure() override;
   ErrorCode OpenRecords(const std::string& path, LockMode mode,

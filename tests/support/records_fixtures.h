@@ -85,6 +85,10 @@ class WatchedRecordFile : public RecordFile {
     ops_.push_back("sync");
     return real_->Sync();
   }
+  ErrorCode ReplaceAll(std::string_view bytes) override {
+    ops_.push_back("replace");
+    return real_->ReplaceAll(bytes);
+  }
 
  private:
   std::unique_ptr<RecordFile> real_;
@@ -121,11 +125,15 @@ class WatchedFiles : public FileSystem {
     return real_.ReplaceFile(path, bytes);
   }
   ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                       size_t limit, const std::string& oldPath) override {
-    return real_.AppendFile(path, bytes, limit, oldPath);
+                       size_t limit, const std::string& oldPath,
+                       const std::vector<std::string>& keepOut) override {
+    return real_.AppendFile(path, bytes, limit, oldPath, keepOut);
   }
   bool SameFile(const std::string& a, const std::string& b) override {
     return real_.SameFile(a, b);
+  }
+  FileIdentity Identify(const std::string& path) override {
+    return real_.Identify(path);
   }
   std::string TakeFailure() override { return real_.TakeFailure(); }
   PathFacts LookAt(const std::string& path) override {

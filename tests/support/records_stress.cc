@@ -1,5 +1,6 @@
 #include "tests/support/records_stress.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -7,12 +8,15 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "records/checkin.h"
 #include "records/save.h"
 #include "records/user_record.h"
 #include "visit/end.h"
 #include "text/numbers.h"
+#include "platform/posix/clock.h"
 #include "platform/posix/files.h"
 #include "tests/support/fakes.h"
 
@@ -33,10 +37,84 @@ class SleepingClock : public FakeClock {
   }
 };
 
+// A record file on a slow disk: each sync takes `seconds` more.
+class SlowRecordFile : public RecordFile {
+ public:
+  SlowRecordFile(std::unique_ptr<RecordFile> real, double seconds)
+      : real_(std::move(real)), seconds_(seconds) {}
+  ErrorCode Length(int64_t& bytes) override { return real_->Length(bytes); }
+  ErrorCode Read(int64_t offset, size_t n, std::string& out) override {
+    return real_->Read(offset, n, out);
+  }
+  ErrorCode Write(int64_t offset, std::string_view bytes) override {
+    return real_->Write(offset, bytes);
+  }
+  ErrorCode Sync() override {
+    timespec ts{0, static_cast<long>(seconds_ * 1e9)};
+    nanosleep(&ts, nullptr);
+    return real_->Sync();
+  }
+  ErrorCode ReplaceAll(std::string_view bytes) override {
+    return real_->ReplaceAll(bytes);
+  }
+
+ private:
+  std::unique_ptr<RecordFile> real_;
+  double seconds_;
+};
+
+// The real files, the user file's syncs slowed down.
+class SlowDisk : public FileSystem {
+ public:
+  SlowDisk(FileSystem& real, double seconds) : real_(real), seconds_(seconds) {}
+  bool Exists(const std::string& path) override { return real_.Exists(path); }
+  ErrorCode ReadLines(const std::string& path, size_t maxLines,
+                      std::vector<std::string>& lines) override {
+    return real_.ReadLines(path, maxLines, lines);
+  }
+  ErrorCode ReadBytes(const std::string& path, size_t n,
+                      std::string& out) override {
+    return real_.ReadBytes(path, n, out);
+  }
+  ErrorCode WriteFile(const std::string& path,
+                      std::string_view bytes) override {
+    return real_.WriteFile(path, bytes);
+  }
+  ErrorCode ReplaceFile(const std::string& path,
+                        std::string_view bytes) override {
+    return real_.ReplaceFile(path, bytes);
+  }
+  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
+                       size_t limit, const std::string& oldPath,
+                       const std::vector<std::string>& keepOut) override {
+    return real_.AppendFile(path, bytes, limit, oldPath, keepOut);
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return real_.SameFile(a, b);
+  }
+  FileIdentity Identify(const std::string& path) override {
+    return real_.Identify(path);
+  }
+  std::string TakeFailure() override { return real_.TakeFailure(); }
+  ErrorCode OpenRecords(const std::string& path, LockMode mode,
+                        std::unique_ptr<RecordFile>& out) override {
+    ErrorCode c = real_.OpenRecords(path, mode, out);
+    if (c == 0 && seconds_ > 0) {
+      out = std::make_unique<SlowRecordFile>(std::move(out), seconds_);
+    }
+    return c;
+  }
+
+ private:
+  FileSystem& real_;
+  double seconds_;
+};
+
 // One node's platform for one visit: the real files, fakes for the rest.
 struct Node {
-  explicit Node(const std::string& dir) : files(dir) {
-    door.io = Platform{&clock, &random, &console, &line, &events, &files};
+  Node(const std::string& dir, double syncSeconds)
+      : files(dir), disk(files, syncSeconds) {
+    door.io = Platform{&clock, &random, &console, &line, &events, &disk};
     door.visit.sessionStart = clock.SecondsSinceMidnight();
     door.visit.wallAtStart = door.visit.sessionStart;
     door.visit.monotonicStart = clock.MonotonicSeconds();
@@ -55,6 +133,7 @@ struct Node {
   FakeLine line{clock};
   FakeEvents events{clock, console, line};
   PosixFileSystem files;
+  SlowDisk disk;
   Door door;
 };
 
@@ -101,13 +180,15 @@ int RunNode(const std::string& dir, const StressPlan& plan, int process,
   close(startFd);
   for (int v = 0; v < plan.visitsPerProcess; ++v) {
     Visit visit = PlanVisit(plan, process, v);
-    Node node(dir);
+    Node node(dir, plan.syncSeconds);
     Door& door = node.door;
     door.session.callerName = visit.name;
     try {
       CheckInPlayer(door);
       CheckDailyPlays(door);
-    } catch (const VisitEnd&) {
+    } catch (const VisitEnd& end) {
+      std::fprintf(stderr, "check-in: error %d, %s\n", end.code,
+                   end.failure.c_str());
       return 10;
     }
     door.player.gamesPlayed += visit.added.deals;
@@ -119,6 +200,25 @@ int RunNode(const std::string& dir, const StressPlan& plan, int process,
     if (status != kExitGoodbye) return 20 + status;
   }
   return 0;
+}
+
+// Exclusive passes one after another, each held `hold` seconds and read
+// through as a purge reads, until `stopFd` is closed at the other end.
+int RunPurge(const std::string& dir, double hold, int stopFd) {
+  PosixFileSystem files(dir);
+  for (;;) {
+    pollfd p{stopFd, POLLIN, 0};
+    if (poll(&p, 1, 0) == 1) return 0;
+    std::unique_ptr<RecordFile> pass;
+    if (files.OpenRecords(kUserFileName, LockMode::kExclusive, pass) != 0) {
+      return 30;
+    }
+    const double until = MonotonicNow() + hold;
+    std::string block;
+    for (int64_t at = 0; MonotonicNow() < until; at += 65536) {
+      if (pass->Read(at, 65536, block) != 0) at = -65536;
+    }
+  }
 }
 
 std::vector<UserRecord> StaleRecords(int n) {
@@ -222,6 +322,17 @@ StressResult RunRecordsStress(const StressPlan& plan) {
     result.problems.push_back("no pipe");
     return result;
   }
+  int stop[2];
+  pid_t purge = -1;
+  if (plan.purgePassSeconds > 0 && pipe(stop) == 0) {
+    purge = fork();
+    if (purge == 0) {
+      close(stop[1]);
+      close(start[1]);
+      _exit(RunPurge(dir.path(), plan.purgePassSeconds, stop[0]));
+    }
+    close(stop[0]);
+  }
   std::vector<pid_t> children;
   for (int p = 0; p < plan.processes; ++p) {
     pid_t pid = fork();
@@ -250,6 +361,14 @@ StressResult RunRecordsStress(const StressPlan& plan) {
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
           .count();
+  if (purge > 0) {
+    close(stop[1]);
+    int status = 0;
+    waitpid(purge, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      result.problems.push_back("the purge failed");
+    }
+  }
   result.visits = plan.processes * plan.visitsPerProcess;
   Verify(dir, plan, result);
   return result;
