@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks of .clang-tidy over the door's own code,
 # using the compile commands of a build directory (build/ by default).
-# Exits non-zero on any finding.
+# Exits non-zero on any finding, and on a system header included above the
+# platform layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build}"
 if [ ! -f "$dir/compile_commands.json" ]; then
   cmake -S . -B "$dir" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+fi
+# The system's own headers (POSIX, the C library's .h headers, errno and
+# signals) belong to platform/posix/ alone: every other layer reaches the
+# machine through the platform interfaces.
+leaks="$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]*\.h|cerrno|csignal)>' \
+  text/*.h text/*.cc session/*.h session/*.cc session/serial/*.h \
+  session/serial/*.cc game/*.h game/*.cc render/*.h render/*.cc \
+  records/*.h records/*.cc visit/*.h visit/*.cc admin/*.h admin/*.cc \
+  2>/dev/null || true)"
+if [ -n "$leaks" ]; then
+  echo "$leaks"
+  echo "system headers above the platform layer: move the call into platform/posix/" >&2
+  exit 1
 fi
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
