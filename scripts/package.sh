@@ -95,11 +95,15 @@ touch "$build_dir/$mark"
 
 # The source package, from this tree as it is (debian/source/options keeps
 # build trees and scratch files out), and the tree the packages are built
-# in, unpacked from it.
-(cd "$build_dir" && dpkg-source -b "$root") >&2
+# in, unpacked from it. The source package is made again from that tree,
+# so that its files are in quentar-VERSION/ whatever this tree's name.
 version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)"
 src="$build_dir/quentar-$version"
-(cd "$build_dir" && dpkg-source -x "quentar_$version.dsc" "$src") >&2
+mkdir "$build_dir/tree"
+(cd "$build_dir/tree" && dpkg-source -b "$root" &&
+   dpkg-source -x "quentar_$version.dsc" "$src") >&2
+rm -r "$build_dir/tree"
+(cd "$build_dir" && dpkg-source -b "quentar-$version") >&2
 
 # Build-Depends (for a cross build, those of the other architecture under
 # the cross profile) and the cross toolchain, installed when missing.

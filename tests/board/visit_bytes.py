@@ -4,8 +4,9 @@ builds of it, and checks that every door sends the same bytes: a remote
 visit (the caller on a socket pair, DOOR.SYS, no console) and a local visit
 (the sysop's console a pseudo-terminal). Each visit is kept as the pieces
 the door sends between two keys; the pieces that show the deal (random) are
-only checked to arrive, all the others must match byte for byte, and so
-must the exit status, the user file and the two bulletins the visit leaves.
+only checked to arrive, all the others must match byte for byte (but for
+the minutes left on the console's status line), and so must the exit
+status, the user file and the two bulletins the visit leaves.
 
 A door is a command: a program, or a wrapper that runs it (under an
 emulator, say).
@@ -15,6 +16,7 @@ Usage: visit_bytes.py PLAYER_DOC REFERENCE_DOOR DOOR [DOOR ...]
 
 import os
 import pty
+import re
 import select
 import shutil
 import socket
@@ -23,6 +25,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from capture import make_door_dir  # noqa: E402
 
@@ -40,6 +43,10 @@ GAME = [(b"(3/1)", b"3", True),
 LOCAL = [(b"Enter Your Name:", b"SYSOP\r", True),
          (b"Use this name? (Y/N)", b"Y", True)] + GAME
 KEPT_FILES = ["QUENTAR.USR", "HIGHANSI.TXT", "HIGHPLAIN.TXT"]
+# The minutes left on the console's status line follow the clock (to the
+# hundredth, redrawn when they change), not the door's code: left out.
+MINUTES = re.compile(rb"\x1b7\x1b\[25;70H\x1b\[0;30;47m"
+                     rb"[0-9]{1,2}\.[0-9]{2}\x1b8")
 
 
 class Stream:
@@ -77,7 +84,7 @@ class Stream:
                 break
             self.pending += data
         piece, self.pending = self.pending, b""
-        return piece
+        return MINUTES.sub(b"", piece)
 
     def rest(self, timeout=60):
         """Everything until the door closes its end."""
@@ -91,7 +98,7 @@ class Stream:
                 break
             self.pending += data
         piece, self.pending = self.pending, b""
-        return piece
+        return MINUTES.sub(b"", piece)
 
 
 def play(stream, send, steps):
