@@ -67,9 +67,10 @@ arch="${arch:-$native}"
 cross=()
 if [ "$arch" != "$native" ]; then
   # A cross build: Debian's cross profile, and no tests (they would have to
-  # run on the other machine).
+  # run on the other machine); the cross compiler, not this machine's.
   cross=(-a "$arch" -Pcross,nocheck)
   export DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
+  unset CC CXX
   if ! dpkg-architecture -a "$arch" >/dev/null 2>&1; then
     echo "$arch is not an architecture dpkg knows" >&2
     exit 1
@@ -106,21 +107,30 @@ rm -r "$build_dir/tree"
 (cd "$build_dir" && dpkg-source -b "quentar-$version") >&2
 
 # Build-Depends (for a cross build, those of the other architecture under
-# the cross profile) and the cross toolchain, installed when missing.
+# the cross profile) and for a cross build the cross toolchain and the other
+# architecture's C and C++ runtime (dpkg-shlibdeps reads their symbols),
+# installed when missing.
 cd "$src"
-if [ "$arch" != "$native" ] &&
-   ! dpkg-query -W -f='${Status}' "crossbuild-essential-$arch" 2>/dev/null |
-     grep -q "install ok installed"; then
-  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    $sudo dpkg --add-architecture "$arch"
-    apt_updated=""
+if [ "$arch" != "$native" ]; then
+  wanted=()
+  for package in "crossbuild-essential-$arch" "libc6:$arch" \
+                 "libstdc++6:$arch"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
+      grep -q "install ok installed" || wanted+=("$package")
+  done
+  if ((${#wanted[@]} > 0)); then
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      $sudo dpkg --add-architecture "$arch"
+      apt_updated=""
+    fi
+    apt_update
+    apt_get install -y --no-install-recommends "${wanted[@]}"
   fi
-  apt_update
-  apt_get install -y --no-install-recommends "crossbuild-essential-$arch"
 fi
 if ! dpkg-checkbuilddeps "${cross[@]}" >/dev/null 2>&1; then
   apt_update
-  apt_get build-dep -y --no-install-recommends "${cross[@]}" "$src"
+  apt_get build-dep -y --no-install-recommends \
+    ${cross[@]:+-a "$arch" -P cross,nocheck} "$src"
 fi
 
 jobs=()
