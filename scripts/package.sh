@@ -19,6 +19,9 @@
 #   quentar_VERSION.dsc, quentar_VERSION.tar.xz   the source package
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# The unpacked source tree's modes are packed again into the source package:
+# the same whatever the caller's umask.
+umask 022
 
 usage() {
   echo "usage: $0 [--build-dir DIR] [--out-dir DIR] [--arch ARCH]" >&2
