@@ -80,13 +80,14 @@ if [ "$arch" != "$native" ]; then
   fi
 fi
 
-# Started afresh, but only a directory this script made (or an empty one)
-# is ever emptied.
+# Started afresh, but only a directory this script made (or an empty one,
+# or the CMake build its earlier versions made there) is ever emptied.
 mark=.quentar-package-build
 mkdir -p "$build_dir" "$out_dir"
 build_dir="$(cd "$build_dir" && pwd)"
 out_dir="$(cd "$out_dir" && pwd)"
-if [ -n "$(ls -A "$build_dir")" ] && [ ! -f "$build_dir/$mark" ]; then
+if [ -n "$(ls -A "$build_dir")" ] && [ ! -f "$build_dir/$mark" ] &&
+   [ ! -f "$build_dir/CMakeCache.txt" ]; then
   echo "$build_dir was not made by $0: not emptying it" >&2
   exit 1
 fi
