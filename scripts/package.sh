@@ -68,10 +68,12 @@ fi
 native="$(dpkg --print-architecture)"
 arch="${arch:-$native}"
 cross=()
+apt_cross=()
 if [ "$arch" != "$native" ]; then
   # A cross build: Debian's cross profile, and no tests (they would have to
   # run on the other machine); the cross compiler, not this machine's.
-  cross=(-a "$arch" -Pcross,nocheck)
+  cross=(-a "$arch" "-Pcross,nocheck")
+  apt_cross=(-a "$arch" -P "cross,nocheck")
   export DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
   unset CC CXX
   if ! dpkg-architecture -a "$arch" >/dev/null 2>&1; then
@@ -133,8 +135,7 @@ if [ "$arch" != "$native" ]; then
 fi
 if ! dpkg-checkbuilddeps "${cross[@]}" >/dev/null 2>&1; then
   apt_update
-  apt_get build-dep -y --no-install-recommends \
-    ${cross[@]:+-a "$arch" -P cross,nocheck} "$src"
+  apt_get build-dep -y --no-install-recommends "${apt_cross[@]}" "$src"
 fi
 
 jobs=()
@@ -145,9 +146,10 @@ esac
 dpkg-buildpackage -b -us -uc "${jobs[@]}" "${cross[@]}" >&2
 
 changes="$build_dir/quentar_${version}_${arch}.changes"
+# The files the .changes lists (the packages, the .buildinfo), itself and
+# the source package.
 for file in $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]* [0-9]* [^ ]* [^ ]* //p' \
-              "$changes") quentar_${version}_${arch}.buildinfo \
-            "quentar_$version.dsc" "quentar_$version.tar.xz"; do
+              "$changes") "quentar_$version.dsc" "quentar_$version.tar.xz"; do
   cp "$build_dir/$file" "$out_dir/"
 done
 cp "$changes" "$out_dir/"

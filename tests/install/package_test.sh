@@ -64,8 +64,9 @@ if [ "$arch" != "$native" ]; then
   have_package "libstdc++6:$arch" || wanted+=("libstdc++6:$arch")
   have_qemu || wanted+=(qemu-user-static)
   if ((${#wanted[@]} > 0)); then
-    [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1 ||
+    if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
       skip "${wanted[*]} not installed, and apt-get cannot be run here"
+    fi
     echo "installing: ${wanted[*]}"
     if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
       # Other package tests may hold dpkg's lock for a moment.
