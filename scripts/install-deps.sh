@@ -28,6 +28,7 @@ have_command python3 || missing+=(python3)
 if have_command dpkg-deb; then
   have_command dpkg-buildflags || missing+=(dpkg-dev)
   have_command lintian || missing+=(lintian)
+  have_command dh || missing+=(debhelper)  # which builds the package
 fi
 if have_command dpkg-query; then
   have_package libgtest-dev || missing+=(libgtest-dev)

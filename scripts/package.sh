@@ -1,148 +1,156 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the door: an optimised, stripped program with
-# Debian's hardening flags, built afresh in its own build directory
-# (build-package/ unless told otherwise; build/ is never used), laid out by
-# the Debian games policy and packed with dpkg-deb. Prints the path of
-# quentar_VERSION_ARCH.deb, made in dist/ unless told otherwise. Installs
-# what it needs (CMake, a C++ compiler, make, dpkg-dev) with apt-get when it
-# is missing. CXX chooses the compiler, as for any CMake build.
+# Builds the door's Debian packages with Debian's own tools: the source
+# package (dpkg-source, from this tree), then the binary packages from that
+# source (dpkg-buildpackage and debian/rules), for this machine's
+# architecture or, with --arch, cross-built for another (arm64, armhf) with
+# Debian's cross toolchain. Everything happens afresh in the build directory
+# (build-package/ unless told otherwise; no other build tree is used); the
+# results are copied to dist/ unless told otherwise, and the path of
+# quentar_VERSION_ARCH.deb is printed. What the build needs (debian/control's
+# Build-Depends, the cross toolchain) is installed with apt-get when it is
+# missing.
 #
-# Usage: package.sh [--build-dir DIR] [--out-dir DIR]
+# Usage: package.sh [--build-dir DIR] [--out-dir DIR] [--arch ARCH]
 #
-# The package holds
-#   /usr/games/quentar                             the program
-#   /usr/share/games/quentar/PLAYER.DOC            the caller's instructions
-#   /usr/share/games/quentar/quentar.cfg.sample    a sample configuration
-#   /usr/share/man/man6/quentar.6.gz               the manual page
-#   /usr/share/doc/quentar/copyright, changelog.gz
-#   /usr/share/lintian/overrides/quentar
+# The out directory receives
+#   quentar_VERSION_ARCH.deb          the door (what sysops install)
+#   quentar-dbgsym_VERSION_ARCH.deb   its debugging symbols
+#   quentar_VERSION_ARCH.buildinfo, quentar_VERSION_ARCH.changes
+#   quentar_VERSION.dsc, quentar_VERSION.tar.xz   the source package
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
+# The unpacked source tree's modes are packed again into the source package:
+# the same whatever the caller's umask.
+umask 022
 
+usage() {
+  echo "usage: $0 [--build-dir DIR] [--out-dir DIR] [--arch ARCH]" >&2
+  exit 2
+}
 build_dir="$root/build-package"
 out_dir="$root/dist"
+arch=""
 while (($# > 0)); do
+  (($# >= 2)) || usage
   case "$1" in
-    --build-dir) build_dir="$2"; shift 2 ;;
-    --out-dir) out_dir="$2"; shift 2 ;;
-    *) echo "usage: $0 [--build-dir DIR] [--out-dir DIR]" >&2; exit 2 ;;
+    --build-dir) build_dir="$2" ;;
+    --out-dir) out_dir="$2" ;;
+    --arch) arch="$2" ;;
+    *) usage ;;
   esac
+  shift 2
 done
-mkdir -p "$out_dir"
-build_dir="$(mkdir -p "$build_dir" && cd "$build_dir" && pwd)"
-out_dir="$(cd "$out_dir" && pwd)"
 
-# What the build and the packing need, installed only when missing.
-missing=()
 have_command() { command -v "$1" >/dev/null 2>&1; }
-have_command cmake || missing+=(cmake)
-compiler="${CXX:-c++}"
-have_command "${compiler%% *}" || missing+=(g++)
-have_command make || missing+=(make)
-have_command dpkg-buildflags || missing+=(dpkg-dev)
-have_command dpkg-shlibdeps || missing+=(dpkg-dev)
-have_command objdump || missing+=(binutils)
-have_command strip || missing+=(binutils)
-if ((${#missing[@]} > 0)); then
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+apt_get() {
   if ! have_command apt-get; then
-    echo "missing: ${missing[*]} (install them with your package manager)" >&2
+    echo "cannot install what is missing without apt-get" >&2
     exit 1
   fi
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get \
+    -o DPkg::Lock::Timeout=600 "$@" >&2
+}
+apt_updated=""
+apt_update() {
+  [ -n "$apt_updated" ] || apt_get update
+  apt_updated=yes
+}
+
+# The packaging tools themselves.
+if ! have_command dpkg-buildpackage || ! have_command dpkg-source; then
+  apt_update
+  apt_get install -y --no-install-recommends dpkg-dev
+fi
+native="$(dpkg --print-architecture)"
+arch="${arch:-$native}"
+cross=()
+apt_cross=()
+if [ "$arch" != "$native" ]; then
+  # A cross build: Debian's cross profile, and no tests (they would have to
+  # run on the other machine); the cross compiler, not this machine's.
+  cross=(-a "$arch" "-Pcross,nocheck")
+  apt_cross=(-a "$arch" -P "cross,nocheck")
+  export DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
+  unset CC CXX
+  if ! dpkg-architecture -a "$arch" >/dev/null 2>&1; then
+    echo "$arch is not an architecture dpkg knows" >&2
+    exit 1
   fi
-  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
-  echo "installing: ${missing[*]}" >&2
-  $sudo apt-get update >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y \
-    --no-install-recommends "${missing[@]}" >&2
 fi
 
-# The build: Debian's flags, every hardening feature, nothing from build/.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cppflags="$(dpkg-buildflags --get CPPFLAGS)"
-cxxflags="$(dpkg-buildflags --get CXXFLAGS)"
-ldflags="$(dpkg-buildflags --get LDFLAGS)"
-# Started afresh, but only a directory that holds a CMake build (or nothing)
-# is ever emptied.
-if [ -n "$(ls -A "$build_dir")" ] && [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  echo "$build_dir is not a build directory: not emptying it" >&2
+# Started afresh, but only a directory this script made (or an empty one,
+# or the CMake build its earlier versions made there) is ever emptied.
+mark=.quentar-package-build
+mkdir -p "$build_dir" "$out_dir"
+build_dir="$(cd "$build_dir" && pwd)"
+out_dir="$(cd "$out_dir" && pwd)"
+if [ -n "$(ls -A "$build_dir")" ] && [ ! -f "$build_dir/$mark" ] &&
+   [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  echo "$build_dir was not made by $0: not emptying it" >&2
   exit 1
 fi
 case "$root/" in
   "$build_dir"/*) echo "$build_dir holds the source: not emptying it" >&2
                   exit 1 ;;
 esac
-rm -rf "$build_dir"
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=None \
-  -DQUENTAR_TESTS=OFF -DQUENTAR_BENCH=OFF -DQUENTAR_FUZZ=OFF \
-  -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >&2
-cmake --build "$build_dir" -j"$(nproc)" --target quentar >&2
+find "$build_dir" -mindepth 1 -delete
+touch "$build_dir/$mark"
 
-# One version everywhere: the program's, the project's and the changelog's.
-program="$build_dir/quentar"
-version="$("$program" --version | sed -n 's/^quentar //p')"
-project_version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' \
-  "$build_dir/CMakeCache.txt")"
-changelog_version="$(dpkg-parsechangelog -l packaging/changelog -S Version)"
-if [ -z "$version" ] || [ "$version" != "$project_version" ] ||
-   [ "$version" != "$changelog_version" ]; then
-  echo "versions disagree: program '$version', CMakeLists.txt" \
-       "'$project_version', packaging/changelog '$changelog_version'" >&2
-  exit 1
+# The source package, from this tree as it is (debian/source/options keeps
+# build trees and scratch files out), and the tree the packages are built
+# in, unpacked from it. The source package is made again from that tree,
+# so that its files are in quentar-VERSION/ whatever this tree's name.
+version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)"
+src="$build_dir/quentar-$version"
+mkdir "$build_dir/tree"
+(cd "$build_dir/tree" && dpkg-source -b "$root" &&
+   dpkg-source -x "quentar_$version.dsc" "$src") >&2
+rm -r "$build_dir/tree"
+(cd "$build_dir" && dpkg-source -b "quentar-$version") >&2
+
+# Build-Depends (for a cross build, those of the other architecture under
+# the cross profile) and for a cross build the cross toolchain and the other
+# architecture's C and C++ runtime (dpkg-shlibdeps reads their symbols),
+# installed when missing.
+cd "$src"
+if [ "$arch" != "$native" ]; then
+  wanted=()
+  for package in "crossbuild-essential-$arch" "libc6:$arch" \
+                 "libstdc++6:$arch"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
+      grep -q "install ok installed" || wanted+=("$package")
+  done
+  if ((${#wanted[@]} > 0)); then
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      $sudo dpkg --add-architecture "$arch"
+      apt_updated=""
+    fi
+    apt_update
+    apt_get install -y --no-install-recommends "${wanted[@]}"
+  fi
 fi
-arch="$(dpkg --print-architecture)"
-# Every file of the package carries the date of the changelog's last entry.
-epoch="$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)"
-export SOURCE_DATE_EPOCH="$epoch"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-stage="$work/debian/quentar"
-umask 022
-install -d "$stage/DEBIAN" "$stage/usr/games" \
-  "$stage/usr/share/games/quentar" "$stage/usr/share/man/man6" \
-  "$stage/usr/share/doc/quentar" "$stage/usr/share/lintian/overrides"
-install -m 0755 "$program" "$stage/usr/games/quentar"
-# As Debian's own packaging strips programs.
-strip --remove-section=.comment --remove-section=.note \
-  "$stage/usr/games/quentar"
-install -m 0644 PLAYER.DOC quentar.cfg.sample "$stage/usr/share/games/quentar/"
-gzip -9n <docs/quentar.6 >"$stage/usr/share/man/man6/quentar.6.gz"
-install -m 0644 packaging/copyright "$stage/usr/share/doc/quentar/copyright"
-gzip -9n <packaging/changelog >"$stage/usr/share/doc/quentar/changelog.gz"
-install -m 0644 packaging/lintian-overrides \
-  "$stage/usr/share/lintian/overrides/quentar"
-chmod 0644 "$stage/usr/share/man/man6/quentar.6.gz" \
-  "$stage/usr/share/doc/quentar/changelog.gz"
-
-# The libraries the program needs, as dpkg-shlibdeps finds them (it reads
-# the package's name from a debian/control beside the staging tree).
-printf 'Source: quentar\n\nPackage: quentar\nArchitecture: any\n' \
-  >"$work/debian/control"
-depends="$(cd "$work" && dpkg-shlibdeps -O -edebian/quentar/usr/games/quentar |
-  sed -n 's/^shlibs:Depends=//p')"
-if [ -z "$depends" ]; then
-  echo "dpkg-shlibdeps found no dependencies" >&2
-  exit 1
+if ! dpkg-checkbuilddeps "${cross[@]}" >/dev/null 2>&1; then
+  apt_update
+  apt_get build-dep -y --no-install-recommends "${apt_cross[@]}" "$src"
 fi
 
-# Installed-Size as dpkg-gencontrol counts it: KiB a file, one per directory.
-installed_size="$(cd "$stage" &&
-  find usr \( -type f -printf '%s\n' \) -o \( ! -type f -printf 'd\n' \) |
-  awk '{ total += ($1 == "d") ? 1 : int(($1 + 1023) / 1024) }
-       END { print total }')"
-(cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) \
-  >"$stage/DEBIAN/md5sums"
-sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" \
-  -e "s/@INSTALLED_SIZE@/$installed_size/" -e "s/@DEPENDS@/$depends/" \
-  packaging/control.in >"$stage/DEBIAN/control"
-chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
-find "$stage" -exec touch --no-dereference --date="@$epoch" {} +
+jobs=()
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" parallel="*) ;;
+  *) jobs=(-j"$(nproc)") ;;
+esac
+dpkg-buildpackage -b -us -uc "${jobs[@]}" "${cross[@]}" >&2
 
-deb="$out_dir/quentar_${version}_${arch}.deb"
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >&2
-echo "$deb"
+changes="$build_dir/quentar_${version}_${arch}.changes"
+# The files the .changes lists (the packages, the .buildinfo), itself and
+# the source package.
+for file in $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]* [0-9]* [^ ]* [^ ]* //p' \
+              "$changes") "quentar_$version.dsc" "quentar_$version.tar.xz"; do
+  cp "$build_dir/$file" "$out_dir/"
+done
+cp "$changes" "$out_dir/"
+echo "$out_dir/quentar_${version}_${arch}.deb"

@@ -116,9 +116,10 @@ struct NotRegular {
   NotRegular() {
     mkfifo(dir.File("FIFO").c_str(), 0600);
     mkdir(dir.File("DIR").c_str(), 0755);
-    symlink("FIFO", dir.File("TO.FIFO").c_str());
-    symlink(dir.File("DIR").c_str(), dir.File("TO.DIR").c_str());
-    symlink(pty.device().c_str(), dir.File("TO.PTY").c_str());
+    EXPECT_EQ(0, symlink("FIFO", dir.File("TO.FIFO").c_str()));
+    EXPECT_EQ(0,
+              symlink(dir.File("DIR").c_str(), dir.File("TO.DIR").c_str()));
+    EXPECT_EQ(0, symlink(pty.device().c_str(), dir.File("TO.PTY").c_str()));
   }
   ~NotRegular() { rmdir(dir.File("DIR").c_str()); }
   NotRegular(const NotRegular&) = delete;

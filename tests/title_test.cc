@@ -226,10 +226,10 @@ TEST(StatusLineText, NeverPassesColumnEightyAndKeepsTheMinutesLabel) {
   }
 }
 
-// The door's PLAYER.DOC, beside this test's source folder.
+// The door's PLAYER.DOC, in the source tree (not found through __FILE__,
+// which a build may shorten to a relative path).
 std::string SourceFile(const std::string& name) {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/tests/") + 1) + name;
+  return std::string(QUENTAR_SOURCE_DIR) + "/" + name;
 }
 
 std::string Numbered(int count) {

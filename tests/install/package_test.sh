@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Builds the Debian package with scripts/package.sh (its own build, in a
-# temporary directory), checks it with lintian, unpacks it into a scratch
-# root and runs the program from there: --version, --help, a refusal and a
-# local visit. Skips (status 77) where the Debian packaging tools are not
-# there.
-# Usage: package_test.sh SOURCE_DIR [CXX]
+# Builds the Debian packages with scripts/package.sh (its own build, in a
+# temporary directory), checks them with lintian, unpacks the door's package
+# into a scratch root and runs the program from there: --version, --help, a
+# refusal, a local visit, and the scripted visits of visit_bytes.py against
+# a reference program, which must send the same bytes.
+#
+# With --arch (arm64, armhf) the package is cross-built and its program runs
+# under qemu-user; the cross toolchain and qemu are installed with apt-get
+# first, and the test is skipped (status 77) when they cannot be. Also
+# skipped where the Debian packaging tools are not there.
+#
+# Usage: package_test.sh [--arch ARCH] [--reference PROGRAM] SOURCE_DIR [CXX]
 set -euo pipefail
+arch=""
+reference=""
+while (($# > 0)); do
+  case "$1" in
+    --arch) arch=$2; shift 2 ;;
+    --reference) reference=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 src=$1
 if [ $# -ge 2 ]; then
   export CXX=$2
@@ -17,12 +32,67 @@ skip() {
 }
 command -v dpkg-deb >/dev/null 2>&1 || skip "dpkg-deb is not installed"
 need=()
-for tool in dpkg-buildflags dpkg-shlibdeps dpkg-parsechangelog lintian \
-            readelf python3 setsid; do
+for tool in dpkg-buildpackage dpkg-parsechangelog lintian readelf python3 \
+            setsid; do
   command -v "$tool" >/dev/null 2>&1 || need+=("$tool")
 done
 ((${#need[@]} == 0)) ||
   skip "${need[*]} not installed (scripts/install-deps.sh installs them)"
+native=$(dpkg --print-architecture)
+arch=${arch:-$native}
+
+# A cross build needs Debian's cross toolchain, the other architecture's C
+# and C++ runtime (for dpkg-shlibdeps and to run the program) and qemu-user.
+qemu=""
+if [ "$arch" != "$native" ]; then
+  case "$arch" in
+    arm64) cpu=aarch64 ;;
+    armhf) cpu=arm ;;
+    *) cpu=$arch ;;
+  esac
+  have_qemu() {
+    qemu=$(command -v "qemu-$cpu-static" || command -v "qemu-$cpu" || true)
+    [ -n "$qemu" ]
+  }
+  have_package() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+  }
+  wanted=()
+  have_package "crossbuild-essential-$arch" ||
+    wanted+=("crossbuild-essential-$arch")
+  have_package "libc6:$arch" || wanted+=("libc6:$arch")
+  have_package "libstdc++6:$arch" || wanted+=("libstdc++6:$arch")
+  have_qemu || wanted+=(qemu-user-static)
+  if ((${#wanted[@]} > 0)); then
+    if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+      skip "${wanted[*]} not installed, and apt-get cannot be run here"
+    fi
+    echo "installing: ${wanted[*]}"
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      # Other package tests may hold dpkg's lock for a moment.
+      for _ in 1 2 3 4 5; do
+        dpkg --add-architecture "$arch" 2>/dev/null && break
+        sleep 5
+      done
+      dpkg --print-foreign-architectures | grep -qx "$arch" ||
+        skip "dpkg does not take the architecture $arch"
+    fi
+    installed=""
+    for _ in 1 2 3; do
+      if apt-get -o DPkg::Lock::Timeout=600 update >/dev/null 2>&1 &&
+         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+           install -y --no-install-recommends "${wanted[@]}" \
+           >/dev/null 2>&1; then
+        installed=yes
+        break
+      fi
+      sleep 10
+    done
+    [ -n "$installed" ] ||
+      skip "apt-get could not install ${wanted[*]} for the $arch package"
+  fi
+  have_qemu || skip "no qemu-$cpu-static or qemu-$cpu after installing"
+fi
 
 tmp=$(mktemp -d /tmp/quentar-package-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
@@ -32,31 +102,60 @@ fail() {
   failures=$((failures + 1))
 }
 
-deb=$("$src/scripts/package.sh" --build-dir "$tmp/build" \
+started=$(date +%s)
+deb=$("$src/scripts/package.sh" --arch "$arch" --build-dir "$tmp/build" \
         --out-dir "$tmp/dist" 2>"$tmp/package.log" | tail -n 1) || {
-  cat "$tmp/package.log"
-  echo "FAIL: scripts/package.sh failed"
+  tail -n 100 "$tmp/package.log"
+  echo "FAIL: scripts/package.sh --arch $arch failed"
   exit 1
 }
-version=$(dpkg-parsechangelog -l "$src/packaging/changelog" -S Version)
-arch=$(dpkg --print-architecture)
+built=$(($(date +%s) - started))
+version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
 if [ "$deb" != "$tmp/dist/quentar_${version}_${arch}.deb" ] ||
    [ ! -f "$deb" ]; then
   echo "FAIL: the package is '$deb', not quentar_${version}_${arch}.deb"
   exit 1
 fi
+dbgsym=$tmp/dist/quentar-dbgsym_${version}_${arch}.deb
+dsc=$tmp/dist/quentar_${version}.dsc
 
-# lintian, plain and pedantic: nothing above info. Overridden tags show
-# only as a count ("N:"); every override carries its reason in the file.
-for mode in "" --pedantic; do
-  status=0
-  # shellcheck disable=SC2086
-  lintian $mode "$deb" >"$tmp/lintian.out" 2>"$tmp/lintian.err" || status=$?
-  if [ "$status" -ne 0 ] || grep -qv '^[INO]: ' "$tmp/lintian.out"; then
-    fail "lintian ${mode:-(plain)} (status $status):"
-    cat "$tmp/lintian.out" "$tmp/lintian.err"
-  fi
+# lintian, plain and pedantic, on the door's package and (once, from the
+# native run) on the source package: nothing above info. Overridden tags
+# show only as a count ("N:"); every override carries its reason.
+checked=("$deb")
+[ "$arch" != "$native" ] || checked+=("$dsc")
+for package in "${checked[@]}"; do
+  for mode in "" --pedantic; do
+    status=0
+    # shellcheck disable=SC2086
+    lintian $mode "$package" >"$tmp/lintian.out" 2>"$tmp/lintian.err" ||
+      status=$?
+    if [ "$status" -ne 0 ] || grep -qv '^[INO]: ' "$tmp/lintian.out"; then
+      fail "lintian ${mode:-(plain)} $(basename "$package") (status $status):"
+      cat "$tmp/lintian.out" "$tmp/lintian.err"
+    fi
+  done
 done
+
+# The source package holds the source tree as the version control has it:
+# no build tree, package or scratch file of the working copy (run after the
+# builds of scripts/test.sh, this tree holds several).
+if [ "$arch" = "$native" ] && git -C "$src" rev-parse --git-dir \
+     >/dev/null 2>&1; then
+  tar -tf "$tmp/dist/quentar_${version}.tar.xz" |
+    sed -n "s|^quentar-$version/||p" | grep -v '^$\|/$' | sort >"$tmp/shipped"
+  # (dpkg-source leaves the version control's own files out, as it should.)
+  git -C "$src" ls-files --cached --others --exclude-standard |
+    grep -v '\(^\|/\)\.git\(ignore\|attributes\|modules\)$' |
+    while read -r file; do
+      if [ -e "$src/$file" ]; then echo "$file"; fi
+    done |
+    sort >"$tmp/tracked"
+  if ! cmp -s "$tmp/shipped" "$tmp/tracked"; then
+    fail "the source package's files are not the source tree's:"
+    diff "$tmp/tracked" "$tmp/shipped" | head -n 20 || true
+  fi
+fi
 
 # The files, their modes and owners: exactly these, nothing else.
 expected="drwxr-xr-x root/root ./
@@ -66,6 +165,7 @@ drwxr-xr-x root/root ./usr/games/
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/quentar/
+-rw-r--r-- root/root ./usr/share/doc/quentar/README.md.gz
 -rw-r--r-- root/root ./usr/share/doc/quentar/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/quentar/copyright
 drwxr-xr-x root/root ./usr/share/games/
@@ -99,7 +199,7 @@ if [ "$(dpkg-deb -f "$deb" Description | wc -l)" -lt 4 ]; then
   fail "the description has no real extended part"
 fi
 
-dpkg -x "$deb" "$tmp/root"
+dpkg-deb -x "$deb" "$tmp/root"
 dpkg-deb -e "$deb" "$tmp/control"
 root=$tmp/root
 
@@ -117,9 +217,25 @@ present=$(cd "$root" && find usr -type f | sort)
 [ "$listed" = "$present" ] || fail "md5sums does not list exactly the files"
 (cd "$root" && md5sum --check --quiet "$tmp/control/md5sums") ||
   fail "md5sums does not match the files"
+# The installed documentation is the source's.
+for pair in "README.md=usr/share/doc/quentar/README.md.gz" \
+            "docs/quentar.6=usr/share/man/man6/quentar.6.gz"; do
+  cmp -s "$src/${pair%%=*}" <(gzip -dc "$root/${pair#*=}") ||
+    fail "${pair#*=} is not ${pair%%=*}"
+done
 
-# The program: stripped, and built with the hardening flags.
+# The program: for this architecture, stripped, built with the hardening
+# flags, with no trace of the directory it was built in; its debugging
+# symbols are in the -dbgsym package, under its build ID.
 program=$root/usr/games/quentar
+declare -A machine=([amd64]="X86-64" [arm64]="AArch64" [armhf]="ARM"
+                    [i386]="80386")
+want_machine=${machine[$arch]:-}
+if [ -n "$want_machine" ] &&
+   ! grep -q "Machine: *.*$want_machine" <<<"$(readelf -h "$program")"; then
+  fail "the program is not built for $arch: $(readelf -h "$program" |
+        grep Machine)"
+fi
 sections=$(readelf -S -W "$program")
 if grep -qE ' \.(symtab|debug_[a-z]+|comment) ' <<<"$sections"; then
   fail "the program is not stripped"
@@ -133,13 +249,32 @@ grep -q 'Type: *DYN' <<<"$(readelf -h "$program")" ||
   fail "the program is not position-independent"
 grep -qE '__[a-z]+_chk@' <<<"$(readelf --dyn-syms -W "$program")" ||
   fail "the program calls no fortified functions"
+if grep -qF "$tmp" "$program"; then
+  fail "the program holds the path it was built in ($tmp)"
+fi
+build_id=$(readelf -n "$program" | sed -n 's/^ *Build ID: *//p')
+if [ ! -f "$dbgsym" ]; then
+  fail "no debugging symbols package $(basename "$dbgsym")"
+elif [ -z "$build_id" ] ||
+     ! grep -q "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$" \
+       <<<"$(dpkg-deb -c "$dbgsym")"; then
+  fail "$(basename "$dbgsym") holds no symbols for build ID '$build_id'"
+fi
+
+# How the program is started: itself, or under qemu for another machine.
+door=$program
+if [ -n "$qemu" ]; then
+  door=$tmp/door.sh
+  printf '#!/bin/sh\nexec %s %s "$@"\n' "$qemu" "$program" >"$door"
+  chmod +x "$door"
+fi
 
 # The installed program answers --version and --help on standard output
 # and exits 0; any other start-up is still the door's own.
 run() {
   # A session of its own: the door never finds this terminal as its console.
   status=0
-  (cd "$tmp/door" && setsid --wait "$program" "$@" </dev/null \
+  (cd "$tmp/door" && setsid --wait "$door" "$@" </dev/null \
      >"$tmp/out" 2>"$tmp/err") || status=$?
 }
 mkdir "$tmp/door"
@@ -172,11 +307,17 @@ for args in "" "--HELP" "-version" "quentar.cfg --help"; do
 done
 
 # A local visit of the unpacked program with the unpacked instructions.
-python3 "$src/tests/board/local_visit.py" "$program" \
-  "$root/usr/share/games/quentar/PLAYER.DOC" || fail "the local visit"
+player_doc=$root/usr/share/games/quentar/PLAYER.DOC
+python3 "$src/tests/board/local_visit.py" "$door" "$player_doc" ||
+  fail "the local visit"
+# The same visits as the reference program, remote and local, byte for byte.
+if [ -n "$reference" ]; then
+  python3 "$src/tests/board/visit_bytes.py" "$player_doc" "$reference" \
+    "$door" || fail "the visits do not send the reference's bytes"
+fi
 
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes;" \
-     "program $(stat -c %s "$program") bytes"
+     "program $(stat -c %s "$program") bytes; built in ${built} s"
 if ((failures > 0)); then
   echo "$failures failed"
   exit 1
