@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,10 +49,24 @@ struct BoardsUser {
   std::string user, group;
 };
 
+// True when that user may run the door where it was built (a build under a
+// private directory, such as a package build's, keeps everyone else out).
+bool MayRunTheDoor(uid_t uid, gid_t gid) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool dropped = setgroups(0, nullptr) == 0 && setgid(gid) == 0 &&
+                         setuid(uid) == 0;
+    _exit(dropped && access(QUENTAR_BINARY, X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child &&
+         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 BoardsUser TheBoardsUser() {
   BoardsUser who;
   const passwd* pw = geteuid() == 0 ? getpwnam("nobody") : nullptr;
-  if (pw == nullptr) return who;
+  if (pw == nullptr || !MayRunTheDoor(pw->pw_uid, pw->pw_gid)) return who;
   who.uid = static_cast<int>(pw->pw_uid);
   who.gid = static_cast<int>(pw->pw_gid);
   who.user = pw->pw_name;
@@ -243,7 +258,8 @@ TEST(SetUpMistakes, TheCheckAndTheVisitNameEachWithItsFix) {
   }
   if (notRun > 0) {
     GTEST_SKIP() << notRun << " slips of permissions not run: they need "
-                             "root, to play the board's user \"nobody\"";
+                             "root, to play the board's user \"nobody\", "
+                             "who must be able to run the built door";
   }
 }
 
