@@ -7,7 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <optional>
 #include <string>
 
 #include "admin/players.h"
@@ -15,6 +15,7 @@
 #include "platform/posix/clock.h"
 #include "platform/posix/console.h"
 #include "platform/posix/events.h"
+#include "platform/posix/fd_stream.h"
 #include "platform/posix/files.h"
 #include "platform/posix/line.h"
 #include "platform/posix/signals.h"
@@ -72,12 +73,34 @@ std::string CommandTail(int argc, char** argv) {
   return tail;
 }
 
+// A board starts a visit with the configuration first; the options (the
+// sysop's) keep the signals as they come.
+bool StartsAVisit(int argc, char** argv) {
+  return argc < 2 || argv[1][0] != '-';
+}
+
+// A board's hang-up may come the moment it has started the door, and it
+// must end the visit as a hang-up, never kill the door. The handlers go in
+// from the executable's pre-initialisation array: before the C library's
+// and the C++ runtime's own initialisation, a good part of the time
+// between the exec and main.
+void CatchHangUpsFromTheStart(int argc, char** argv, char** /*environment*/) {
+  if (StartsAVisit(argc, argv)) quentar::CatchHangUpSignals();
+}
+
 }  // namespace
 
+__attribute__((section(".preinit_array"), used)) void (*const
+    kCatchHangUpsFromTheStart)(int, char**, char**) = CatchHangUpsFromTheStart;
+
 int main(int argc, char** argv) {
+  using namespace quentar;
+  // A visit's handlers have been in place since before main (see
+  // CatchHangUpsFromTheStart); these keep them until the end.
+  std::optional<HangUpSignals> signals;
+  if (StartsAVisit(argc, argv)) signals.emplace();
   int infoStatus = 0;
   if (AnswerInfoRequest(argc, argv, &infoStatus)) return infoStatus;
-  using namespace quentar;
   // The sysop's commands for the players run no visit.
   if (argc > 1 && IsPlayerCommand(argv[1])) {
     PosixClock clock;
@@ -85,12 +108,11 @@ int main(int argc, char** argv) {
     Platform io;
     io.clock = &clock;
     io.files = &files;
-    return RunPlayerCommand(argc, argv, io, std::cin, std::cout, std::cerr,
-                            isatty(0) != 0);
+    StandardStreams standard;
+    return RunPlayerCommand(argc, argv, io, standard.in, standard.out,
+                            standard.err, isatty(0) != 0);
   }
-  // Before anything else: a board's hang-up in the first moments must end
-  // the visit as a hang-up, never kill the door.
-  HangUpSignals signals;
+  if (!signals) signals.emplace();
   PosixClock clock;
   PosixRandom random;
   PosixConsole console;

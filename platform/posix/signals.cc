@@ -23,6 +23,17 @@ bool HangUpSignalArrived() { return hangUpSignal != 0; }
 
 void IgnoreBrokenPipe() { Install(SIGPIPE, SIG_IGN, nullptr); }
 
+void CatchHangUpSignals() {
+  Install(SIGHUP, OnHangUpSignal, nullptr);
+  Install(SIGTERM, OnHangUpSignal, nullptr);
+  Install(SIGINT, OnHangUpSignal, nullptr);
+  Install(SIGPIPE, SIG_IGN, nullptr);
+  sigset_t hangUps;
+  sigemptyset(&hangUps);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&hangUps, signal);
+  sigprocmask(SIG_UNBLOCK, &hangUps, nullptr);
+}
+
 HangUpSignals::HangUpSignals() {
   Install(SIGHUP, OnHangUpSignal, &oldHup_);
   Install(SIGTERM, OnHangUpSignal, &oldTerm_);

@@ -20,6 +20,13 @@ bool HangUpSignalArrived();
 // Ignores SIGPIPE from now on, whoever installed what before.
 void IgnoreBrokenPipe();
 
+// The same handlers and mask as a HangUpSignals, put in place for good,
+// with nothing saved: main runs it for a visit before the program's own
+// initialisation, so that a board's hang-up the moment it has started the
+// door already ends the visit as a hang-up. Only sigaction and
+// sigprocmask: it may run before the C++ runtime has been set up.
+void CatchHangUpSignals();
+
 // Installs the handlers of the four signals and lets the three hang-up
 // signals through (a board may start the door with them blocked, or one of
 // them already pending: it then arrives at once, as a hang-up); the
