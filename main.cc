@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
   console.batchOutput = true;
   line.batchOutput = true;
   clock.beforeSleep = [&console, &line] {
-    console.Flush();
     line.Flush();
+    console.Flush();
   };
   PosixEvents events(&console, &line);
   PosixFileSystem files;

@@ -189,8 +189,10 @@ class Door {
     double deadline = Now() + seconds;
     while (Now() < deadline) Pump(deadline - Now());
   }
-  // Time of the first byte from the door to the caller, or 0.
+  // Time of the first byte from the door to the caller, or 0; time of the
+  // latest read of the caller's bytes.
   double firstByteAt = 0;
+  double lastReadAt = 0;
 
   void Send(const std::string& bytes) {
     if (send(caller_, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
@@ -220,7 +222,8 @@ class Door {
     if (fds[0].revents & POLLIN) {
       ssize_t n = read(caller_, buffer, sizeof buffer);
       if (n > 0) {
-        if (firstByteAt == 0) firstByteAt = Now();
+        lastReadAt = Now();
+        if (firstByteAt == 0) firstByteAt = lastReadAt;
         fromCaller.append(buffer, static_cast<size_t>(n));
       }
     }
