@@ -96,9 +96,8 @@ __attribute__((section(".preinit_array"), used)) void (*const
 int main(int argc, char** argv) {
   using namespace quentar;
   // A visit's handlers have been in place since before main (see
-  // CatchHangUpsFromTheStart); these keep them until the end.
+  // CatchHangUpsFromTheStart), and stay until the program ends.
   std::optional<HangUpSignals> signals;
-  if (StartsAVisit(argc, argv)) signals.emplace();
   int infoStatus = 0;
   if (AnswerInfoRequest(argc, argv, &infoStatus)) return infoStatus;
   // The sysop's commands for the players run no visit.
@@ -112,7 +111,7 @@ int main(int argc, char** argv) {
     return RunPlayerCommand(argc, argv, io, standard.in, standard.out,
                             standard.err, isatty(0) != 0);
   }
-  if (!signals) signals.emplace();
+  if (!StartsAVisit(argc, argv)) signals.emplace();
   PosixClock clock;
   PosixRandom random;
   PosixConsole console;
