@@ -30,9 +30,9 @@ double FirstByte(const std::string& binary, const Scratch& dir) {
     door.Idle(0.0005);
   }
   if (door.firstByteAt == 0) return -1;
-  double ms = (door.firstByteAt - door.execAt) * 1000;
-  door.HangUpAndWait();
-  return ms;
+  // Killed unfinished when it goes out of scope: the end of a visit is no
+  // part of its start.
+  return (door.firstByteAt - door.execAt) * 1000;
 }
 
 std::string FindOnPath(const std::string& name) {
@@ -99,37 +99,44 @@ int main(int argc, char** argv) {
   using quentar::bench::Quantile;
   int runs = argc > 1 ? std::atoi(argv[1]) : 100;
   Scratch dir;
-  std::vector<double> door, floor;
+  // The same visit with no bulletin lines: without the start-up check of
+  // the bulletin paths against the door's own files.
+  Scratch plain;
+  plain.Write("quentar.cfg",
+              "Bench BBS\r\n\r\nDOOR.SYS\r\n\r\n\r\n"
+              "9999\r\n1\r\n0\r\nY\r\nY\r\n\r\n30\r\n");
+  std::vector<double> door, unchecked, floor;
   for (int i = 0; i < runs; ++i) {
     double d = FirstByte(QUENTAR_BINARY, dir);
+    double u = FirstByte(QUENTAR_BINARY, plain);
     double f = FirstByte(FLOOR_BINARY, dir);
-    if (d < 0 || f < 0) {
+    if (d < 0 || u < 0 || f < 0) {
       std::fprintf(stderr, "run %d: no first byte\n", i + 1);
       return 1;
     }
     door.push_back(d);
+    unchecked.push_back(u);
     floor.push_back(f);
   }
   double doorMedian = Quantile(door, 0.5), floorMedian = Quantile(floor, 0.5);
+  double uncheckedMedian = Quantile(unchecked, 0.5);
+  double base = floorMedian > 0 ? floorMedian : 1;
   std::printf(
       "startup: %d runs in turn, exec to the first byte to the caller: door "
       "median %.2f ms (max %.2f), floor median %.2f ms: %.2f times the floor "
-      "(target <= 2)\n",
-      runs, doorMedian, Quantile(door, 1.0), floorMedian,
-      floorMedian > 0 ? doorMedian / floorMedian : 0.0);
+      "(target <= 2); without the bulletin paths' check %.2f ms, %.2f times\n",
+      runs, doorMedian, Quantile(door, 1.0), floorMedian, doorMedian / base,
+      uncheckedMedian, uncheckedMedian / base);
 
   std::string strace = FindOnPath("strace");
   if (strace.empty()) {
     std::printf("startup: strace is not installed; system calls not counted\n");
     return 0;
   }
-  std::map<std::string, int> names, unchecked, floorNames;
+  std::map<std::string, int> names, uncheckedNames, floorNames;
   int calls = Traced(strace, QUENTAR_BINARY, dir, names);
-  Scratch plain;
-  plain.Write("quentar.cfg",
-              "Bench BBS\r\n\r\nDOOR.SYS\r\n\r\n\r\n"
-              "9999\r\n1\r\n0\r\nY\r\nY\r\n\r\n30\r\n");
-  int callsUnchecked = Traced(strace, QUENTAR_BINARY, plain, unchecked);
+  int callsUnchecked =
+      Traced(strace, QUENTAR_BINARY, plain, uncheckedNames);
   int floorCalls = Traced(strace, FLOOR_BINARY, dir, floorNames);
   if (calls < 0 || callsUnchecked < 0 || floorCalls < 0) {
     std::printf("startup: strace could not trace the programs; skipped\n");
@@ -142,6 +149,6 @@ int main(int argc, char** argv) {
   std::printf("startup: the door's, by name:");
   PrintNames(names);
   std::printf("startup: without the check, by name:");
-  PrintNames(unchecked);
+  PrintNames(uncheckedNames);
   return 0;
 }
