@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iostream>
+#include <optional>
 #include <string>
 
 #include "admin/check.h"
@@ -22,6 +22,7 @@
 #include "platform/posix/console.h"
 #include "platform/posix/detach.h"
 #include "platform/posix/events.h"
+#include "platform/posix/fd_stream.h"
 #include "platform/posix/files.h"
 #include "platform/posix/line.h"
 #include "platform/posix/signals.h"
@@ -38,22 +39,40 @@ std::string CommandTail(int argc, char** argv) {
   return tail;
 }
 
+// A board starts a visit with the configuration first; the options (the
+// sysop's) keep the signals as they come.
+bool StartsAVisit(int argc, char** argv) {
+  return argc < 2 || argv[1][0] != '-';
+}
+
+// A board's hang-up may come the moment it has started the door, and it
+// must end the visit as a hang-up, never kill the door. The handlers go in
+// from the executable's pre-initialisation array: before the C library's
+// and the C++ runtime's own initialisation, a good part of the time
+// between the exec and main.
+void CatchHangUpsFromTheStart(int argc, char** argv, char** /*environment*/) {
+  if (StartsAVisit(argc, argv)) quentar::CatchHangUpSignals();
+}
+
 }  // namespace
 
+__attribute__((section(".preinit_array"), used)) void (*const
+    kCatchHangUpsFromTheStart)(int, char**, char**) = CatchHangUpsFromTheStart;
+
 int main(int argc, char** argv) {
-  int infoStatus = 0;
-  if (quentar::AnswerInfoRequest(argc, argv, &infoStatus)) return infoStatus;
   using namespace quentar;
+  // A visit's handlers have been in place since before main (see
+  // CatchHangUpsFromTheStart), and stay until the program ends.
+  std::optional<HangUpSignals> signals;
+  int infoStatus = 0;
+  if (AnswerInfoRequest(argc, argv, &infoStatus)) return infoStatus;
   // The sysop's commands for the players run no visit.
   if (argc > 1 && IsPlayerCommand(argv[1])) {
     // The sysop's Ctrl-C or a dropped session only asks a change to stop:
     // it is finished or undone, never left half done. Kept to the very
     // exit, so that a command that is done is never killed on its way out.
     // A listing stops on Ctrl-C as any program does.
-    if (std::strcmp(argv[1], "--players") != 0) {
-      static const HangUpSignals* const signals = new HangUpSignals;
-      (void)signals;
-    }
+    if (std::strcmp(argv[1], "--players") != 0) signals.emplace();
     PosixEvents events(nullptr, nullptr);
     PosixClock clock;
     PosixFileSystem files;
@@ -61,8 +80,9 @@ int main(int argc, char** argv) {
     io.clock = &clock;
     io.files = &files;
     io.events = &events;
-    return RunPlayerCommand(argc, argv, io, std::cin, std::cout, std::cerr,
-                            isatty(0) != 0);
+    StandardStreams standard;
+    return RunPlayerCommand(argc, argv, io, standard.in, standard.out,
+                            standard.err, isatty(0) != 0);
   }
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
     PosixClock clock;
@@ -83,12 +103,11 @@ int main(int argc, char** argv) {
     Platform io;
     io.clock = &clock;
     io.files = &files;
-    return RunLeagueCommand(argc, argv, io, std::time(nullptr), std::cout,
-                            std::cerr);
+    StandardStreams standard;
+    return RunLeagueCommand(argc, argv, io, std::time(nullptr), standard.out,
+                            standard.err);
   }
-  // Before anything else: a board's hang-up in the first moments must end
-  // the visit as a hang-up, never kill the door.
-  HangUpSignals signals;
+  if (!StartsAVisit(argc, argv)) signals.emplace();
   PosixClock clock;
   PosixRandom random;
   PosixConsole console;
@@ -108,8 +127,8 @@ int main(int argc, char** argv) {
   console.batchOutput = true;
   line.batchOutput = true;
   clock.beforeSleep = [&console, &line] {
-    console.Flush();
     line.Flush();
+    console.Flush();
   };
   PosixEvents events(&console, &line);
   PosixFileSystem files;

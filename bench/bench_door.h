@@ -134,6 +134,8 @@ class Door {
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
+    int gate[2];
+    if (pipe2(gate, O_CLOEXEC) != 0) std::perror("pipe2");
     startedAt = Now();
     pid_ = fork();
     if (pid_ == 0) {
@@ -150,13 +152,20 @@ class Door {
         dup2(pair[1], 1);
       }
       dup2(null, 2);
+      int keep = gate[1];
       for (int fd = 3; fd < 1024; ++fd) {
-        if (!telnet || fd != kTelnetHandle) close(fd);
+        if ((!telnet || fd != kTelnetHandle) && fd != keep) close(fd);
       }
       if (chdir(dir.c_str()) != 0) _exit(126);
+      // The moment of the exec, for the parent (the pipe closes with it).
+      double at = Now();
+      if (write(keep, &at, sizeof at) != sizeof at) _exit(125);
       execvp(argv[0], argv.data());
       _exit(127);
     }
+    close(gate[1]);
+    if (read(gate[0], &execAt, sizeof execAt) != sizeof execAt) execAt = 0;
+    close(gate[0]);
     close(pair[1]);
   }
   ~Door() {
@@ -171,6 +180,7 @@ class Door {
 
   pid_t pid() const { return pid_; }
   double startedAt = 0;
+  double execAt = 0;  // just before the exec, in the child
   std::string fromCaller;  // everything the caller received
 
   // Reads both sides for up to `seconds`; returns when the caller's stream
@@ -189,8 +199,10 @@ class Door {
     double deadline = Now() + seconds;
     while (Now() < deadline) Pump(deadline - Now());
   }
-  // Time of the first byte from the door to the caller, or 0.
+  // Time of the first byte from the door to the caller, or 0; time of the
+  // latest read of the caller's bytes.
   double firstByteAt = 0;
+  double lastReadAt = 0;
 
   void Send(const std::string& bytes) {
     if (send(caller_, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
@@ -220,7 +232,8 @@ class Door {
     if (fds[0].revents & POLLIN) {
       ssize_t n = read(caller_, buffer, sizeof buffer);
       if (n > 0) {
-        if (firstByteAt == 0) firstByteAt = Now();
+        lastReadAt = Now();
+        if (firstByteAt == 0) firstByteAt = lastReadAt;
         fromCaller.append(buffer, static_cast<size_t>(n));
       }
     }

@@ -49,10 +49,81 @@ int Measure(int keys, bool telnet) {
   return 0;
 }
 
+// The machine's own floor for the same exchange: a child that answers each
+// byte on a socket pair with one byte, both sides asleep in poll between
+// keys as the door and the bench are. Median milliseconds.
+double EchoFloor(int keys) {
+  using namespace quentar::bench;
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
+  pid_t child = fork();
+  if (child == 0) {
+    close(pair[0]);
+    char buffer[64];
+    for (;;) {
+      pollfd p{pair[1], POLLIN, 0};
+      poll(&p, 1, 250);
+      ssize_t n = read(pair[1], buffer, sizeof buffer);
+      if (n <= 0 || write(pair[1], "x", 1) != 1) _exit(0);
+    }
+  }
+  close(pair[1]);
+  std::vector<double> ms;
+  for (int i = 0; i < keys; ++i) {
+    usleep(2000);
+    double sent = Now();
+    if (write(pair[0], " ", 1) != 1) break;
+    pollfd p{pair[0], POLLIN, 0};
+    poll(&p, 1, 1000);
+    char byte = 0;
+    if (read(pair[0], &byte, 1) != 1) break;
+    ms.push_back((Now() - sent) * 1000);
+  }
+  close(pair[0]);
+  waitpid(child, nullptr, 0);
+  return Quantile(ms, 0.5);
+}
+
+// A draw key with the sysop's console there (the runner always gives the
+// door one): the time from sending SPACE to the caller's first byte of the
+// answer, which leaves in one write before the console's copy. Target:
+// median at most 0.08 ms.
+int MeasureDraws(int keys) {
+  using namespace quentar::bench;
+  Scratch dir;
+  Door door(QUENTAR_BINARY, dir.path());
+  if (!ReachBoard(door)) return 1;
+  door.Idle(0.05);
+  std::vector<double> ms;
+  for (int i = 0; i < keys; ++i) {
+    door.Idle(0.002);  // the answer to the last key has all come
+    size_t from = door.fromCaller.size();
+    double sent = Now();
+    door.Send(" ");
+    double deadline = sent + 1.0;
+    while (door.fromCaller.size() == from && Now() < deadline) {
+      door.Idle(0.0001);
+    }
+    if (door.fromCaller.size() == from) {
+      std::fprintf(stderr, "no answer to a draw\n");
+      return 1;
+    }
+    ms.push_back((door.lastReadAt - sent) * 1000);
+  }
+  std::printf(
+      "latency: %d draw keys with a console, key to the caller's answer: "
+      "median %.3f ms, p99 %.3f ms (target median <= 0.08 ms); the "
+      "machine's echo of one byte: median %.3f ms\n",
+      keys, Quantile(ms, 0.5), Quantile(ms, 0.99), EchoFloor(keys));
+  door.HangUpAndWait();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int keys = argc > 1 ? std::atoi(argv[1]) : 1000;
+  if (int failed = MeasureDraws(keys)) return failed;
   if (int failed = Measure(keys, false)) return failed;
   return Measure(keys, true);
 }

@@ -1,9 +1,11 @@
-// The file work of one visit on user files of 1,000, 10,000 and 100,000
-// records: check-in (the purge pass and the look-up), the save (a new
-// player: every pass goes through the whole file before the append) and
-// the ranking with both bulletins written. Runs in-process on the test
-// fakes with the real POSIX file system in a temporary directory. Target:
-// under 50 ms for the whole visit at 100,000 records, growing linearly.
+// The file work of one visit on user files of 1,000 to 1,000,000 records:
+// check-in (the purge pass and the look-up), the save (a new player: every
+// pass goes through the whole file before the append) and the ranking with
+// both bulletins written; and the ranking pass alone (the shared lock, the
+// top ten). Runs in-process on the test fakes with the real POSIX file
+// system in a temporary directory, in real time for the check-in (the
+// purge's pauses). Targets: the ranking pass at 100,000
+// records at most 3 ms, the whole visit at 1,000,000 at most 100 ms.
 //
 // Then the cost of putting a save on the disk: one Sync (fdatasync) after
 // one record written in place, on user files of 1,000 and 100,000 records,
@@ -26,6 +28,7 @@
 #include "records/checkin.h"
 #include "records/save.h"
 #include "records/user_record.h"
+#include "bench/real_clock.h"
 #include "tests/support/fakes.h"
 
 namespace {
@@ -143,18 +146,23 @@ void Finishes(TestDoor& t, const std::function<void()>& f) {
 
 int main() {
   std::printf("records: one visit's file work (median of 7 runs)\n");
-  std::printf("%10s %12s %12s %14s %12s\n", "records", "check-in ms", "save ms",
-              "ranking ms", "visit ms");
-  for (long n : {1000L, 10000L, 100000L}) {
-    std::vector<double> checkIn, save, ranking, visit;
+  std::printf("%10s %12s %12s %14s %12s %12s\n", "records", "check-in ms",
+              "save ms", "bulletins ms", "visit ms", "ranking ms");
+  for (long n : {1000L, 10000L, 100000L, 1000000L}) {
+    std::vector<double> checkIn, save, ranking, visit, rankPass;
     for (int run = 0; run < 7; ++run) {
       TestDoor t;
       WriteUserFile(t, n);
       t.door.session.callerName = "A NEW CALLER " + std::to_string(run);
       t.door.visit.endedForInactivity = true;  // no high-score question
 
+      // Real time for the check-in: its purge pauses between passes. (The
+      // goodbye's own pauses after the bulletins are no file work.)
+      quentar::bench::RealTimeClock clock;
+      t.door.io.clock = &clock;
       double c =
           Millis([&] { t.Run([&] { quentar::CheckInPlayer(t.door); }); });
+      t.door.io.clock = &t.clock;
       t.door.player.gamesPlayed += 1;
       t.door.player.totalScore += 30;
       // The ranking and bulletins alone, then the save with them again.
@@ -167,14 +175,26 @@ int main() {
           Millis([&] { Ends(t, [&] {
             quentar::EndVisitWith(quentar::EndCause::kDeclined);
           }); });
+      quentar::TopTen table;
+      rankPass.push_back(Millis([&] {
+        quentar::UserFilePass pass;
+        if (quentar::OpenUserFile(t.door, quentar::LockMode::kShared, pass) !=
+                0 ||
+            quentar::RankUserFile(pass, table) != 0) {
+          std::printf("  (ranking failed)\n");
+        }
+      }));
       checkIn.push_back(c);
       ranking.push_back(r);
       save.push_back(std::max(0.0, s - r));
       visit.push_back(c + s);
     }
-    std::printf("%10ld %12.2f %12.2f %14.2f %12.2f\n", n, Median(checkIn),
-                Median(save), Median(ranking), Median(visit));
+    std::printf("%10ld %12.2f %12.2f %14.2f %12.2f %12.2f\n", n,
+                Median(checkIn), Median(save), Median(ranking), Median(visit),
+                Median(rankPass));
   }
+  std::printf("records: targets: ranking 100,000 records <= 3 ms; the visit "
+              "at 1,000,000 records <= 100 ms\n");
   SyncCost();
   return 0;
 }

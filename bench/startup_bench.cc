@@ -1,29 +1,154 @@
-// Start-up time of the real program: from the fork that runs it to the
-// first byte the caller receives (the title screen), over many runs.
-// Target: under 20 ms.
+// Start-up of the real program beside the floor of an exec (a statically
+// linked program that writes one byte), started the same way in turn: from
+// the exec of each to the first byte its caller receives. Then the
+// system calls before that first byte, counted under strace: the door's
+// with its configuration as it is, the same visit with no bulletin lines
+// (which leaves out the start-up check of the bulletin paths against the
+// door's own files), and the floor's. Targets: the door's median at most
+// twice the floor's; at most 60 system calls before the first byte.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "bench/bench_door.h"
 
-int main(int argc, char** argv) {
-  using namespace quentar::bench;
-  int runs = argc > 1 ? std::atoi(argv[1]) : 100;
-  Scratch dir;
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    Door door(QUENTAR_BINARY, dir.path());
-    if (!door.WaitFor(kTitleQuestion, 10) || door.firstByteAt == 0) {
-      std::fprintf(stderr, "run %d: no title screen\n", i + 1);
-      return 1;
+namespace {
+
+using quentar::bench::Door;
+using quentar::bench::Scratch;
+
+// Milliseconds from the exec to the first byte, or -1.
+double FirstByte(const std::string& binary, const Scratch& dir) {
+  Door door(binary, dir.path());
+  double deadline = quentar::bench::Now() + 10;
+  while (door.firstByteAt == 0 && quentar::bench::Now() < deadline) {
+    door.Idle(0.0005);
+  }
+  if (door.firstByteAt == 0) return -1;
+  // Killed unfinished when it goes out of scope: the end of a visit is no
+  // part of its start.
+  return (door.firstByteAt - door.execAt) * 1000;
+}
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = dirs.find(':', start);
+    std::string file = dirs.substr(start, end - start) + "/" + name;
+    if (access(file.c_str(), X_OK) == 0) return file;
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
+// The system calls from the exec to the first write to the caller (that
+// write included), by name, from an strace log of the program alone.
+int CallsBeforeFirstByte(const std::string& log,
+                         std::map<std::string, int>& names) {
+  std::ifstream in(log);
+  std::string line;
+  int calls = 0;
+  bool started = false;
+  while (std::getline(in, line)) {
+    size_t paren = line.find('(');
+    if (paren == std::string::npos || line[0] == '+' || line[0] == '-') {
+      continue;
     }
-    ms.push_back((door.firstByteAt - door.startedAt) * 1000);
+    std::string name = line.substr(0, paren);
+    if (name == "execve") started = true;
+    if (!started) continue;
+    ++calls;
+    ++names[name];
+    std::string args = line.substr(paren + 1);
+    if ((name == "write" || name == "sendto") && args.rfind("1,", 0) == 0) {
+      return calls;
+    }
+  }
+  return -1;
+}
+
+int Traced(const std::string& strace, const std::string& binary,
+           const Scratch& dir, std::map<std::string, int>& names) {
+  std::string log = dir.path() + "/strace.log";
+  {
+    Door door(binary, dir.path(), {strace, "-o", log});
+    if (!door.WaitFor("x", 10) && door.firstByteAt == 0) return -1;
+    door.Idle(0.1);
     door.HangUpAndWait();
   }
+  int calls = CallsBeforeFirstByte(log, names);
+  std::remove(log.c_str());
+  return calls;
+}
+
+void PrintNames(const std::map<std::string, int>& names) {
+  for (const auto& [name, n] : names) std::printf(" %s %d", name.c_str(), n);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using quentar::bench::Quantile;
+  int runs = argc > 1 ? std::atoi(argv[1]) : 100;
+  Scratch dir;
+  // The same visit with no bulletin lines: without the start-up check of
+  // the bulletin paths against the door's own files.
+  Scratch plain;
+  plain.Write("quentar.cfg",
+              "Bench BBS\r\n\r\nDOOR.SYS\r\n\r\n\r\n"
+              "9999\r\n1\r\n0\r\nY\r\nY\r\n\r\n30\r\n");
+  std::vector<double> door, unchecked, floor;
+  for (int i = 0; i < runs; ++i) {
+    double d = FirstByte(QUENTAR_BINARY, dir);
+    double u = FirstByte(QUENTAR_BINARY, plain);
+    double f = FirstByte(FLOOR_BINARY, dir);
+    if (d < 0 || u < 0 || f < 0) {
+      std::fprintf(stderr, "run %d: no first byte\n", i + 1);
+      return 1;
+    }
+    door.push_back(d);
+    unchecked.push_back(u);
+    floor.push_back(f);
+  }
+  double doorMedian = Quantile(door, 0.5), floorMedian = Quantile(floor, 0.5);
+  double uncheckedMedian = Quantile(unchecked, 0.5);
+  double base = floorMedian > 0 ? floorMedian : 1;
   std::printf(
-      "startup: %d runs, first byte to the caller: median %.2f ms, "
-      "max %.2f ms (target < 20 ms)\n",
-      runs, Quantile(ms, 0.5), Quantile(ms, 1.0));
+      "startup: %d runs in turn, exec to the first byte to the caller: door "
+      "median %.2f ms (max %.2f), floor median %.2f ms: %.2f times the floor "
+      "(target <= 2); without the bulletin paths' check %.2f ms, %.2f times\n",
+      runs, doorMedian, Quantile(door, 1.0), floorMedian, doorMedian / base,
+      uncheckedMedian, uncheckedMedian / base);
+
+  std::string strace = FindOnPath("strace");
+  if (strace.empty()) {
+    std::printf("startup: strace is not installed; system calls not counted\n");
+    return 0;
+  }
+  std::map<std::string, int> names, uncheckedNames, floorNames;
+  int calls = Traced(strace, QUENTAR_BINARY, dir, names);
+  int callsUnchecked =
+      Traced(strace, QUENTAR_BINARY, plain, uncheckedNames);
+  int floorCalls = Traced(strace, FLOOR_BINARY, dir, floorNames);
+  if (calls < 0 || callsUnchecked < 0 || floorCalls < 0) {
+    std::printf("startup: strace could not trace the programs; skipped\n");
+    return 0;
+  }
+  std::printf(
+      "startup: system calls before the first byte: door %d (target <= 60); "
+      "without the bulletin paths' check %d (the check: %d); floor %d\n",
+      calls, callsUnchecked, calls - callsUnchecked, floorCalls);
+  std::printf("startup: the door's, by name:");
+  PrintNames(names);
+  std::printf("startup: without the check, by name:");
+  PrintNames(uncheckedNames);
   return 0;
 }

@@ -84,7 +84,8 @@ std::string Bulletin(const TopTen& table, const std::string& today,
   return out;
 }
 
-// The top ten from one pass over the user file.
+}  // namespace
+
 ErrorCode RankUserFile(UserFilePass& pass, TopTen& table) {
   table = TopTen{};
   int64_t at = 0;
@@ -92,13 +93,17 @@ ErrorCode RankUserFile(UserFilePass& pass, TopTen& table) {
       pass,
       [&](int64_t, std::string_view bytes) {
         // Most records are below the tenth row: skip them undecoded.
-        if (bytes[kPurgedOffset] == 'Y') return false;
-        UserRecord record = DecodeRecord(bytes);
-        if (record.totalScore >= table[9].totalScore) RankRecord(table, record);
+        if (bytes[kPurgedOffset] == 'Y' ||
+            StoredScore(bytes) < table[9].totalScore) {
+          return false;
+        }
+        RankRecord(table, DecodeRecord(bytes));
         return false;
       },
       at);
 }
+
+namespace {
 
 void ClearBothScreens(Door& door) {
   ShowLocal(door, "\x1b[0m");

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "records/user_record.h"
 #include "session/door.h"
 
 namespace quentar {
@@ -49,6 +50,10 @@ using TopTen = std::array<TopTenRow, 10>;
 // higher, and a score of 0 still goes above the empty rows), pushing the
 // last row out.
 void RankRecord(TopTen& table, const UserRecord& record);
+// The top ten from one pass over an open user file: each record through
+// RankRecord, a record whose stored score is below the tenth row's without
+// being decoded.
+ErrorCode RankUserFile(UserFilePass& pass, TopTen& table);
 // The 70 characters of one row, the same in both bulletins.
 std::string RowText(const TopTenRow& row);
 // The two bulletins, 19 lines ended CR LF, dated `today`.

@@ -27,45 +27,85 @@ ErrorCode LookUp(Door& door, const std::string& callerName, bool& found,
   return c;
 }
 
-// One purge pass: records first to at most kPurgeBatchRecords on, each in
-// use and dated more than purgeDays before today, get the purged byte.
-// `next` is the first record of the next pass, 0 when this one reached the
-// end of the file.
+// One purge pass: from record `first`, at most kPurgeBatchRecords records
+// and at most kPurgePassSeconds under the lock; each record in use and
+// dated more than purgeDays before today gets the purged byte. A run of
+// consecutive records that change is written with one write. `next` is the
+// first record of the next pass, 0 when this one reached the end of the
+// file. A damaged date stops the pass with what it changed before written.
+// `held` is how long the pass had the lock.
 ErrorCode PurgeBatch(Door& door, const std::string& today, double purgeDays,
-                     int64_t first, int64_t& next) {
+                     int64_t first, int64_t& next, double& held) {
   next = 0;
+  held = 0;
   UserFilePass pass;
   if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
+  Clock& clock = *door.io.clock;
+  const double began = clock.MonotonicSeconds();
+  struct Held {
+    Clock& clock;
+    double began;
+    double& held;
+    ~Held() { held = clock.MonotonicSeconds() - began; }
+  } timing{clock, began, held};
+  // Most records share a few dates: each is worked out once.
+  std::string lastDate;
+  long lastDays = 0;
   const int64_t last = std::min(pass.count, first + kPurgeBatchRecords - 1);
-  ErrorCode failure = 0;
-  int64_t at = 0;
-  ErrorCode c = ScanRecordRange(
-      pass, first, last,
-      [&](int64_t k, std::string_view record) {
-        long days = 0;
-        std::string_view date = record.substr(kDateOffset, kDateSize);
-        if (!DaysBetween(date, today, days)) {
-          failure = StepFailed(door, kErrIllegalCall,
-                               "reading " + std::string(kUserFileName) +
-                                   ": record " + std::to_string(k) +
-                                   " is dated \"" + PrintableText(date) +
-                                   "\", not MM-DD-YYYY");
-          return true;
-        }
-        // Rewriting a record that is purged already would change nothing.
-        if (static_cast<double>(days) > purgeDays &&
-            record[kPurgedOffset] != 'Y') {
-          std::string purged(record);
-          purged[kPurgedOffset] = 'Y';
-          failure = WriteRecord(pass, k, purged);
-          return failure != 0;
-        }
-        return false;
-      },
-      at);
-  if (c != 0) return c;
-  if (failure == 0 && last < pass.count) next = last + 1;
-  return failure;
+  std::string run;  // the changed records from runFirst on, as written
+  int64_t runFirst = 0;
+  auto writeRun = [&]() -> ErrorCode {
+    if (run.empty()) return 0;
+    ErrorCode c = WriteRecord(pass, runFirst, run);
+    run.clear();
+    return c;
+  };
+  std::string block;
+  for (int64_t from = first; from <= last;) {
+    if (from > first && clock.MonotonicSeconds() - began > kPurgePassSeconds) {
+      if (ErrorCode c = writeRun()) return c;
+      next = from;
+      return 0;
+    }
+    const int64_t n = std::min(kPurgeBlockRecords, last - from + 1);
+    if (ErrorCode c =
+            pass.file->Read((from - 1) * static_cast<int64_t>(kRecordSize),
+                            static_cast<size_t>(n) * kRecordSize, block)) {
+      return c;
+    }
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t k = from + i;
+      std::string_view record = std::string_view(block).substr(
+          static_cast<size_t>(i) * kRecordSize, kRecordSize);
+      long days = lastDays;
+      std::string_view date = record.substr(kDateOffset, kDateSize);
+      if (date != lastDate && !DaysBetween(date, today, days)) {
+        if (ErrorCode c = writeRun()) return c;
+        return StepFailed(door, kErrIllegalCall,
+                          "reading " + std::string(kUserFileName) +
+                              ": record " + std::to_string(k) +
+                              " is dated \"" + PrintableText(date) +
+                              "\", not MM-DD-YYYY");
+      }
+      if (date != lastDate) {
+        lastDate.assign(date);
+        lastDays = days;
+      }
+      // Rewriting a record that is purged already would change nothing.
+      if (static_cast<double>(days) > purgeDays &&
+          record[kPurgedOffset] != 'Y') {
+        if (run.empty()) runFirst = k;
+        run.append(record.data(), kPurgedOffset);
+        run += 'Y';
+      } else if (ErrorCode c = writeRun()) {
+        return c;
+      }
+    }
+    from += n;
+  }
+  if (ErrorCode c = writeRun()) return c;
+  if (last < pass.count) next = last + 1;
+  return 0;
 }
 
 }  // namespace
@@ -103,11 +143,20 @@ void CheckInPlayer(Door& door) {
 
   // Pass by pass, each under the exclusive lock for a bounded number of
   // records: another node's save gets the lock in between.
+  // Once the purge has gone on for a while, the lock is free between two
+  // passes for as long as the pass before held it (at most
+  // kPurgePauseSeconds): a node waiting for it gets it.
+  const double began = door.io.clock->MonotonicSeconds();
   for (int64_t first = 1; first != 0;) {
     int64_t next = 0;
+    double held = 0;
     Guard(door, Handler::kCheckIn, [&] {
-      return PurgeBatch(door, today, purgeDays, first, next);
+      return PurgeBatch(door, today, purgeDays, first, next, held);
     });
+    if (next != 0 && held > 0 &&
+        door.io.clock->MonotonicSeconds() - began > kPurgeAloneSeconds) {
+      door.io.clock->Sleep(std::min(held, kPurgePauseSeconds));
+    }
     first = next;
   }
 

@@ -18,6 +18,15 @@ namespace quentar {
 // lock in between and none waits anywhere near as long as its error handler
 // retries.
 inline constexpr int64_t kPurgeBatchRecords = 8192;
+// A pass also ends once it has held the lock this long (a slow disk). A
+// purge that has gone on longer than kPurgeAloneSeconds starts each next
+// pass only after a pause as long as the pass before held the lock, at most
+// kPurgePauseSeconds, in which a node waiting for the lock gets it.
+inline constexpr double kPurgePassSeconds = 0.002;
+inline constexpr double kPurgeAloneSeconds = 0.02;
+inline constexpr double kPurgePauseSeconds = 0.002;
+// Records a pass reads at a time.
+inline constexpr int64_t kPurgeBlockRecords = 872;  // about 64 KiB
 
 // Local mode, in place of a dropfile. Everything goes to the local console
 // only, as plain lines:
@@ -40,9 +49,13 @@ void PromptLocalName(Door& door);
 
 // At start-up, after the dropfile (or the local prompt), under the error
 // handler kCheckIn:
-//   1. the purge passes (exclusive lock, kPurgeBatchRecords records each,
-//      the lock released in between): every record whose lastPlayed is
-//      more than purgeDays before today gets the purged byte 'Y' (records
+//   1. the purge passes (exclusive lock, kPurgeBatchRecords records or
+//      kPurgePassSeconds each, the lock released in between, after the
+//      first kPurgeAloneSeconds for as long as the pass before held it;
+//      each run of records that change is
+//      written at once, and what a pass changed is written before it
+//      stops): every record whose lastPlayed is more than purgeDays before
+//      today gets the purged byte 'Y' (records
 //      already purged and the caller's own included; a date in the future
 //      is never purged). A record whose date is not a valid "MM-DD-YYYY"
 //      stops the visit with error 5 (illegal function call) and the error

@@ -107,6 +107,10 @@ UserRecord DecodeRecord(std::string_view bytes) {
   return r;
 }
 
+int32_t StoredScore(std::string_view recordBytes) {
+  return static_cast<int32_t>(GetLe(recordBytes, kTotalScoreOffset, 4));
+}
+
 std::string StoredName(std::string_view callerName) {
   return std::string(callerName.substr(0, kNameSize));
 }

@@ -51,6 +51,10 @@ std::string EncodeRecord(const UserRecord& record);
 // A record from its 75 bytes (missing bytes read as zero bytes).
 UserRecord DecodeRecord(std::string_view bytes);
 
+// A record's totalScore read straight from its 75 stored bytes, for
+// comparisons that decide whether the record needs decoding at all.
+int32_t StoredScore(std::string_view recordBytes);
+
 // The caller's name as a record stores it: its first 50 bytes.
 std::string StoredName(std::string_view callerName);
 // A name as matching compares it: letters a to z upper-cased, trailing

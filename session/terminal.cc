@@ -67,8 +67,9 @@ Side WaitForEitherSide(Door& door, double& inactiveSince,
 }  // namespace
 
 void Show(Door& door, std::string_view text) {
-  ShowLocal(door, text);
+  // The caller first: the console's copy never delays the caller's.
   Transmit(door, text);
+  ShowLocal(door, text);
 }
 
 void Paint(Door& door, const Frame& frame) {

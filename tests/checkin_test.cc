@@ -216,6 +216,55 @@ TEST(CheckIn, ALongPurgeLetsAnotherNodeInBetweenItsPasses) {
   EXPECT_EQ(after[static_cast<size_t>(stale) + 1].purged, 'N');
 }
 
+// The records a pass purges are written a run at a time: each run of
+// consecutive records that change takes one write, and a damaged record
+// stops the pass only after the runs before it are in the file.
+TEST(CheckIn, APurgeWritesEachRunOfPurgedRecordsAtOnce) {
+  struct Case {
+    const char* file;  // S stale, F fresh, P stale and purged already, B bad
+    int writes;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"FFF", 0, false},    {"SSSS", 1, false}, {"SSFSS", 2, false},
+      {"SPS", 2, false},    {"FSSSF", 1, false}, {"SSB", 1, true},
+      {"SFSSBSS", 2, true}, {"BSS", 0, true},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    std::vector<UserRecord> records;
+    const std::string pattern = c.file;
+    for (char kind : pattern) {
+      const char* date = kind == 'F' ? kToday
+                         : kind == 'B' ? "13-45-2026"
+                                       : "01-01-2000";
+      records.push_back(Player("P", date, 1, 0, 0, 0, kind == 'P' ? 'Y' : 'N'));
+    }
+    WriteUsers(t, records);
+    WatchedFiles watched(t.files);
+    t.door.io.files = &watched;
+    int status = t.Run([&] { CheckInPlayer(t.door); });
+    EXPECT_EQ(status, c.damaged ? kExitError : -1) << c.file;
+    int writes = 0;
+    for (const std::string& op : watched.recordOps) writes += op == "write";
+    EXPECT_EQ(writes, c.writes) << c.file;
+    // Every stale record before the damage (or in the whole file) is
+    // purged, and nothing else changed.
+    std::vector<UserRecord> after = ReadUsers(t);
+    ASSERT_EQ(after.size(), records.size()) << c.file;
+    bool reached = false;
+    for (size_t k = 0; k < after.size(); ++k) {
+      reached = reached || pattern[k] == 'B';
+      char expected =
+          !reached && (pattern[k] == 'S' || pattern[k] == 'P') ? 'Y' : 'N';
+      EXPECT_EQ(after[k].purged, expected) << c.file << " record " << k + 1;
+      UserRecord same = after[k];
+      same.purged = records[k].purged;
+      EXPECT_EQ(EncodeRecord(same), EncodeRecord(records[k])) << c.file;
+    }
+  }
+}
+
 TEST(CheckIn, WaitsForAnotherNodesLockThenGoesOn) {
   // A reader elsewhere (a bulletin pass) keeps the purge pass out as surely
   // as a writer: it writes.

@@ -90,6 +90,7 @@ void PosixConsole::Open() {
 
 void PosixConsole::Close() {
   if (!opened_) return;
+  TranslateQueued();
   opened_ = false;
   pendingSetup_.clear();
   if (!detached_ && wroteAny_) {
@@ -106,6 +107,7 @@ void PosixConsole::Close() {
 }
 
 void PosixConsole::Send(const std::string& text) {
+  TranslateQueued();
   if (!Present() || outputGone_) return;
   std::string bytes = pendingSetup_ + text;
   pendingSetup_.clear();
@@ -118,7 +120,18 @@ void PosixConsole::Send(const std::string& text) {
   if (queued_.size() >= kBatchLimit) Flush();
 }
 
+void PosixConsole::TranslateQueued() {
+  if (untranslated_.empty()) return;
+  std::string text;
+  text.swap(untranslated_);
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  translator_.Feed(text, out);
+  Send(out);
+}
+
 void PosixConsole::Flush() {
+  TranslateQueued();
   if (queued_.empty()) return;
   std::string bytes;
   bytes.swap(queued_);
@@ -154,6 +167,11 @@ void PosixConsole::WriteOut(const std::string& bytes) {
 
 void PosixConsole::Write(std::string_view text) {
   if (!Present()) return;
+  if (batchOutput && !outputGone_) {
+    untranslated_.append(text);
+    if (untranslated_.size() >= kBatchLimit) Flush();
+    return;
+  }
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   translator_.Feed(text, out);
@@ -329,6 +347,7 @@ bool PosixConsole::IsSameTerminal(int fd) const {
 
 void PosixConsole::Detach() {
   if (fd_ < 0 || detached_) return;
+  TranslateQueued();
   pendingSetup_.clear();
   // The whole screen is the caller's now.
   if (opened_ && wroteAny_) Send("\x1b[r\x1b[0m\x1b[?25h");

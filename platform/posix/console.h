@@ -95,7 +95,9 @@ class PosixConsole : public Console {
 
   // When on, output is queued and leaves at Flush: the door's waits flush
   // before they sleep, so that a redraw reaches the screen in one write
-  // instead of one per picture. Off by default (every Write goes at once).
+  // instead of one per picture. Written text is translated to UTF-8 only
+  // then too, after the caller's bytes have left. Off by default (every
+  // Write goes at once).
   bool batchOutput = false;
   void Flush();
   // Seconds until an unfinished escape sequence settles (a lone ESC becomes
@@ -112,6 +114,9 @@ class PosixConsole : public Console {
   // empty and any hang-up.
   void ReadKeys(double now);
   std::string queued_;  // batched output not yet written
+  std::string untranslated_;  // batched Write text, before queued_'s end
+  // Moves untranslated_ through the translator onto the queue.
+  void TranslateQueued();
   bool SetMode(const termios& mode);
 
   int fd_ = -1;

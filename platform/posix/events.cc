@@ -14,9 +14,10 @@ PosixEvents::PosixEvents(PosixConsole* console, PosixLine* line)
     : console_(console), line_(line) {}
 
 void PosixEvents::WaitForInput(double maxSeconds) {
-  // What the door sent since the last wait leaves now, in one write a side.
-  if (console_ != nullptr) console_->Flush();
+  // What the door sent since the last wait leaves now, in one write a side:
+  // the caller's first, who is waiting for it.
   if (line_ != nullptr) line_->Flush();
+  if (console_ != nullptr) console_->Flush();
   if (HangUpSignalArrived()) return;
   // Input taken in by this very Drain would not wake poll: return for it at
   // once. Input seen before and not yet used (a pause does not read keys)

@@ -23,7 +23,7 @@ bool HangUpSignalArrived() { return hangUpSignal != 0; }
 
 void IgnoreBrokenPipe() { Install(SIGPIPE, SIG_IGN); }
 
-HangUpSignals::HangUpSignals() {
+void CatchHangUpSignals() {
   Install(SIGHUP, OnHangUpSignal);
   Install(SIGTERM, OnHangUpSignal);
   Install(SIGINT, OnHangUpSignal);
@@ -33,5 +33,7 @@ HangUpSignals::HangUpSignals() {
   for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&hangUps, signal);
   sigprocmask(SIG_UNBLOCK, &hangUps, nullptr);
 }
+
+HangUpSignals::HangUpSignals() { CatchHangUpSignals(); }
 
 }  // namespace quentar

@@ -4,8 +4,8 @@
 //   raise a flag: the door then ends as on a lost carrier, saving the
 //   player, instead of dying on the spot. The handlers stay until the
 //   process exits: a board's hang-up after the goodbye, in the last moment
-//   before the exit, must not turn a finished visit into a death by signal. The handlers are installed
-//   without SA_RESTART, so that a blocked call returns with EINTR and the
+//   before the exit, must not turn a finished visit into a death by signal.
+//   The handlers are installed without SA_RESTART, so that a blocked call returns with EINTR and the
 //   door sees the flag at once.
 // - SIGPIPE is ignored, so that a caller who has gone shows as a failing
 //   write instead of killing the door.
@@ -21,6 +21,13 @@ bool HangUpSignalArrived();
 
 // Ignores SIGPIPE from now on, whoever installed what before.
 void IgnoreBrokenPipe();
+
+// The handlers and mask of a HangUpSignals, put in place for good: main runs
+// it for a visit before the program's own
+// initialisation, so that a board's hang-up the moment it has started the
+// door already ends the visit as a hang-up. Only sigaction and
+// sigprocmask: it may run before the C++ runtime has been set up.
+void CatchHangUpSignals();
 
 // Installs the handlers of the four signals and lets the three hang-up
 // signals through (a board may start the door with them blocked, or one of
