@@ -241,8 +241,14 @@ TEST(Door32HandOver, EachBoardsWayReachesTheCallerOrSaysWhyNot) {
           << door.errors();
       const bool telnet = door.caller().rfind(kGreeting, 0) == 0;
       EXPECT_EQ(telnet, c.title == Title::kOnSocket);
-      EXPECT_EQ(door.ConsoleCp437().find("Do you wish to play") != kNotFound,
-                c.consoleShowsTitle);
+      // The caller's bytes leave first; the console's follow at once, or
+      // never where there is no console to show them.
+      if (c.consoleShowsTitle) {
+        EXPECT_NE(door.WaitForConsole("Do you wish to play", 5), kNotFound);
+      } else {
+        door.Pause(0.2);
+        EXPECT_EQ(door.ConsoleCp437().find("Do you wish to play"), kNotFound);
+      }
       door.HangUpCaller();
     }
     int status = door.Wait(10);
