@@ -34,11 +34,18 @@ run_build() {
   cmake -S . -B "$dir" "$@"
   cmake --build "$dir" -j"$jobs"
   step="testing in $dir"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" | tee "$logs/$dir.log"
+  # The package tests build the whole door again, each with every core:
+  # they run on their own, two at a time, so that they never starve the
+  # timing of the door's own tests.
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -E '^debian_package' |
+    tee "$logs/$dir.log"
+  ctest --test-dir "$dir" --output-on-failure -j2 -R '^debian_package' |
+    tee -a "$logs/$dir.log"
   local n
-  n="$(sed -n 's/.* tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' \
-         "$logs/$dir.log")"
-  total_tests=$((total_tests + ${n:-0}))
+  for n in $(sed -n 's/.* tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' \
+               "$logs/$dir.log"); do
+    total_tests=$((total_tests + n))
+  done
 }
 
 run_build build -DQUENTAR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
