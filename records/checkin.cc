@@ -192,19 +192,4 @@ bool CheckDailyPlays(Door& door) {
   return true;
 }
 
-void ShowOutOfPlays(Door& door) {
-  const std::string sentence =
-      "\x1b[10;14H\x1b[0;1;35mYou are out of plays for today(" +
-      door.config.playsPerDay + ")!  Call back tomorrow!";
-  const std::string press =
-      "\x1b[12;25H\x1b[37mPress \x1b[32m<ANY KEY> \x1b[37mto continue...";
-  ClearLocalText(door);
-  ShowLocal(door, sentence);
-  Transmit(door, "\x1b[2J" + sentence);
-  ShowLocal(door, press + kLineEnd);
-  Transmit(door, press);
-  WaitAnyKey(door);
-  EndVisitWith(EndCause::kOutOfPlays);
-}
-
 }  // namespace quentar

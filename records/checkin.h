@@ -75,17 +75,9 @@ void CheckInPlayer(Door& door);
 // characters compared exactly): false when playsToday is at or above
 // playsPerDay (read as a number, so "0" or no number stops a new player and
 // one who played today; a negative count, which only a damaged record can
-// hold, counts as 0); the visit then shows ShowOutOfPlays. On any other
-// day lastPlayed becomes today and playsToday 0 (in memory only): true,
-// whatever the limit.
+// hold, counts as 0); the visit then shows the out-of-plays screen. On any
+// other day lastPlayed becomes today and playsToday 0 (in memory only):
+// true, whatever the limit.
 bool CheckDailyPlays(Door& door);
-
-// The out-of-plays screen: the local text area cleared, then on row 10
-// from column 14 in bright magenta "You are out of plays for today(" +
-// configuration line 6 as read + ")!  Call back tomorrow!" (the caller's
-// copy after "\e[2J"), "Press <ANY KEY> to continue..." on row 12 (with a
-// line end on the local copy only), a key, then the visit ends
-// (kOutOfPlays: the player is saved with the counters unchanged).
-[[noreturn]] void ShowOutOfPlays(Door& door);
 
 }  // namespace quentar

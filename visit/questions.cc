@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "records/checkin.h"
+#include "visit/goodbye.h"
 #include "session/terminal.h"
 
 namespace quentar {

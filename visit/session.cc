@@ -12,6 +12,7 @@
 #include "session/serial/setup.h"
 #include "session/terminal.h"
 #include "visit/commands.h"
+#include "visit/goodbye.h"
 #include "visit/screens.h"
 
 namespace quentar {
