@@ -1,5 +1,6 @@
 // Everything that happens to the player's record before the first deal:
-// the local name prompt, the check-in at start-up and the daily plays.
+// the local name prompt's look-up, the check-in at start-up and the daily
+// plays.
 //
 // The user file passes here (see records/user_record.h) each take the
 // file's lock for their own length only: the purge passes exclusively (they
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "session/door.h"
 
@@ -28,24 +30,10 @@ inline constexpr double kPurgePauseSeconds = 0.002;
 // Records a pass reads at a time.
 inline constexpr int64_t kPurgeBlockRecords = 872;  // about 64 KiB
 
-// Local mode, in place of a dropfile. Everything goes to the local console
-// only, as plain lines:
-//   1. secondsLeft "3600", ansiFlag "1", localFlag "1", connectionText
-//      "LOCAL";
-//   2. the local text area cleared, "Enter Your Name:", one line read from
-//      the keyboard into callerName (end of file reads as an empty name);
-//   3. an empty name ends the visit at once (kRefused, status 1): no log,
-//      nothing on the screen;
-//   4. a look-up pass (shared lock, error handler kLocalName): a record that
-//      matches the name accepts it without a question;
-//   5. otherwise, with the file closed again: an empty line, the name and
-//      " does not appear in the user file!", then "Use this name? (Y/N)",
-//      and a key of "ynYN": Y or y accepts the name (a new player), N or n
-//      starts again at 1.
-// The answer is awaited with GetKey, so its watches apply: a sysop who
-// leaves the question unanswered past the inactivity warning ends the
-// visit (kInactivity): the save then stores the name typed as a new player.
-void PromptLocalName(Door& door);
+// The local name prompt's look-up: one pass over the user file (shared
+// lock, error handler kLocalName), true when a record in use matches the
+// name (records/user_record.h). The file is closed again on return.
+bool IsInUserFile(Door& door, const std::string& name);
 
 // At start-up, after the dropfile (or the local prompt), under the error
 // handler kCheckIn:

@@ -13,6 +13,7 @@
 #include "session/terminal.h"
 #include "visit/commands.h"
 #include "visit/goodbye.h"
+#include "visit/local_name.h"
 #include "visit/screens.h"
 
 namespace quentar {
