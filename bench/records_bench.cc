@@ -30,6 +30,7 @@
 #include "records/user_record.h"
 #include "bench/real_clock.h"
 #include "tests/support/fakes.h"
+#include "visit/goodbye.h"
 
 namespace {
 

@@ -6,9 +6,6 @@
 #include "session/errors.h"
 #include "text/numbers.h"
 #include "text/printable.h"
-#include "text/trim.h"
-#include "session/serial/port.h"
-#include "session/terminal.h"
 
 namespace quentar {
 namespace {
@@ -103,16 +100,6 @@ ErrorCode RankUserFile(UserFilePass& pass, TopTen& table) {
       at);
 }
 
-namespace {
-
-void ClearBothScreens(Door& door) {
-  ShowLocal(door, "\x1b[0m");
-  ClearLocalText(door);
-  Transmit(door, "\x1b[0m\x1b[2J");
-}
-
-}  // namespace
-
 void RankRecord(TopTen& table, const UserRecord& record) {
   if (record.purged == 'Y') return;
   for (size_t j = 0; j < table.size(); ++j) {
@@ -152,12 +139,6 @@ std::string PlainBulletin(const TopTen& table, const std::string& today) {
   return Bulletin(table, today, Colours{});
 }
 
-int GoodbyeColumn(const std::string& bbsName) {
-  size_t length = WithoutBlanks(bbsName).size();
-  long column = 29 - static_cast<long>(length / 2);
-  return static_cast<int>(std::max(1L, column));
-}
-
 void WriteBulletins(Door& door) {
   const std::string today = door.io.clock->Today();
   // The shared lock is held from the ranking until both bulletins are in
@@ -177,32 +158,12 @@ void WriteBulletins(Door& door) {
   });
 }
 
-void FinishSession(Door& door) {
-  std::string answer;
-  const Visit& visit = door.visit;
-  if (!CallerGone(door) && !visit.endedForInactivity && !visit.endedForTime) {
-    Show(door,
-         "\x1b[18;25H\x1b[1;33mWould you like to see the High Scores "
-         "\x1b[1;36m(Y/N)\x1b[1;33m?");
-    answer = GetKey(door, "YNyn");
-  }
-  ClearBothScreens(door);
-
-  if (answer == "Y" || answer == "y") {
-    std::vector<std::string> lines;
-    Guard(door, Handler::kBulletins, [&] {
-      return door.io.files->ReadLines(door.config.ansiBulletinPath, 0, lines);
-    });
-    for (const std::string& line : lines) Show(door, line + kLineEnd);
-    Show(door, "\x1b[1;31m" + Blanks(25) + "Press <ANY KEY> to continue...");
-    WaitAnyKey(door);
-  }
-  ClearBothScreens(door);
-
-  Show(door, "\x1b[5;25H\x1b[1;35mThank you for playing \x1b[32mQUENTAR!");
-  Show(door, "\x1b[7;" + std::to_string(GoodbyeColumn(door.config.bbsName)) +
-                 "H\x1b[36mNow returning you to " + door.config.bbsName + "!");
-  ClosePort(door);
+std::vector<std::string> ReadAnsiBulletin(Door& door) {
+  std::vector<std::string> lines;
+  Guard(door, Handler::kBulletins, [&] {
+    return door.io.files->ReadLines(door.config.ansiBulletinPath, 0, lines);
+  });
+  return lines;
 }
 
 }  // namespace quentar

@@ -1,5 +1,5 @@
-// The top-ten high-score bulletins and the goodbye: the last thing the door
-// does, at the end of every visit that saves the player.
+// The top-ten high-score bulletins: the last file work of every visit that
+// saves the player, before the goodbye.
 //
 // The bulletins are two CP437 text files of 19 lines, each ended CR LF and
 // 78 characters wide on screen: the ANSI bulletin (configuration line 4)
@@ -59,11 +59,6 @@ std::string RowText(const TopTenRow& row);
 // The two bulletins, 19 lines ended CR LF, dated `today`.
 std::string AnsiBulletin(const TopTen& table, const std::string& today);
 std::string PlainBulletin(const TopTen& table, const std::string& today);
-// The column of the "Now returning you to" line: 29 minus half (rounded
-// down) the length of the board's name without leading and trailing
-// blanks; a name of 58 characters or more starts at column 1.
-int GoodbyeColumn(const std::string& bbsName);
-
 // The bulletins, at the end of every visit that keeps the player, under the
 // error handler kBulletins: one pass over the user file (shared lock) ranks
 // the players; the ANSI bulletin, then the plain one, are each written to a
@@ -72,24 +67,8 @@ int GoodbyeColumn(const std::string& bbsName);
 // bulletins renamed last always hold every saved player.
 void WriteBulletins(Door& door);
 
-// The goodbye, after the bulletins:
-//   1. the offer "Would you like to see the High Scores (Y/N)?" at row 18,
-//      column 25, answered with Y, N, y or n - skipped when the caller is
-//      gone (carrier, hang-up signal, the sysop's keyboard closed) or the
-//      visit ended for inactivity or because the time was used up (the key
-//      wait would end the visit again, and for the time without end);
-//   2. "\e[0m" and the local text area cleared; the caller gets
-//      "\e[0m\e[2J";
-//   3. on Y or y: the ANSI bulletin as written (read under kBulletins), line
-//      by line with CR LF, then "Press <ANY KEY> to continue..." and a key;
-//   4. cleared again as in 2;
-//   5. "Thank you for playing QUENTAR!" at row 5, column 25, "Now returning
-//      you to " + the board's name + "!" at row 7;
-//   6. the port closed.
-// The key waits of 1 and 3 may end the visit once more (carrier,
-// inactivity, time): the top of the visit then saves again, writes the
-// bulletins again and comes back here, without the offer. Nothing waits
-// after the goodbye.
-void FinishSession(Door& door);
+// The ANSI bulletin's lines as written (configuration line 4), read under
+// the error handler kBulletins, for the goodbye to show.
+std::vector<std::string> ReadAnsiBulletin(Door& door);
 
 }  // namespace quentar

@@ -6,10 +6,8 @@
 
 #include "records/user_record.h"
 #include "session/errors.h"
-#include "session/serial/port.h"
 #include "text/printable.h"
 #include "text/trim.h"
-#include "session/terminal.h"
 
 namespace quentar {
 namespace {
@@ -110,31 +108,12 @@ ErrorCode PurgeBatch(Door& door, const std::string& today, double purgeDays,
 
 }  // namespace
 
-void PromptLocalName(Door& door) {
-  SessionInfo& s = door.session;
-  for (;;) {
-    SetSecondsLeft(s, "3600");
-    s.ansiFlag = "1";
-    s.localFlag = "1";
-    s.connectionText = "LOCAL";
-    ClearLocalText(door);
-    std::string name;
-    if (!door.io.console->ReadLine("Enter Your Name:", name)) name.clear();
-    s.callerName = name;
-    if (name.empty()) EndVisitWith(EndCause::kRefused);
-
-    bool found = false;
-    std::string bytes;
-    Guard(door, Handler::kLocalName,
-          [&] { return LookUp(door, name, found, bytes); });
-    if (found) return;
-
-    ShowLocal(door, std::string(kLineEnd) + PrintableText(name) +
-                        " does not appear in the user file!" + kLineEnd +
-                        "Use this name? (Y/N)" + kLineEnd);
-    std::string key = GetKey(door, "ynYN");
-    if (key == "Y" || key == "y") return;
-  }
+bool IsInUserFile(Door& door, const std::string& name) {
+  bool found = false;
+  std::string bytes;
+  Guard(door, Handler::kLocalName,
+        [&] { return LookUp(door, name, found, bytes); });
+  return found;
 }
 
 void CheckInPlayer(Door& door) {
@@ -190,21 +169,6 @@ bool CheckDailyPlays(Door& door) {
   p.lastPlayed = today;
   p.playsToday = 0;
   return true;
-}
-
-void ShowOutOfPlays(Door& door) {
-  const std::string sentence =
-      "\x1b[10;14H\x1b[0;1;35mYou are out of plays for today(" +
-      door.config.playsPerDay + ")!  Call back tomorrow!";
-  const std::string press =
-      "\x1b[12;25H\x1b[37mPress \x1b[32m<ANY KEY> \x1b[37mto continue...";
-  ClearLocalText(door);
-  ShowLocal(door, sentence);
-  Transmit(door, "\x1b[2J" + sentence);
-  ShowLocal(door, press + kLineEnd);
-  Transmit(door, press);
-  WaitAnyKey(door);
-  EndVisitWith(EndCause::kOutOfPlays);
 }
 
 }  // namespace quentar

@@ -1,5 +1,6 @@
 // Everything that happens to the player's record before the first deal:
-// the local name prompt, the check-in at start-up and the daily plays.
+// the local name prompt's look-up, the check-in at start-up and the daily
+// plays.
 //
 // The user file passes here (see records/user_record.h) each take the
 // file's lock for their own length only: the purge passes exclusively (they
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "session/door.h"
 
@@ -28,24 +30,10 @@ inline constexpr double kPurgePauseSeconds = 0.002;
 // Records a pass reads at a time.
 inline constexpr int64_t kPurgeBlockRecords = 872;  // about 64 KiB
 
-// Local mode, in place of a dropfile. Everything goes to the local console
-// only, as plain lines:
-//   1. secondsLeft "3600", ansiFlag "1", localFlag "1", connectionText
-//      "LOCAL";
-//   2. the local text area cleared, "Enter Your Name:", one line read from
-//      the keyboard into callerName (end of file reads as an empty name);
-//   3. an empty name ends the visit at once (kRefused, status 1): no log,
-//      nothing on the screen;
-//   4. a look-up pass (shared lock, error handler kLocalName): a record that
-//      matches the name accepts it without a question;
-//   5. otherwise, with the file closed again: an empty line, the name and
-//      " does not appear in the user file!", then "Use this name? (Y/N)",
-//      and a key of "ynYN": Y or y accepts the name (a new player), N or n
-//      starts again at 1.
-// The answer is awaited with GetKey, so its watches apply: a sysop who
-// leaves the question unanswered past the inactivity warning ends the
-// visit (kInactivity): the save then stores the name typed as a new player.
-void PromptLocalName(Door& door);
+// The local name prompt's look-up: one pass over the user file (shared
+// lock, error handler kLocalName), true when a record in use matches the
+// name (records/user_record.h). The file is closed again on return.
+bool IsInUserFile(Door& door, const std::string& name);
 
 // At start-up, after the dropfile (or the local prompt), under the error
 // handler kCheckIn:
@@ -75,17 +63,9 @@ void CheckInPlayer(Door& door);
 // characters compared exactly): false when playsToday is at or above
 // playsPerDay (read as a number, so "0" or no number stops a new player and
 // one who played today; a negative count, which only a damaged record can
-// hold, counts as 0); the visit then shows ShowOutOfPlays. On any other
-// day lastPlayed becomes today and playsToday 0 (in memory only): true,
-// whatever the limit.
+// hold, counts as 0); the visit then shows the out-of-plays screen. On any
+// other day lastPlayed becomes today and playsToday 0 (in memory only):
+// true, whatever the limit.
 bool CheckDailyPlays(Door& door);
-
-// The out-of-plays screen: the local text area cleared, then on row 10
-// from column 14 in bright magenta "You are out of plays for today(" +
-// configuration line 6 as read + ")!  Call back tomorrow!" (the caller's
-// copy after "\e[2J"), "Press <ANY KEY> to continue..." on row 12 (with a
-// line end on the local copy only), a key, then the visit ends
-// (kOutOfPlays: the player is saved with the counters unchanged).
-[[noreturn]] void ShowOutOfPlays(Door& door);
 
 }  // namespace quentar

@@ -391,7 +391,7 @@ void ReportSetUpProblems(Door& door) {
   for (const SetUpItem& item : CheckWhatAVisitNeeds(door)) {
     if (item.ok) continue;
     const std::string line = SetUpLine(item);
-    ShowLocal(door, "Set-up: " + line + kLineEnd);
+    Paint(door, Frame{}.Local("Set-up: " + line + kLineEnd));
     LogSetUpProblem(door, line);
   }
 }

@@ -13,7 +13,7 @@ namespace quentar {
 
 struct Frame {
   enum class Op {
-    kBoth,           // to the local console, then the same bytes to the caller
+    kBoth,           // to the caller, then the same bytes to the local console
     kLocal,          // to the local console only
     kCaller,         // to the caller only
     kClearLocal,     // the local text area cleared (rows 1 to 24)

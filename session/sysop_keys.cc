@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "session/frame.h"
 #include "session/serial/port.h"
+#include "session/terminal.h"
 #include "session/visit_clock.h"
 #include "text/keys.h"
 #include "text/numbers.h"
@@ -30,11 +32,10 @@ constexpr int kChatWidth = 79;
 
 double Now(Door& door) { return door.io.clock->MonotonicSeconds(); }
 
-// To both screens, outside their records: the chat is given back by the
-// screens' records as they were before it.
-void ToBoth(Door& door, const std::string& bytes) {
-  door.io.console->Write(bytes);
-  Transmit(door, bytes);
+// The chat's bytes go to the console before the caller, the same bytes to
+// each.
+Frame& ToBoth(Frame& out, const std::string& bytes) {
+  return out.Local(bytes).Caller(bytes);
 }
 
 void DrawMinutes(Door& door) {
@@ -73,16 +74,18 @@ void Say(Door& door, Chat& chat, int who, char key) {
   } else {
     return;  // other controls are not shown
   }
-  ToBoth(door, out);
+  Frame said;
+  Paint(door, ToBoth(said, out));
 }
 
 void RunChat(Door& door) {
   const double start = Now(door);
+  // What the screens showed, to be given back after the chat.
   const std::string console = door.visit.consoleScreen;
   std::string caller = door.visit.callerScreen;
-  door.io.console->ClearText();
-  Transmit(door, "\x1b[2J");
-  ToBoth(door, kChatScreen);
+  Frame screen;
+  screen.ClearLocal().Caller("\x1b[2J");
+  Paint(door, ToBoth(screen, kChatScreen));
   PurgeInput(door);
   Chat chat;
   for (;;) {
@@ -104,11 +107,9 @@ void RunChat(Door& door) {
   const double spent = Now(door) - start;
   SetSecondsLeft(door.session,
                  NumberText(door.session.secondsLeftValue + spent));
-  door.io.console->ClearText();
-  door.io.console->Write(console);
-  door.visit.consoleScreen = console;
   if (caller.rfind("\x1b[2J", 0) != 0) caller.insert(0, "\x1b[2J");
-  Transmit(door, caller);
+  Frame back;
+  Paint(door, back.ClearLocal().Local(console).Caller(caller));
   PurgeInput(door);
   if (!StatusHelpShown(door)) DrawMinutes(door);
 }

@@ -140,7 +140,7 @@ void WaitAnyKey(Door& door) {
 
 void WarnInactivity(Door& door) {
   double graceStart = Now(door);
-  Show(door, kWarning);
+  Paint(door, Frame{}.Both(kWarning));
   PurgeInput(door);
   for (;;) {
     if (Elapsed(door, graceStart) > kGraceSeconds) {
@@ -158,7 +158,7 @@ void WarnInactivity(Door& door) {
     if (CharWaiting(door)) break;  // the calling wait takes it
     SleepUntilInputOr(door, graceStart + kGraceSeconds);
   }
-  Show(door, "\x1b[24;35H\x1b[0m" + std::string(37, ' '));
+  Paint(door, Frame{}.Both("\x1b[24;35H\x1b[0m" + std::string(37, ' ')));
 }
 
 void CheckSession(Door& door, bool enforceTimeLimit) {
@@ -195,9 +195,10 @@ void Delay(Door& door, double seconds) {
 
 void ShowOutOfTime(Door& door) {
   door.visit.endedForTime = true;
-  ClearLocalText(door);
-  ShowLocal(door, kOutOfTime);
-  Transmit(door, std::string("\x1b[2J") + kOutOfTime);
+  Frame screen;
+  screen.ClearLocal().Local(kOutOfTime).Caller(std::string("\x1b[2J") +
+                                               kOutOfTime);
+  Paint(door, screen);
   Delay(door, 3);
 }
 

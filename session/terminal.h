@@ -1,6 +1,6 @@
 // The terminal channel: the door's only way to the sysop's console and to the
-// caller. Every screen is written twice, local console first, then the same
-// bytes to the caller. Key waits run the session check, which watches the
+// caller. Every screen is written twice, to the caller first, then the same
+// bytes to the local console. Key waits run the session check, which watches the
 // carrier, the time limit and midnight and keeps the status line's minutes.
 //
 // Time: the session clock (ClockReading) is seconds since midnight, taken
@@ -32,9 +32,9 @@
 
 namespace quentar {
 
-// Writes text to the local console, then the same bytes to the caller
-// (Transmit; nothing in a local visit or before the port is open). No line
-// end is added.
+// Writes text to the caller (Transmit; nothing in a local visit or before
+// the port is open), then the same bytes to the local console. No line end
+// is added.
 void Show(Door& door, std::string_view text);
 // Sends a frame built by the drawing code, step by step in order: each
 // piece to its side(s), and CheckSession where the frame marks it, so the

@@ -9,7 +9,9 @@
 #include "records/user_record.h"
 #include "session/errors.h"
 #include "tests/support/fakes.h"
+#include "render/goodbye.h"
 #include "visit/end.h"
+#include "visit/goodbye.h"
 #include "tests/support/records_fixtures.h"
 #include "tests/support/screen_model.h"
 

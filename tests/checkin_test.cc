@@ -7,6 +7,8 @@
 
 #include "records/user_record.h"
 #include "session/errors.h"
+#include "visit/goodbye.h"
+#include "visit/local_name.h"
 #include "visit/questions.h"
 #include "tests/support/fakes.h"
 #include "tests/support/records_fixtures.h"

@@ -202,5 +202,32 @@ TEST(SysopKeys, AltCChatsThenGivesTheScreenAndTheTimeBack) {
   }
 }
 
+// A chat's own bytes are never what a later chat gives back: after two
+// chats in one wait both screens show the board that was there before the
+// first, and the second chat starts on a clean chat screen.
+TEST(SysopKeys, ASecondChatGivesBackTheScreenFromBeforeTheFirst) {
+  Board t;
+  const std::string callerBefore = t.CallerText();
+  const std::string consoleBefore = t.ConsoleText();
+  std::string secondChat;
+  t.events.onWait = [&] {
+    if (t.Since() > 5.5 && secondChat.empty()) secondChat = t.CallerText();
+  };
+  t.Sysop(kAltC, 1);
+  t.Sysop("a", 2);
+  t.Sysop("\x1b", 3);
+  t.Sysop(kAltC, 4);
+  t.Sysop("b", 5);
+  t.Sysop("\x1b", 6);
+  t.Caller("Z", 8);
+  EXPECT_EQ(t.Run([&] { GetKey(t.door, "Z"); }), -1);
+  EXPECT_EQ(secondChat.substr(0, secondChat.find('\n')),
+            "Your sysop would like a word with you.");
+  EXPECT_EQ(secondChat.find('a'), secondChat.find("a word"));
+  EXPECT_NE(secondChat.find("\nb\n"), std::string::npos);
+  EXPECT_EQ(t.CallerText(), callerBefore);
+  EXPECT_EQ(t.ConsoleText(), consoleBefore);
+}
+
 }  // namespace
 }  // namespace quentar::test

@@ -8,6 +8,7 @@
 #include "session/errors.h"
 #include "session/serial/port.h"
 #include "session/terminal.h"
+#include "visit/goodbye.h"
 #include "visit/session.h"
 
 namespace quentar {

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "records/checkin.h"
+#include "render/questions.h"
 #include "session/terminal.h"
+#include "visit/goodbye.h"
 
 namespace quentar {
 
@@ -11,17 +12,18 @@ void AskPlayAgain(Door& door) {
   if (door.player.playsToday == door.config.playsPerDayLimit) {
     ShowOutOfPlays(door);
   }
-  Show(door,
-       "\x1b[17;35H\x1b[0;1;33mPlay another game \x1b[1;36m(Y/N)\x1b[1;33m?");
+  Frame question;
+  DrawPlayAgainQuestion(question);
+  Paint(door, question);
   std::string key = GetKey(door, "YNyn");
   if (key != "Y" && key != "y") EndVisitWith(EndCause::kDeclined);
   AskDrawMode(door);
 }
 
 void AskDrawMode(Door& door) {
-  Show(door,
-       "\x1b[18;25H\x1b[1;32mDo you wish to play 3 card draw or 1 card draw? "
-       "\x1b[1;37m(3/1)");
+  Frame question;
+  DrawDrawModeQuestion(question);
+  Paint(door, question);
   door.game.drawCount = GetKey(door, "13") == "1" ? 1 : 3;
 }
 

@@ -1,4 +1,5 @@
-// The questions between games, asked over the board.
+// The questions between games, asked over the board (render/questions.h
+// draws them).
 #pragma once
 
 #include "session/door.h"

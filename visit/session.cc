@@ -8,10 +8,11 @@
 #include "records/set_up.h"
 #include "session/config.h"
 #include "session/dropfile.h"
-#include "session/serial/port.h"
 #include "session/serial/setup.h"
 #include "session/terminal.h"
 #include "visit/commands.h"
+#include "visit/goodbye.h"
+#include "visit/local_name.h"
 #include "visit/screens.h"
 
 namespace quentar {
@@ -96,7 +97,7 @@ void RunSession(Door& door) {
 void RequireAnsi(Door& door) {
   if (door.session.ansiFlag != "0") return;
   ShowNotice(door, std::string(kNoAnsi) + kLineEnd);
-  Transmit(door, kNoAnsi);
+  Paint(door, Frame{}.Caller(kNoAnsi));
   EndVisitWith(EndCause::kRefused);
 }
 

@@ -25,7 +25,7 @@ namespace quentar {
 // VisitEnd. door.io and door.visit.commandTail are set by the caller.
 [[noreturn]] void RunSession(Door& door);
 // Who is calling: with "/L" on the command line the local name prompt
-// (records/checkin.h), even when a dropfile is there; else ReadDropfile.
+// (visit/local_name.h), even when a dropfile is there; else ReadDropfile.
 // For a remote caller on the board's driver (or a dropfile that is missing
 // or of no known type, when the board's driver is configured) the console
 // is asked to stand aside first when it is the caller's own terminal, so

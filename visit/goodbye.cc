@@ -1,0 +1,48 @@
+#include "visit/goodbye.h"
+
+#include <string>
+#include <vector>
+
+#include "records/bulletins.h"
+#include "render/goodbye.h"
+#include "session/serial/port.h"
+#include "session/terminal.h"
+
+namespace quentar {
+
+void ShowOutOfPlays(Door& door) {
+  Frame screen;
+  DrawOutOfPlays(screen, door.config);
+  Paint(door, screen);
+  WaitAnyKey(door);
+  EndVisitWith(EndCause::kOutOfPlays);
+}
+
+void FinishSession(Door& door) {
+  std::string answer;
+  const Visit& visit = door.visit;
+  if (!CallerGone(door) && !visit.endedForInactivity && !visit.endedForTime) {
+    Frame offer;
+    DrawHighScoreOffer(offer);
+    Paint(door, offer);
+    answer = GetKey(door, "YNyn");
+  }
+  Frame clear;
+  ClearForGoodbye(clear);
+  Paint(door, clear);
+
+  if (answer == "Y" || answer == "y") {
+    Frame bulletin;
+    DrawBulletinShown(bulletin, ReadAnsiBulletin(door));
+    Paint(door, bulletin);
+    WaitAnyKey(door);
+  }
+  Paint(door, clear);
+
+  Frame thanks;
+  DrawThankYou(thanks, door.config);
+  Paint(door, thanks);
+  ClosePort(door);
+}
+
+}  // namespace quentar

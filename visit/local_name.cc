@@ -1,0 +1,34 @@
+#include "visit/local_name.h"
+
+#include <string>
+
+#include "records/checkin.h"
+#include "render/questions.h"
+#include "session/terminal.h"
+
+namespace quentar {
+
+void PromptLocalName(Door& door) {
+  SessionInfo& s = door.session;
+  for (;;) {
+    SetSecondsLeft(s, "3600");
+    s.ansiFlag = "1";
+    s.localFlag = "1";
+    s.connectionText = "LOCAL";
+    Paint(door, Frame{}.ClearLocal());
+    // The console's own line input shows the prompt and echoes the name.
+    std::string name;
+    if (!door.io.console->ReadLine("Enter Your Name:", name)) name.clear();
+    s.callerName = name;
+    if (name.empty()) EndVisitWith(EndCause::kRefused);
+    if (IsInUserFile(door, name)) return;
+
+    Frame question;
+    DrawUnknownName(question, name);
+    Paint(door, question);
+    std::string key = GetKey(door, "ynYN");
+    if (key == "Y" || key == "y") return;
+  }
+}
+
+}  // namespace quentar
