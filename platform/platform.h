@@ -177,7 +177,7 @@ struct PathFacts {
   bool readable = false;
   bool writable = false;
   int64_t bytes = 0;   // a file's length
-  std::string owner;   // "root:root"
+  std::string owner;   // "root:root", when it cannot be read or written
 };
 
 // A call refused for its permissions (EACCES, EPERM) or by a read-only file

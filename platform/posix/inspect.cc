@@ -57,7 +57,6 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
                : S_ISDIR(st.st_mode) ? PathFacts::Kind::kDirectory
                                      : PathFacts::Kind::kOther;
   facts.bytes = static_cast<int64_t>(st.st_size);
-  facts.owner = UserName(st.st_uid) + ":" + GroupName(st.st_gid);
   // As the door's own (effective) user: root may write what it does not
   // own, a read-only file system refuses everyone.
   const int dirBits = facts.kind == PathFacts::Kind::kDirectory ? X_OK : 0;
@@ -66,6 +65,11 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
   facts.writable = faccessat(AT_FDCWD, full.c_str(), W_OK | dirBits,
                              AT_EACCESS) == 0;
   if (!facts.writable) facts.reason = SystemReason(errno);
+  // The owner's names only name the problem: a path the door may read and
+  // write asks the name service nothing (each visit looks at a few).
+  if (!facts.readable || !facts.writable) {
+    facts.owner = UserName(st.st_uid) + ":" + GroupName(st.st_gid);
+  }
   return facts;
 }
 
