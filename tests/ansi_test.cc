@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace quentar::test {
@@ -46,12 +47,17 @@ TEST(Ansi, GivesTheBytesOfTheHandWrittenSequences) {
   for (const Case& c : cases) EXPECT_EQ(c.made, c.bytes);
 }
 
-// A count is never written with a sign or left empty: the smallest a
-// sequence takes is 0, and a large one keeps every digit.
-TEST(Ansi, WritesEveryCountInPlainDecimal) {
-  EXPECT_EQ(Right(0), "\x1b[0C");
-  EXPECT_EQ(Right(-3), "\x1b[0C");
-  EXPECT_EQ(At(2147483647, 10), "\x1b[2147483647;10H");
+// A count is written as std::to_string writes it, whatever its value.
+TEST(Ansi, WritesEveryCountAsToStringDoes) {
+  for (int n : {0, 9, 10, 99, 100, 65535, -1, -40, INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(n);
+    const std::string text = std::to_string(n);
+    EXPECT_EQ(At(n, 10), "\x1b[" + text + ";10H");
+    EXPECT_EQ(At(3, n), "\x1b[3;" + text + "H");
+    EXPECT_EQ(Right(n), "\x1b[" + text + "C");
+    EXPECT_EQ(Left(n), "\x1b[" + text + "D");
+    EXPECT_EQ(Down(n), "\x1b[" + text + "B");
+  }
 }
 
 }  // namespace

@@ -34,12 +34,16 @@ inline constexpr char kClear[] = "\x1b[2J";
 
 namespace internal {
 
-// The decimal digits of a non-negative count, appended without allocating
-// more than the string already holds (escape sequences stay short).
+// A count in decimal, as std::to_string writes it (the screens built their
+// sequences so), appended without a temporary string.
 inline void AppendCount(std::string& out, int n) {
-  char digits[12];
+  char digits[10];
   int used = 0;
-  unsigned value = n < 0 ? 0U : static_cast<unsigned>(n);
+  unsigned value = static_cast<unsigned>(n);
+  if (n < 0) {
+    out += '-';
+    value = 0U - value;
+  }
   do {
     digits[used++] = static_cast<char>('0' + value % 10U);
     value /= 10U;
