@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "session/visit_end.h"
+#include "text/ansi.h"
 #include "text/cp437.h"
 #include "text/numbers.h"
 #include "text/telnet.h"
@@ -183,14 +184,14 @@ inline constexpr size_t kMostScreenBytes = size_t{64} * 1024;
 // at each "\e[2J" in them; the console's at each ClearLocalText.
 inline void RecordScreen(std::string& record, std::string_view bytes,
                          bool clearsAt2J) {
-  constexpr std::string_view kClear = "\x1b[2J";
-  size_t clear = clearsAt2J ? bytes.rfind(kClear) : std::string_view::npos;
+  size_t clear =
+      clearsAt2J ? bytes.rfind(ansi::kClear) : std::string_view::npos;
   if (clear != std::string_view::npos) {
     record.assign(bytes.substr(clear));
     return;
   }
   if (record.size() + bytes.size() > kMostScreenBytes) {
-    record = "\x1b[2J";  // too much to give back: a clear screen instead
+    record = ansi::kClear;  // too much to give back: a clear screen instead
     return;
   }
   record.append(bytes);
