@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "text/ansi.h"
+
 namespace quentar {
 namespace {
 
@@ -190,7 +192,7 @@ const std::string& ClearTextRows() {
   static const std::string clear = [] {
     std::string s;
     for (int row = 1; row <= 24; ++row) {
-      s += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+      s += ansi::At(row, 1) + "\x1b[2K";  // the whole row erased
     }
     return s + "\x1b[H";
   }();
