@@ -116,8 +116,9 @@ void GotoPile(Frame& out, char pileId, int rowOffset) {
 }
 
 void ShowStockCount(Frame& out, const GameState& game) {
-  // A red count in blue brackets; a blank keeps a one-digit count's bracket
-  // beside the stock.
+  // A red count in blue brackets from column 3; a one-digit count starts a
+  // blank later, so its closing bracket stays in column 6 and the blank
+  // covers a wider count's opening one.
   static const std::string kWide =
       Sgr(kReset, kBright, kBlue) + At(17, 3) + "(" + Sgr(kRed);
   static const std::string kNarrow =
