@@ -43,6 +43,7 @@ TEST(Ansi, GivesTheBytesOfTheHandWrittenSequences) {
       {Sgr(ansi::kWhite, ansi::kGreen, ansi::kMagenta, ansi::kCyan),
        "\x1b[37;32;35;36m"},  // the order given, nothing merged
       {ansi::kClear, "\x1b[2J"},
+      {ansi::kHome, "\x1b[H"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.made, c.bytes);
 }

@@ -1,8 +1,9 @@
-// The escape sequences of the door's screens, as ANSI.SYS reads them: a
-// position, the cursor moved by a count, a rendition (the colours) and the
-// clear. Each gives exactly the bytes written out by hand: numbers in decimal
-// without leading zeros, parameters in the order given, nothing left out, so
-// a screen written with them is the same byte stream as ever.
+// The escape sequences of the door's screens, as ANSI.SYS (and the sysop's
+// terminal) reads them: a position, the cursor moved by a count, a rendition
+// (the colours), the clear and the home. Each gives exactly the bytes written
+// out by hand: counts as std::to_string writes them, parameters in the order
+// given, nothing left out, so a screen written with them is the same byte
+// stream as ever.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,9 @@ enum Rendition : int {
 
 // ESC [ 2 J: the whole screen cleared (ANSI.SYS homes the cursor too).
 inline constexpr char kClear[] = "\x1b[2J";
+
+// ESC [ H: the cursor to row 1, column 1 (the short form, not At(1, 1)).
+inline constexpr char kHome[] = "\x1b[H";
 
 namespace internal {
 

@@ -194,7 +194,7 @@ const std::string& ClearTextRows() {
     for (int row = 1; row <= 24; ++row) {
       s += ansi::At(row, 1) + "\x1b[2K";  // the whole row erased
     }
-    return s + "\x1b[H";
+    return s + ansi::kHome;
   }();
   return clear;
 }
@@ -245,12 +245,12 @@ void ConsoleTranslator::Feed(std::string_view cp437, std::string& out) {
           sequence_ += static_cast<char>(b);
         } else if (b >= 0x40 && b <= 0x7E) {  // the final byte
           sequence_ += static_cast<char>(b);
-          if (sequence_ != "\x1b[2J") {
+          if (sequence_ != ansi::kClear) {
             out += sequence_;
           } else if (screen_ == Screen::kConsole) {
             out += ClearTextRows();
           } else {
-            out += "\x1b[2J\x1b[H";
+            out += std::string(ansi::kClear) + ansi::kHome;
           }
           state_ = State::kText;
         } else {  // broken off: what came passes as it was
