@@ -99,7 +99,7 @@ void PosixConsole::Close() {
     // shell's prompt then comes on a fresh line (below the status line when
     // one was drawn).
     std::string restore = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h";
-    if (statusDrawn_) restore += "\x1b[25;1H";
+    if (statusDrawn_) restore += ansi::At(25, 1);
     restore += "\r\n";
     Send(restore);
   }
@@ -192,7 +192,7 @@ void PosixConsole::WriteNotice(std::string_view text) {
 }
 
 void PosixConsole::ClearText() {
-  std::string clear = "\x1b[0m";
+  std::string clear = ansi::Sgr(ansi::kReset);
   clear += ClearTextRows();
   Send(clear);
 }
