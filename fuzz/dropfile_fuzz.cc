@@ -14,6 +14,11 @@ namespace {
 
 bool IsFlag(const std::string& flag) { return flag == "0" || flag == "1"; }
 
+// The booleans say what the texts always meant.
+bool FlagsAgree(const quentar::SessionInfo& s) {
+  return s.ansi == (s.ansiFlag != "0") && s.local == (s.localFlag == "1");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quentar::SessionInfo pcboard;
   quentar::ParsePcboardSys(bytes, pcboard);
   if (!IsFlag(pcboard.ansiFlag) || !IsFlag(pcboard.localFlag)) std::abort();
+  if (!FlagsAgree(pcboard)) std::abort();
   if (pcboard.callerName.size() > 25 || pcboard.connectionText.size() > 5) {
     std::abort();
   }
@@ -40,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quentar::ParseDropfileLines(
       kind, quentar::SplitLines(text, quentar::DropfileLinesRead(kind)),
       info);
-  if (!IsFlag(info.localFlag)) std::abort();
+  if (!IsFlag(info.localFlag) || !FlagsAgree(info)) std::abort();
   if (kind != DropfileKind::kChainTxt && kind != DropfileKind::kDoorSys &&
       !std::isfinite(quentar::ReadNumber(info.secondsLeft))) {
     std::abort();

@@ -4,6 +4,7 @@
 
 #include "records/user_record.h"
 #include "session/errors.h"
+#include "text/ansi.h"
 #include "text/numbers.h"
 #include "text/printable.h"
 
@@ -123,15 +124,24 @@ std::string RowText(const TopTenRow& row) {
 }
 
 std::string AnsiBulletin(const TopTen& table, const std::string& today) {
+  using ansi::kBlue;
+  using ansi::kBright;
+  using ansi::kCyan;
+  using ansi::kGreen;
+  using ansi::kMagenta;
+  using ansi::kRed;
+  using ansi::kReset;
+  using ansi::kYellow;
+  using ansi::Sgr;
   Colours c;
-  c.start = "\x1b[0;1;33m";
-  c.frame = "\x1b[1;33m";
-  c.title = "\x1b[0;1;35m";
-  c.heading = "\x1b[1;36m";
-  c.date = "\x1b[1;31m";
-  c.heads = "\x1b[0;1m";
-  c.rule = "\x1b[1;32m";
-  c.label = "\x1b[1;34m";
+  c.start = Sgr(kReset, kBright, kYellow);
+  c.frame = Sgr(kBright, kYellow);
+  c.title = Sgr(kReset, kBright, kMagenta);
+  c.heading = Sgr(kBright, kCyan);
+  c.date = Sgr(kBright, kRed);
+  c.heads = Sgr(kReset, kBright);
+  c.rule = Sgr(kBright, kGreen);
+  c.label = Sgr(kBright, kBlue);
   return Bulletin(table, today, c);
 }
 

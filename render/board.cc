@@ -4,23 +4,85 @@
 
 #include "game/cards.h"
 #include "render/card_art.h"
+#include "text/ansi.h"
 
 namespace quentar {
 namespace {
 
+using ansi::At;
+using ansi::kBlue;
+using ansi::kBright;
+using ansi::kGreen;
+using ansi::kMagenta;
+using ansi::kRed;
+using ansi::kReset;
+using ansi::kWhite;
+using ansi::kYellow;
+using ansi::Right;
+using ansi::Sgr;
+
+// The GAMES and SCORE boxes stand in column 2 with 15 cells between their
+// blue single-line edges; the title sits in the top edge after one rule.
+// Only the first edge sets the blue: every later piece finds it still set
+// (a label sets its own colour and gives the blue back).
+constexpr size_t kBoxInside = 15;
+
+std::string BoxTop(int row, const std::string& colour,
+                   const std::string& title) {
+  return At(row, 2) + colour + "\xDA\xC4" + Sgr(kYellow) + title +
+         Sgr(kBlue) + std::string(kBoxInside - 1 - title.size(), '\xC4') +
+         "\xBF";
+}
+
+// A label in bright grey, the cursor over the field its number fills later.
+std::string BoxLine(int row, const std::string& label) {
+  return At(row, 2) + "\xB3" + Sgr(kReset, kBright) + label +
+         Right(static_cast<int>(kBoxInside - label.size())) + Sgr(kBlue) +
+         "\xB3";
+}
+
+std::string BoxBottom(int row) {
+  return At(row, 2) + "\xC0" + std::string(kBoxInside, '\xC4') + "\xD9";
+}
+
+// The pieces that never change are made once, on the first board.
 void DrawBoxes(Frame& out) {
-  out.Both(
-      "\x1b[7;2H\x1b[0;1;34m\xDA\xC4\x1b[33mGAMES\x1b[34m"
-      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
-  out.Both("\x1b[8;2H\xB3\x1b[0;1mPlayed:\x1b[8C\x1b[34m\xB3");
-  out.Both("\x1b[9;2H\xB3\x1b[0;1mWon:\x1b[11C\x1b[34m\xB3");
-  out.Both("\x1b[10;2H\xC0" + std::string(15, '\xC4') + "\xD9");
-  out.Both(
-      "\x1b[11;2H\xDA\xC4\x1b[33mSCORE\x1b[34m"
-      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
-  out.Both("\x1b[12;2H\xB3\x1b[0;1mThis Game:\x1b[5C\x1b[34m\xB3");
-  out.Both("\x1b[13;2H\xB3\x1b[0;1mTotal:\x1b[9C\x1b[34m\xB3");
-  out.Both("\x1b[14;2H\xC0" + std::string(15, '\xC4') + "\xD9");
+  static const std::string kPieces[] = {
+      BoxTop(7, Sgr(kReset, kBright, kBlue), "GAMES"),
+      BoxLine(8, "Played:"),
+      BoxLine(9, "Won:"),
+      BoxBottom(10),
+      BoxTop(11, "", "SCORE"),
+      BoxLine(12, "This Game:"),
+      BoxLine(13, "Total:"),
+      BoxBottom(14),
+  };
+  for (const std::string& piece : kPieces) out.Both(piece);
+}
+
+// A key in bright white and what it does in yellow, twice on a line.
+std::string KeyHelp(int row, const std::string& key1, const std::string& what1,
+                    const std::string& key2, const std::string& what2) {
+  std::string line = At(row, 2) + Sgr(kReset, kBright, kWhite) + key1 +
+                     Sgr(kYellow) + what1;
+  if (!key2.empty()) line += Sgr(kWhite) + key2 + Sgr(kYellow) + what2;
+  return line;
+}
+
+void DrawTitleAndHelp(Frame& out) {
+  static const std::string kPieces[] = {
+      Sgr(kReset, kBright, kMagenta) + At(21, 8) + "QUENTAR  v" + kVersion,
+      KeyHelp(22, "I = ", "Instructions  ", "# = ", "Move Card"),
+      KeyHelp(23, "R = ", "Redraw Screen ", "Q = ", "Quit"),
+      KeyHelp(24, " SPACE/ENTER = ", "Draw Card(s)", "", ""),
+  };
+  for (const std::string& piece : kPieces) out.Both(piece);
+}
+
+// A counter's number in green, right-aligned in its field.
+void DrawField(Frame& out, int row, int column, long value, int width) {
+  static const std::string kGreenField = Sgr(kReset, kGreen);
+  out.Both(At(row, column) + kGreenField + RightAligned(value, width));
 }
 
 }  // namespace
@@ -34,18 +96,16 @@ std::string RightAligned(long value, int width) {
 
 std::string PileCursor(char pileId, int rowOffset) {
   switch (pileId) {
-    case 'A': return "\x1b[2;2H";
-    case 'B': return "\x1b[2;8H";
-    case 'C': return "\x1b[2;14H";
-    case 'D': return "\x1b[2;20H";
-    case '8': return "\x1b[16;15H";
-    case '9': return "\x1b[16;7H";
+    case 'A': return At(2, 2);
+    case 'B': return At(2, 8);
+    case 'C': return At(2, 14);
+    case 'D': return At(2, 20);
+    case '8': return At(16, 15);
+    case '9': return At(16, 7);
     default: break;
   }
   if (pileId >= '1' && pileId <= '7') {
-    const int column = 32 + 7 * (pileId - '1');
-    return "\x1b[" + std::to_string(rowOffset + 2) + ";" +
-           std::to_string(column) + "H";
+    return At(rowOffset + 2, 32 + 7 * (pileId - '1'));
   }
   return "";
 }
@@ -56,35 +116,45 @@ void GotoPile(Frame& out, char pileId, int rowOffset) {
 }
 
 void ShowStockCount(Frame& out, const GameState& game) {
+  // A red count in blue brackets from column 3; a one-digit count starts a
+  // blank later, so its closing bracket stays in column 6 and the blank
+  // covers a wider count's opening one.
+  static const std::string kWide =
+      Sgr(kReset, kBright, kBlue) + At(17, 3) + "(" + Sgr(kRed);
+  static const std::string kNarrow =
+      Sgr(kReset, kBright, kBlue) + At(17, 3) + " (" + Sgr(kRed);
+  static const std::string kClose = Sgr(kBlue) + ")";
   const int n = CardCount(game.stock);
-  out.Both(std::string(n >= 10 ? "\x1b[0;1;34m\x1b[17;3H(\x1b[31m"
-                                 : "\x1b[0;1;34m\x1b[17;3H (\x1b[31m") +
-                 std::to_string(n) + "\x1b[34m)");
+  out.Both((n >= 10 ? kWide : kNarrow) + std::to_string(n) + kClose);
   out.Check();
 }
 
 void ShowWasteCount(Frame& out, const GameState& game) {
-  out.Both("\x1b[0;1;34m\x1b[17;20H(\x1b[31m" +
-                 std::to_string(CardCount(game.waste())) + "\x1b[34m) ");
+  static const std::string kOpen =
+      Sgr(kReset, kBright, kBlue) + At(17, 20) + "(" + Sgr(kRed);
+  static const std::string kClose = Sgr(kBlue) + ") ";
+  out.Both(kOpen + std::to_string(CardCount(game.waste())) + kClose);
   out.Check();
 }
 
 void ShowScore(Frame& out, const GameState& game,
                const UserRecord& player) {
-  out.Both("\x1b[12;14H\x1b[0;32m" +
-                 RightAligned(std::lround(game.gameScore), 3));
-  out.Both("\x1b[13;10H\x1b[0;32m" +
-                 RightAligned(player.totalScore, 7));
+  DrawField(out, 12, 14, std::lround(game.gameScore), 3);
+  DrawField(out, 13, 10, player.totalScore, 7);
   out.Check();
 }
 
 void DrawBoard(Frame& out, const GameState& game, const UserRecord& player) {
   out.ClearLocal();
-  out.Caller("\x1b[2J");  // the caller's terminal homes the cursor
-  out.Both(
-      "\x1b[0;1m            0                    1      2      3      4      "
-       "5      6      7");
-  out.Both("\x1b[15;17H8");
+  // The pile numbers over the piles, bright.
+  static const std::string kLabels =
+      Sgr(kReset, kBright) +
+      "            0                    1      2      3      4      "
+      "5      6      7";
+  static const std::string kWasteLabel = At(15, 17) + "8";
+  out.Caller(ansi::kClear);  // the caller's terminal homes the cursor
+  out.Both(kLabels);
+  out.Both(kWasteLabel);
   out.Check();
 
   static const char kFoundationSlots[] = "ABCD";
@@ -127,19 +197,12 @@ void DrawBoard(Frame& out, const GameState& game, const UserRecord& player) {
 
   ShowWasteCount(out, game);
   ShowStockCount(out, game);
-  out.Both("\x1b[8;10H\x1b[0;32m" + RightAligned(player.gamesPlayed, 7));
-  out.Both("\x1b[9;10H\x1b[0;32m" + RightAligned(player.gamesWon, 7));
+  DrawField(out, 8, 10, player.gamesPlayed, 7);
+  DrawField(out, 9, 10, player.gamesWon, 7);
   out.Check();
   ShowScore(out, game, player);
 
-  out.Both(std::string("\x1b[0;1;35m\x1b[21;8HQUENTAR  v") + kVersion);
-  out.Both(
-      "\x1b[22;2H\x1b[0;1;37mI = \x1b[33mInstructions  \x1b[37m# = "
-       "\x1b[33mMove Card");
-  out.Both(
-      "\x1b[23;2H\x1b[0;1;37mR = \x1b[33mRedraw Screen \x1b[37mQ = "
-       "\x1b[33mQuit");
-  out.Both("\x1b[24;2H\x1b[0;1;37m SPACE/ENTER = \x1b[33mDraw Card(s)");
+  DrawTitleAndHelp(out);
   out.Check();
 }
 
@@ -174,24 +237,32 @@ void DrawPileTop(Frame& out, const GameState& game, int pile, int blankRows) {
 }
 
 void DrawMovePrompt(Frame& out, char source) {
-  out.Both(std::string("\x1b[0;1;33m\x1b[12;20HMove \x1b[37m") + source);
-  out.Both("\x1b[33m\x1b[13;20HTo: \x1b[37m");
+  static const std::string kMove =
+      Sgr(kReset, kBright, kYellow) + At(12, 20) + "Move " + Sgr(kWhite);
+  static const std::string kTo =
+      Sgr(kYellow) + At(13, 20) + "To: " + Sgr(kWhite);
+  out.Both(kMove + source);
+  out.Both(kTo);
 }
 
 void EraseMovePrompt(Frame& out) {
-  out.Both("\x1b[0m\x1b[12;20H      ");
-  out.Both("\x1b[13;20H     ");
+  static const std::string kFirst = Sgr(kReset) + At(12, 20) + "      ";
+  static const std::string kSecond = At(13, 20) + "     ";
+  out.Both(kFirst);
+  out.Both(kSecond);
 }
 
 void DrawWin(Frame& out) {
   for (const char* card : {"AS", "AH"}) {
-    const char* row = card[1] == 'S' ? "12" : "19";
-    for (const char* column : {"30", "40", "50", "60"}) {
-      out.Both(std::string("\x1b[") + row + ";" + column + "H");
+    const int row = card[1] == 'S' ? 12 : 19;
+    for (int column : {30, 40, 50, 60}) {
+      out.Both(At(row, column));
       DrawCard(out, card, 0);
     }
   }
-  out.Both("\x1b[0;1;35m\x1b[16;43HYOU WIN!!!");
+  static const std::string kMessage =
+      Sgr(kReset, kBright, kMagenta) + At(16, 43) + "YOU WIN!!!";
+  out.Both(kMessage);
 }
 
 }  // namespace quentar

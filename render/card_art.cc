@@ -3,17 +3,30 @@
 #include <utility>
 #include <vector>
 
+#include "text/ansi.h"
 
 namespace quentar {
 namespace {
 
-constexpr const char* kRowStep = "\x1b[1B\x1b[5D";
+using ansi::kBlack;
+using ansi::kBlue;
+using ansi::kBright;
+using ansi::kOnBlack;
+using ansi::kOnCyan;
+using ansi::kOnWhite;
+using ansi::kRed;
+using ansi::kReset;
+using ansi::Sgr;
+
 constexpr char kShade = '\xB0';
 
+// The colour, then the four rows, each next one a row down and five
+// columns back.
 std::string Rows(const std::string& colour, const std::string& r1,
                  const std::string& r2, const std::string& r3,
                  const std::string& r4) {
-  return colour + r1 + kRowStep + r2 + kRowStep + r3 + kRowStep + r4;
+  const std::string step = ansi::Down(1) + ansi::Left(5);
+  return colour + r1 + step + r2 + step + r3 + step + r4;
 }
 
 std::string FacePicture(char rank, char suitLetter) {
@@ -25,7 +38,8 @@ std::string FacePicture(char rank, char suitLetter) {
     default:  symbol = '\x03'; break;  // hearts
   }
   const bool red = suitLetter == 'D' || suitLetter == 'H';
-  const std::string colour = red ? "\x1b[0;31;47m" : "\x1b[0;30;47m";
+  const std::string colour =
+      Sgr(kReset, red ? kRed : kBlack, kOnWhite);
   const std::string label = rank == 'T' ? "10" : std::string(1, rank);
   const std::string s(1, symbol);
   std::string top = label + s;
@@ -48,9 +62,9 @@ PictureTable BuildPictures() {
   }
   const std::string diamonds(5, '\x04');
   const std::string shade(5, kShade);
-  const std::string grey = "\x1b[0;1;30;40m";
-  table.emplace_back(
-      "BK", Rows("\x1b[0;34;46m", diamonds, diamonds, diamonds, diamonds));
+  const std::string grey = Sgr(kReset, kBright, kBlack, kOnBlack);
+  table.emplace_back("BK", Rows(Sgr(kReset, kBlue, kOnCyan), diamonds,
+                                diamonds, diamonds, diamonds));
   table.emplace_back("NA", Rows(grey, "A" + std::string(4, kShade), shade,
                                 shade, std::string(4, kShade) + "A"));
   table.emplace_back("NK", Rows(grey, shade, shade, shade, shade));

@@ -1,22 +1,47 @@
 #include "render/title.h"
 
+#include "text/ansi.h"
 
 namespace quentar {
 namespace {
 
+using ansi::At;
+using ansi::kBlue;
+using ansi::kBright;
+using ansi::kCyan;
+using ansi::kGreen;
+using ansi::kRed;
+using ansi::kReset;
+using ansi::kWhite;
+using ansi::kYellow;
+using ansi::Left;
+using ansi::Right;
+using ansi::Sgr;
 
-// Rows 2 to 12 of the title box; each credit line fills columns 21 to 60
-// (the first from column 26) and ends with the right edge in column 61.
-const std::string kTopEdge =
-    "\x1b[2;20H\x1b[0;1;34m\xDB" + std::string(40, '\xDF') + "\xDB";
-const std::string kBottomEdge =
-    "\x1b[12;20H\xDB" + std::string(40, '\xDC') + "\xDB";
-constexpr const char* kRightEdge = "\x1b[0;1;34m\xDE";
+// Rows 2 to 12 of the title box, a bright blue frame in columns 20 to 61;
+// each credit line fills columns 21 to 60 (the first from column 26) and
+// ends with the right edge in column 61.
+std::string TopEdge() {
+  return At(2, 20) + Sgr(kReset, kBright, kBlue) + "\xDB" +
+         std::string(40, '\xDF') + "\xDB";
+}
+
+std::string BottomEdge() {
+  return At(12, 20) + "\xDB" + std::string(40, '\xDC') + "\xDB";
+}
+
+// The right edge after a line of text in its own colour: the frame's blue
+// again.
+std::string RightEdge() { return Sgr(kReset, kBright, kBlue) + "\xDE"; }
+
+// A line of the box with nothing between its edges.
+std::string EmptyLine(int row) {
+  return At(row, 20) + "\xDD" + At(row, 61) + "\xDE";
+}
 
 std::string CreditLine(int row, const std::string& skipAndColour,
                        const std::string& text) {
-  return "\x1b[" + std::to_string(row) + ";20H\xDD" + skipAndColour + text +
-         kRightEdge;
+  return At(row, 20) + "\xDD" + skipAndColour + text + RightEdge();
 }
 
 // The text centred in a field of `width` cells (the credit lines).
@@ -39,42 +64,41 @@ constexpr const char* kCredits[] = {
 }  // namespace
 
 void DrawTitleScreen(Frame& out, const SessionInfo& session) {
-  out.Both("\x1b[0;37m");
+  out.Both(Sgr(kReset, kWhite));
   out.ClearLocal();
-  out.Caller(std::string("\x1b[2J") + kLineEnd);
+  out.Caller(std::string(ansi::kClear) + kLineEnd);
   out.StatusLine(StatusLineText(session));
   out.CheckNoLimit();
 
-  out.Both(kTopEdge);
-  out.Both(std::string("\x1b[3;20H\xDD\x1b[3;34H\x1b[0;36mQUENTAR   v") +
-           kVersion + "\x1b[3;61H\x1b[0;1;34m\xDE");
-  out.Both("\x1b[4;20H\xDD\x1b[4;61H\xDE");
-  out.Both(
-      "\x1b[5;20H\xDD\x1b[5C\x1b[0;31mA Klondike Solitairre Simulation"
-      "\x1b[5;61H\x1b[0;1;34m\xDE");
-  out.Both("\x1b[6;20H\xDD\x1b[6;61H\xDE");
-  out.Both(CreditLine(7, "\x1b[5C\x1b[0;1;33m",
+  out.Both(TopEdge());
+  out.Both(At(3, 20) + "\xDD" + At(3, 34) + Sgr(kReset, kCyan) +
+           "QUENTAR   v" + kVersion + At(3, 61) + RightEdge());
+  out.Both(EmptyLine(4));
+  out.Both(At(5, 20) + "\xDD" + Right(5) + Sgr(kReset, kRed) +
+           "A Klondike Solitairre Simulation" + At(5, 61) + RightEdge());
+  out.Both(EmptyLine(6));
+  out.Both(CreditLine(7, Right(5) + Sgr(kReset, kBright, kYellow),
                       Centred(kCredits[0], kFirstCreditWidth)));
-  out.Both("\x1b[8;20H\xDD\x1b[8;61H\xDE");
+  out.Both(EmptyLine(8));
   out.CheckNoLimit();
 
   for (int i = 1; i <= 3; ++i) {
-    out.Both(CreditLine(8 + i, "\x1b[0;37m",
+    out.Both(CreditLine(8 + i, Sgr(kReset, kWhite),
                         Centred(kCredits[i], kCreditWidth)));
   }
-  out.Both(kBottomEdge + kLineEnd);
+  out.Both(BottomEdge() + kLineEnd);
   out.Both(kLineEnd);
   out.CheckNoLimit();
 
-  out.Both(
-      "\x1b[15;14H\x1b[1;32mDo you wish to play 3 card draw or 1 card draw? "
-      "\x1b[1;37m(3/1)");
+  out.Both(At(15, 14) + Sgr(kBright, kGreen) +
+           "Do you wish to play 3 card draw or 1 card draw? " +
+           Sgr(kBright, kWhite) + "(3/1)");
 }
 
 void ClearForInstructions(Frame& out) {
-  out.Local("\x1b[0;37m");
+  out.Local(Sgr(kReset, kWhite));
   out.ClearLocal();
-  out.Caller("\x1b[2J\x1b[0;37m");
+  out.Caller(ansi::kClear + Sgr(kReset, kWhite));
 }
 
 void DrawInstructionLine(Frame& out, const std::string& line) {
@@ -82,8 +106,9 @@ void DrawInstructionLine(Frame& out, const std::string& line) {
 }
 
 void DrawPagePrompt(Frame& out) {
-  const std::string prompt =
-      "\x1b[22C\x1b[1;32mQ\x1b[1;33m>Quit  Any other key to continue...";
+  const std::string prompt = Right(22) + Sgr(kBright, kGreen) + "Q" +
+                             Sgr(kBright, kYellow) +
+                             ">Quit  Any other key to continue...";
   // The console's text area ends at row 24, where the prompt stands: its
   // line end would scroll the page's first line away.
   out.Local(prompt);
@@ -91,15 +116,15 @@ void DrawPagePrompt(Frame& out) {
 }
 
 void ClearForNextPage(Frame& out) {
-  out.Local("\x1b[0;37m");
+  out.Local(Sgr(kReset, kWhite));
   out.ClearLocal();
-  out.Caller("\x1b[0;37m\x1b[2J");
+  out.Caller(Sgr(kReset, kWhite) + ansi::kClear);
 }
 
 void DrawInstructionsEnd(Frame& out) {
-  out.Both(std::string("\x1b[0;1;31m\x1b[79D\x1b[25CPress <ANY KEY> to "
-                       "continue...") +
-           kLineEnd);
+  // From wherever the last line left the cursor: back to column 1, then in.
+  out.Both(Sgr(kReset, kBright, kRed) + Left(79) + Right(25) +
+           "Press <ANY KEY> to continue..." + kLineEnd);
 }
 
 }  // namespace quentar

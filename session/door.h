@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "session/visit_end.h"
+#include "text/ansi.h"
 #include "text/cp437.h"
 #include "text/numbers.h"
 #include "text/telnet.h"
@@ -53,13 +54,16 @@ enum class CommType {
   kUnknown,  // anything else: refused at set-up
 };
 
-// The caller's values, as text, with the time left parsed once beside it.
+// The caller's values, as text, with the time left and the two flags parsed
+// once beside them (set each pair with the Set functions below).
 struct SessionInfo {
   std::string callerName;
   std::string secondsLeft;
   double secondsLeftValue = 0;  // secondsLeft as a number
   std::string ansiFlag;
+  bool ansi = true;    // ansiFlag is anything but exactly "0"
   std::string localFlag;
+  bool local = false;  // localFlag is exactly "1"
   std::string connectionText;
   // A DOOR32.SYS only: the caller's line is the inherited descriptor
   // commHandle (line 2), a socket or a serial line (line 1). kNone for
@@ -83,6 +87,19 @@ inline void SetPlaysPerDay(Config& config, std::string text) {
 inline void SetSecondsLeft(SessionInfo& session, std::string text) {
   session.secondsLeftValue = ReadNumber(text);
   session.secondsLeft = std::move(text);
+}
+
+// The readers write "1" or "0", but CHAIN.TXT and DORINFOn.DEF pass the
+// board's own text on: only an exact "0" turns ANSI off (a blank, "00" or
+// " 0" leaves it on), and only an exact "1" makes a visit local.
+inline void SetAnsiFlag(SessionInfo& session, std::string text) {
+  session.ansi = text != "0";
+  session.ansiFlag = std::move(text);
+}
+
+inline void SetLocalFlag(SessionInfo& session, std::string text) {
+  session.local = text == "1";
+  session.localFlag = std::move(text);
 }
 
 // One deal. Piles are strings of two-character card codes; index 0 of each
@@ -167,14 +184,14 @@ inline constexpr size_t kMostScreenBytes = size_t{64} * 1024;
 // at each "\e[2J" in them; the console's at each ClearLocalText.
 inline void RecordScreen(std::string& record, std::string_view bytes,
                          bool clearsAt2J) {
-  constexpr std::string_view kClear = "\x1b[2J";
-  size_t clear = clearsAt2J ? bytes.rfind(kClear) : std::string_view::npos;
+  size_t clear =
+      clearsAt2J ? bytes.rfind(ansi::kClear) : std::string_view::npos;
   if (clear != std::string_view::npos) {
     record.assign(bytes.substr(clear));
     return;
   }
   if (record.size() + bytes.size() > kMostScreenBytes) {
-    record = "\x1b[2J";  // too much to give back: a clear screen instead
+    record = ansi::kClear;  // too much to give back: a clear screen instead
     return;
   }
   record.append(bytes);

@@ -98,23 +98,23 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
     case DropfileKind::kChainTxt:
       info.callerName = line(2);
       SetSecondsLeft(info, line(16));
-      info.ansiFlag = line(14);
-      info.localFlag = Flag(line(15) != "1");
+      SetAnsiFlag(info, line(14));
+      SetLocalFlag(info, Flag(line(15) != "1"));
       info.connectionText = line(20);
       break;
     case DropfileKind::kDoorSys:
       info.callerName = line(10);
       SetSecondsLeft(info, line(18));
-      info.ansiFlag = Flag(line(20) == "GR");
-      info.localFlag = Flag(line(1) == "COM0:");
+      SetAnsiFlag(info, Flag(line(20) == "GR"));
+      SetLocalFlag(info, Flag(line(1) == "COM0:"));
       info.connectionText = line(2);
       info.node = Trimmed(line(4));
       break;
     case DropfileKind::kDorinfo: {
       info.callerName = std::string(WithoutTrailing(line(7))) + " " + line(8);
       SetSecondsLeft(info, MinutesToSeconds(line(12)));
-      info.ansiFlag = line(10);
-      info.localFlag = Flag(line(4) == "COM0");
+      SetAnsiFlag(info, line(10));
+      SetLocalFlag(info, Flag(line(4) == "COM0"));
       std::string speed = line(5);
       info.connectionText = speed.substr(0, speed.find(' '));
       break;
@@ -122,22 +122,22 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
     case DropfileKind::kCallinfoBbs:
       info.callerName = line(1);
       SetSecondsLeft(info, MinutesToSeconds(line(5)));
-      info.ansiFlag = Flag(line(6) != "MONO");
-      info.localFlag = Flag(line(22) == "LOCAL" || line(28) == "LOCAL");
+      SetAnsiFlag(info, Flag(line(6) != "MONO"));
+      SetLocalFlag(info, Flag(line(22) == "LOCAL" || line(28) == "LOCAL"));
       info.connectionText = line(2);
       break;
     case DropfileKind::kInfoBbs:
       info.callerName = line(1);
       SetSecondsLeft(info, MinutesToSeconds(line(7)));
-      info.ansiFlag = Flag(line(8) == "TRUE");
-      info.localFlag = Flag(line(5) == "TRUE");
+      SetAnsiFlag(info, Flag(line(8) == "TRUE"));
+      SetLocalFlag(info, Flag(line(5) == "TRUE"));
       info.connectionText = line(2);
       break;
     case DropfileKind::kSfdoorDat:
       info.callerName = line(2);
       SetSecondsLeft(info, MinutesToSeconds(line(7)));
-      info.ansiFlag = Flag(line(10) == "TRUE");
-      info.localFlag = Flag(line(6) == "0");
+      SetAnsiFlag(info, Flag(line(10) == "TRUE"));
+      SetLocalFlag(info, Flag(line(6) == "0"));
       info.connectionText = line(5);
       break;
     case DropfileKind::kDoor32Sys: {
@@ -147,7 +147,8 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
       info.callerName = WithoutTrailing(handle).empty() ? line(6) : handle;
       SetSecondsLeft(info, MinutesToSeconds(line(9)));
       const double emulation = ReadNumber(line(10));
-      info.ansiFlag = Flag(emulation == 1 || emulation == 2 || emulation == 4);
+      SetAnsiFlag(info,
+                  Flag(emulation == 1 || emulation == 2 || emulation == 4));
       const double comm = ReadNumber(line(1));
       info.commType = comm == 0   ? CommType::kLocal
                       : comm == 1 ? CommType::kSerial
@@ -155,7 +156,7 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
                                   : CommType::kUnknown;
       info.commHandle = static_cast<int>(
           std::clamp(RoundWhole(ReadNumber(line(2))), -1L, long{INT_MAX}));
-      info.localFlag = Flag(info.commType == CommType::kLocal);
+      SetLocalFlag(info, Flag(info.commType == CommType::kLocal));
       info.connectionText = line(3);
       info.node = Trimmed(line(11));
       break;
@@ -174,14 +175,14 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info) {
   auto field = [&](size_t first, size_t last) {
     return std::string_view(record).substr(first - 1, last - first + 1);
   };
-  info.ansiFlag = Flag(at(12) == 'Y');
+  SetAnsiFlag(info, Flag(at(12) == 'Y'));
   info.connectionText = WithoutTrailingPadding(field(19, 23));
   info.callerName = WithoutTrailingPadding(field(85, 109));
   auto minutes = static_cast<int16_t>(
       static_cast<uint16_t>(static_cast<unsigned char>(at(110))) |
       static_cast<uint16_t>(static_cast<unsigned char>(at(111)) << 8));
   SetSecondsLeft(info, NumberText(minutes * 60.0));
-  info.localFlag = Flag(at(126) == '0');
+  SetLocalFlag(info, Flag(at(126) == '0'));
 }
 
 DropfileOutcome ReadDropfile(Door& door) {

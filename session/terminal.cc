@@ -6,6 +6,7 @@
 
 #include "session/serial/port.h"
 #include "session/sysop_keys.h"
+#include "text/ansi.h"
 
 namespace quentar {
 namespace {
@@ -17,11 +18,30 @@ constexpr float kReserveMinutes = 5;
 constexpr float kRedrawStep = 0.01f;
 constexpr double kLongestSleep = 0.25;  // wake at least four times a second
 
-constexpr const char* kWarning =
-    "\x1b[24;35H\x1b[0;1;5;31mINACTIVITY WARNING - PRESS A KEY NOW!";
-constexpr const char* kOutOfTime =
-    "\x1b[10;7H\x1b[0;1;35mYou are out of Time!  You may play again when you "
-    "have more time!";
+using ansi::At;
+using ansi::kBlink;
+using ansi::kBright;
+using ansi::kMagenta;
+using ansi::kRed;
+using ansi::kReset;
+using ansi::Sgr;
+
+constexpr char kWarningText[] = "INACTIVITY WARNING - PRESS A KEY NOW!";
+
+// The warning blinks in bright red on row 24 from column 35; its erasure
+// covers it with as many blanks.
+std::string Warning() {
+  return At(24, 35) + Sgr(kReset, kBright, kBlink, kRed) + kWarningText;
+}
+
+std::string WarningErased() {
+  return At(24, 35) + Sgr(kReset) + std::string(sizeof kWarningText - 1, ' ');
+}
+
+std::string OutOfTime() {
+  return At(10, 7) + Sgr(kReset, kBright, kMagenta) +
+         "You are out of Time!  You may play again when you have more time!";
+}
 
 double Elapsed(Door& door, double since) {
   return door.io.clock->MonotonicSeconds() - since;
@@ -140,7 +160,7 @@ void WaitAnyKey(Door& door) {
 
 void WarnInactivity(Door& door) {
   double graceStart = Now(door);
-  Paint(door, Frame{}.Both(kWarning));
+  Paint(door, Frame{}.Both(Warning()));
   PurgeInput(door);
   for (;;) {
     if (Elapsed(door, graceStart) > kGraceSeconds) {
@@ -158,7 +178,7 @@ void WarnInactivity(Door& door) {
     if (CharWaiting(door)) break;  // the calling wait takes it
     SleepUntilInputOr(door, graceStart + kGraceSeconds);
   }
-  Paint(door, Frame{}.Both("\x1b[24;35H\x1b[0m" + std::string(37, ' ')));
+  Paint(door, Frame{}.Both(WarningErased()));
 }
 
 void CheckSession(Door& door, bool enforceTimeLimit) {
@@ -196,8 +216,7 @@ void Delay(Door& door, double seconds) {
 void ShowOutOfTime(Door& door) {
   door.visit.endedForTime = true;
   Frame screen;
-  screen.ClearLocal().Local(kOutOfTime).Caller(std::string("\x1b[2J") +
-                                               kOutOfTime);
+  screen.ClearLocal().Local(OutOfTime()).Caller(ansi::kClear + OutOfTime());
   Paint(door, screen);
   Delay(door, 3);
 }

@@ -212,6 +212,60 @@ TEST(ReadDropfile, TheTimeLeftIsParsedOnceBesideItsText) {
   }
 }
 
+// Only an exact "0" turns ANSI off and only an exact "1" is local, however
+// odd the text a board passes on.
+TEST(SessionFlags, AreParsedOnceBesideTheirText) {
+  struct Case {
+    const char* text;
+    bool ansi;
+    bool local;
+  } cases[] = {
+      {"0", false, false}, {"1", true, true},   {"", true, false},
+      {" 0", true, false}, {"0 ", true, false}, {"00", true, false},
+      {" 1", true, false}, {"1 ", true, false}, {"01", true, false},
+      {"11", true, false}, {"2", true, false},  {"Y", true, false},
+      {"-0", true, false}, {"0.0", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SessionInfo s;
+    SetAnsiFlag(s, c.text);
+    SetLocalFlag(s, c.text);
+    EXPECT_EQ(s.ansi, c.ansi);
+    EXPECT_EQ(s.local, c.local);
+    EXPECT_EQ(s.ansiFlag, c.text);
+    EXPECT_EQ(s.localFlag, c.text);
+  }
+  const SessionInfo fresh;  // no dropfile read yet: blank texts
+  EXPECT_TRUE(fresh.ansi);
+  EXPECT_FALSE(fresh.local);
+}
+
+// CHAIN.TXT and DORINFOn.DEF pass the board's ANSI text on as it is.
+TEST(ReadDropfile, TheFlagsAreParsedBesideTheirText) {
+  struct Case {
+    const char* name;
+    size_t lines;
+    std::map<size_t, std::string> values;
+    bool ansi;
+    bool local;
+  } cases[] = {
+      {"CHAIN.TXT", 20, {{14, "0"}, {15, "0"}}, false, true},
+      {"CHAIN.TXT", 20, {{14, "00"}, {15, "1"}}, true, false},
+      {"CHAIN.TXT", 20, {{14, " 0"}, {15, " 1"}}, true, true},
+      {"DORINFO1.DEF", 12, {{10, "0"}, {4, "COM0"}}, false, true},
+      {"DORINFO1.DEF", 12, {{10, "0 "}, {4, "COM1"}}, true, false},
+      {"DOOR.SYS", 20, {{1, "COM0:"}, {20, "NG"}}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor t;
+    EXPECT_EQ(ReadAs(t, c.name, Dropfile(c.lines, c.values)), -1);
+    EXPECT_EQ(t.door.session.ansi, c.ansi);
+    EXPECT_EQ(t.door.session.local, c.local);
+  }
+}
+
 TEST(ReadDropfile, KeepsTheCallersNameAsCp437Bytes) {
   TestDoor t;
   // "RENÉ" as a board writes it: É is 0x90 in CP437.

@@ -38,7 +38,7 @@ TEST(CapTimeLeft, OnlyMoreThan3600SecondsIsCut) {
 TEST(RequireAnsi, RefusesOnlyTheExactTextZero) {
   TestDoor t;
   t.OpenRemote();
-  t.door.session.ansiFlag = "0";
+  SetAnsiFlag(t.door.session, "0");
   t.console.Write("\x1b[5;10Hxx");
   EXPECT_EQ(t.Run([&] { RequireAnsi(t.door); }), kExitRefused);
   EXPECT_EQ(t.line.out, "This game requires ANSI!") << "no line end";
@@ -52,7 +52,7 @@ TEST(RequireAnsi, RefusesOnlyTheExactTextZero) {
   for (const char* flag : {"1", "2", "", " 0", "00"}) {
     TestDoor pass;
     pass.OpenRemote();
-    pass.door.session.ansiFlag = flag;
+    SetAnsiFlag(pass.door.session, flag);
     EXPECT_EQ(pass.Run([&] { RequireAnsi(pass.door); }), -1) << flag;
     EXPECT_EQ(pass.line.out, "") << flag;
     EXPECT_TRUE(pass.console.notices.empty()) << flag;
@@ -63,7 +63,7 @@ TEST(RequireAnsi, WithoutAConsoleTheRefusalGoesToTheNotice) {
   TestDoor t;
   t.OpenRemote();
   t.console.present = false;
-  t.door.session.ansiFlag = "0";
+  SetAnsiFlag(t.door.session, "0");
   EXPECT_EQ(t.Run([&] { RequireAnsi(t.door); }), kExitRefused);
   ASSERT_EQ(t.console.notices.size(), 1u);
   EXPECT_EQ(t.console.notices[0], "This game requires ANSI!\r\n");

@@ -243,7 +243,7 @@ TEST(PortSetup, AnAbsentDriverIsRefusedAfterAPause) {
 TEST(PortSetup, ALocalVisitOpensNoPortWhateverTheLinesSay) {
   for (const char* useFossil : {"Y", "N"}) {
     TestDoor t;
-    t.door.session.localFlag = "1";
+    SetLocalFlag(t.door.session, "1");
     t.door.config.portSetting = "1";
     t.door.config.useFossil = useFossil;
     t.door.config.hardwareFlow = "Y";

@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "text/ansi.h"
+
 namespace quentar {
 namespace {
 
@@ -190,9 +192,9 @@ const std::string& ClearTextRows() {
   static const std::string clear = [] {
     std::string s;
     for (int row = 1; row <= 24; ++row) {
-      s += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+      s += ansi::At(row, 1) + "\x1b[2K";  // the whole row erased
     }
-    return s + "\x1b[H";
+    return s + ansi::kHome;
   }();
   return clear;
 }
@@ -243,12 +245,12 @@ void ConsoleTranslator::Feed(std::string_view cp437, std::string& out) {
           sequence_ += static_cast<char>(b);
         } else if (b >= 0x40 && b <= 0x7E) {  // the final byte
           sequence_ += static_cast<char>(b);
-          if (sequence_ != "\x1b[2J") {
+          if (sequence_ != ansi::kClear) {
             out += sequence_;
           } else if (screen_ == Screen::kConsole) {
             out += ClearTextRows();
           } else {
-            out += "\x1b[2J\x1b[H";
+            out += std::string(ansi::kClear) + ansi::kHome;
           }
           state_ = State::kText;
         } else {  // broken off: what came passes as it was

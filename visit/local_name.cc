@@ -12,8 +12,8 @@ void PromptLocalName(Door& door) {
   SessionInfo& s = door.session;
   for (;;) {
     SetSecondsLeft(s, "3600");
-    s.ansiFlag = "1";
-    s.localFlag = "1";
+    SetAnsiFlag(s, "1");
+    SetLocalFlag(s, "1");
     s.connectionText = "LOCAL";
     Paint(door, Frame{}.ClearLocal());
     // The console's own line input shows the prompt and echoes the name.

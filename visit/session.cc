@@ -41,7 +41,7 @@ void IdentifyCaller(Door& door) {
   // the caller's terminal the door's own: from here on no notice may reach
   // the caller, and the board's log (standard error) gets them instead.
   bool remote = outcome != DropfileOutcome::kRead ||
-                door.session.localFlag != "1";
+                !door.session.local;
   if (remote && CallerOnBoardDriver(door)) {
     door.io.console->StandAsideForStdio();
   }
@@ -95,7 +95,7 @@ void RunSession(Door& door) {
 }
 
 void RequireAnsi(Door& door) {
-  if (door.session.ansiFlag != "0") return;
+  if (door.session.ansi) return;
   ShowNotice(door, std::string(kNoAnsi) + kLineEnd);
   Paint(door, Frame{}.Caller(kNoAnsi));
   EndVisitWith(EndCause::kRefused);

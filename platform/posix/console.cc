@@ -10,6 +10,7 @@
 
 #include "platform/posix/clock.h"
 #include "platform/posix/signals.h"
+#include "text/ansi.h"
 
 namespace quentar {
 namespace {
@@ -98,7 +99,7 @@ void PosixConsole::Close() {
     // shell's prompt then comes on a fresh line (below the status line when
     // one was drawn).
     std::string restore = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h";
-    if (statusDrawn_) restore += "\x1b[25;1H";
+    if (statusDrawn_) restore += ansi::At(25, 1);
     restore += "\r\n";
     Send(restore);
   }
@@ -191,7 +192,7 @@ void PosixConsole::WriteNotice(std::string_view text) {
 }
 
 void PosixConsole::ClearText() {
-  std::string clear = "\x1b[0m";
+  std::string clear = ansi::Sgr(ansi::kReset);
   clear += ClearTextRows();
   Send(clear);
 }
@@ -208,8 +209,9 @@ void PosixConsole::WriteStatus(int column, std::string_view text) {
       column + static_cast<int>(shown.size()) - 1 == kScreenColumns &&
       shown.back() == ' ';
   if (lastCellBlank) shown.remove_suffix(1);
-  std::string out =
-      "\x1b" "7\x1b[25;" + std::to_string(column) + "H\x1b[0;30;47m";
+  // The cursor saved, black on light grey on row 25, the cursor given back.
+  std::string out = "\x1b" "7" + ansi::At(25, column) +
+                    ansi::Sgr(ansi::kReset, ansi::kBlack, ansi::kOnWhite);
   out += GlyphsOnly(shown);
   if (lastCellBlank) out += "\x1b[K";
   out += "\x1b" "8";

@@ -57,7 +57,7 @@ void LookAtHandOver(Door& door) {
   s.handleIsConnection =
       door.io.line != nullptr && door.io.line->IsConnection(s.commHandle);
   if (s.commType == CommType::kLocal && s.handleIsConnection) {
-    s.localFlag = "0";
+    SetLocalFlag(s, "0");
   }
 }
 
@@ -98,7 +98,7 @@ void OpenChannels(Door& door) {
   door.visit.consoleChannelOpen = true;
   const Config& config = door.config;
 
-  if (door.session.localFlag == "1") {
+  if (door.session.local) {
     int16_t none = 0;
     OpenPort(door, 0, none, 0, 0, 0, 0, 0, 0);
     SetCarrierWatch(door, 0);

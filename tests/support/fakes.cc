@@ -277,8 +277,8 @@ TestDoor::TestDoor() {
   door.visit.monotonicStart = clock.MonotonicSeconds();
   door.session.callerName = "JOHN SMITH";
   SetSecondsLeft(door.session, "3600");
-  door.session.ansiFlag = "1";
-  door.session.localFlag = "0";
+  SetAnsiFlag(door.session, "1");
+  SetLocalFlag(door.session, "0");
   door.session.connectionText = "38400";
   door.player.name = "JOHN SMITH";
   door.player.lastPlayed = clock.today;
@@ -298,7 +298,7 @@ void TestDoor::OpenRemote() {
 }
 
 void TestDoor::OpenLocal() {
-  door.session.localFlag = "1";
+  SetLocalFlag(door.session, "1");
   door.port.kind = PortState::Kind::kNone;
   door.port.carrierWatch = 0;
   door.visit.consoleChannelOpen = true;

@@ -119,8 +119,8 @@ struct Node {
     door.visit.wallAtStart = door.visit.sessionStart;
     door.visit.monotonicStart = clock.MonotonicSeconds();
     SetSecondsLeft(door.session, "3600");
-    door.session.ansiFlag = "1";
-    door.session.localFlag = "1";
+    SetAnsiFlag(door.session, "1");
+    SetLocalFlag(door.session, "1");
     door.config.bbsName = "STRESS BBS";
     door.config.ansiBulletinPath = "HIGHANSI.TXT";
     door.config.plainBulletinPath = "HIGHPLAIN.TXT";
