@@ -24,6 +24,7 @@ class ForwardingRecordFile : public RecordFile {
   ErrorCode Write(int64_t offset, std::string_view bytes) override {
     return real_->Write(offset, bytes);
   }
+  ErrorCode Truncate(int64_t bytes) override { return real_->Truncate(bytes); }
   ErrorCode Sync() override { return real_->Sync(); }
   ErrorCode ReplaceAll(std::string_view bytes) override {
     return real_->ReplaceAll(bytes);
