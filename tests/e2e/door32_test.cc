@@ -241,8 +241,17 @@ TEST(Door32HandOver, EachBoardsWayReachesTheCallerOrSaysWhyNot) {
           << door.errors();
       const bool telnet = door.caller().rfind(kGreeting, 0) == 0;
       EXPECT_EQ(telnet, c.title == Title::kOnSocket);
-      EXPECT_EQ(door.ConsoleCp437().find("Do you wish to play") != kNotFound,
-                c.consoleShowsTitle);
+      // The console's copy of a screen leaves after the caller's: it is
+      // waited for where it should come, and given a moment where not.
+      const std::string title = "Do you wish to play";
+      bool consoleShows = false;
+      if (c.consoleShowsTitle) {
+        consoleShows = door.WaitForConsole(title, 5) != kNotFound;
+      } else {
+        door.Pause(0.1);
+        consoleShows = door.ConsoleCp437().find(title) != kNotFound;
+      }
+      EXPECT_EQ(consoleShows, c.consoleShowsTitle);
       door.HangUpCaller();
     }
     int status = door.Wait(10);

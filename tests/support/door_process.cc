@@ -370,7 +370,8 @@ void DoorProcess::Pump(double seconds) {
     return;
   }
   // A wait shorter than a millisecond still sleeps instead of spinning.
-  const int ms = seconds <= 0 ? 0 : std::max(1, static_cast<int>(seconds * 1000));
+  const int ms =
+      seconds <= 0 ? 0 : std::max(1, static_cast<int>(seconds * 1000));
   int rc = poll(fds, n, ms);
   if (rc <= 0) return;
   for (int i = 0; i < n; ++i) {
