@@ -10,16 +10,17 @@ int main(int argc, char** argv) {
   using namespace quentar::bench;
   double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   Scratch dir;
-  Door door(QUENTAR_BINARY, dir.path());
+  DoorProcess door;
+  Launch(door, QUENTAR_BINARY, dir.path());
   if (!ReachBoard(door)) return 1;
-  door.Idle(0.2);
+  door.Pause(0.2);
   double before = ProcessorSeconds(door.pid());
-  door.Idle(seconds);
+  door.Pause(seconds);
   double used = ProcessorSeconds(door.pid()) - before;
   std::printf(
       "idle: %.1f s waiting for a key, door processor time %.4f s "
       "(target <= 0.02 s)\n",
       seconds, used);
-  door.HangUpAndWait();
+  HangUpAndWait(door);
   return 0;
 }

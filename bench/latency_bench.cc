@@ -3,6 +3,11 @@
 // (the key help "Draw Card(s)"). Targets: median 1 ms, 99th percentile 5 ms,
 // on the board's standard input and output and through the telnet filter
 // of an inherited connection alike.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -14,26 +19,27 @@ namespace {
 int Measure(int keys, bool telnet) {
   using namespace quentar::bench;
   Scratch dir;
-  Door door(QUENTAR_BINARY, dir.path(), {}, telnet);
+  DoorProcess door;
+  Launch(door, QUENTAR_BINARY, dir.path(), {}, telnet);
   if (!ReachBoard(door)) return 1;
-  door.Idle(0.05);
+  door.Pause(0.05);
   std::vector<double> ms;
   int resent = 0;
   double cpuBefore = ProcessorSeconds(door.pid());
   for (int i = 0; i < keys; ++i) {
     // A short gap so that the key reaches the door's next wait, not the
     // purge that begins it.
-    door.Idle(0.001);
-    size_t from = door.fromCaller.size();
+    door.Pause(0.001);
+    size_t from = door.caller().size();
     double sent = Now();
-    door.Send("R");
-    while (!door.WaitFor(kBoardEnd, 1.0, from)) {
+    door.SendCaller("R");
+    while (!WaitFor(door, kBoardEnd, 1.0, from)) {
       if (++resent > 20) {
         std::fprintf(stderr, "the door stopped answering\n");
         return 1;
       }
       sent = Now();
-      door.Send("R");
+      door.SendCaller("R");
     }
     ms.push_back((Now() - sent) * 1000);
   }
@@ -45,7 +51,7 @@ int Measure(int keys, bool telnet) {
       cpu * 1000 / keys);
   if (resent > 0) std::printf("; %d keys resent", resent);
   std::printf("\n");
-  door.HangUpAndWait();
+  HangUpAndWait(door);
   return 0;
 }
 
@@ -91,31 +97,32 @@ double EchoFloor(int keys) {
 int MeasureDraws(int keys) {
   using namespace quentar::bench;
   Scratch dir;
-  Door door(QUENTAR_BINARY, dir.path());
+  DoorProcess door;
+  Launch(door, QUENTAR_BINARY, dir.path());
   if (!ReachBoard(door)) return 1;
-  door.Idle(0.05);
+  door.Pause(0.05);
   std::vector<double> ms;
   for (int i = 0; i < keys; ++i) {
-    door.Idle(0.002);  // the answer to the last key has all come
-    size_t from = door.fromCaller.size();
+    door.Pause(0.002);  // the answer to the last key has all come
+    size_t from = door.caller().size();
     double sent = Now();
-    door.Send(" ");
+    door.SendCaller(" ");
     double deadline = sent + 1.0;
-    while (door.fromCaller.size() == from && Now() < deadline) {
-      door.Idle(0.0001);
+    while (door.caller().size() == from && Now() < deadline) {
+      door.Pause(0.0001);
     }
-    if (door.fromCaller.size() == from) {
+    if (door.caller().size() == from) {
       std::fprintf(stderr, "no answer to a draw\n");
       return 1;
     }
-    ms.push_back((door.lastReadAt - sent) * 1000);
+    ms.push_back((door.lastCallerReadAt() - sent) * 1000);
   }
   std::printf(
       "latency: %d draw keys with a console, key to the caller's answer: "
       "median %.3f ms, p99 %.3f ms (target median <= 0.08 ms); the "
       "machine's echo of one byte: median %.3f ms\n",
       keys, Quantile(ms, 0.5), Quantile(ms, 0.99), EchoFloor(keys));
-  door.HangUpAndWait();
+  HangUpAndWait(door);
   return 0;
 }
 

@@ -6,6 +6,9 @@
 // Target: resident at most 1.8 MB. (With the C library shared, its pages and
 // the loader's count in the resident size although every process shares
 // them; QUENTAR_STATIC_PIE leaves only the program's own.)
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -37,9 +40,10 @@ int main() {
     close(binary);
   }
   Scratch dir;
-  Door door(QUENTAR_BINARY, dir.path());
+  DoorProcess door;
+  Launch(door, QUENTAR_BINARY, dir.path());
   if (!ReachBoard(door)) return 1;
-  door.Idle(0.3);
+  door.Pause(0.3);
   std::string pid = std::to_string(door.pid());
   long vmRss = 0;
   {
@@ -77,7 +81,7 @@ int main() {
       }
     }
   }
-  door.HangUpAndWait();
+  HangUpAndWait(door);
   long dirty = 0;
   for (const auto& [name, u] : by) dirty += u.privateDirty;
   std::printf(

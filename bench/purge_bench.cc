@@ -24,6 +24,7 @@
 #include "records/user_record.h"
 #include "session/errors.h"
 #include "tests/support/fakes.h"
+#include "tests/support/forwarding_files.h"
 #include "tests/support/records_fixtures.h"
 
 namespace {
@@ -38,28 +39,16 @@ double Now() {
 }
 
 // A record file that notes how long it was open (the lock is held as long).
-class TimedRecordFile : public RecordFile {
+class TimedRecordFile : public quentar::test::ForwardingRecordFile {
  public:
   TimedRecordFile(std::unique_ptr<RecordFile> real, std::vector<double>& held)
-      : real_(std::move(real)), held_(held), opened_(Now()) {}
+      : ForwardingRecordFile(std::move(real)), held_(held), opened_(Now()) {}
   ~TimedRecordFile() override {
-    real_.reset();
+    CloseReal();
     held_.push_back(Now() - opened_);
-  }
-  ErrorCode Length(int64_t& bytes) override { return real_->Length(bytes); }
-  ErrorCode Read(int64_t offset, size_t n, std::string& out) override {
-    return real_->Read(offset, n, out);
-  }
-  ErrorCode Write(int64_t offset, std::string_view bytes) override {
-    return real_->Write(offset, bytes);
-  }
-  ErrorCode Sync() override { return real_->Sync(); }
-  ErrorCode ReplaceAll(std::string_view bytes) override {
-    return real_->ReplaceAll(bytes);
   }
 
  private:
-  std::unique_ptr<RecordFile> real_;
   std::vector<double>& held_;
   double opened_;
 };

@@ -19,20 +19,24 @@
 
 namespace {
 
-using quentar::bench::Door;
+using quentar::bench::Launch;
+using quentar::bench::WaitFor;
+using quentar::bench::HangUpAndWait;
+using quentar::test::DoorProcess;
 using quentar::bench::Scratch;
 
 // Milliseconds from the exec to the first byte, or -1.
 double FirstByte(const std::string& binary, const Scratch& dir) {
-  Door door(binary, dir.path());
+  DoorProcess door;
+  Launch(door, binary, dir.path());
   double deadline = quentar::bench::Now() + 10;
-  while (door.firstByteAt == 0 && quentar::bench::Now() < deadline) {
-    door.Idle(0.0005);
+  while (door.firstCallerReadAt() == 0 && quentar::bench::Now() < deadline) {
+    door.Pause(0.0005);
   }
-  if (door.firstByteAt == 0) return -1;
+  if (door.firstCallerReadAt() == 0) return -1;
   // Killed unfinished when it goes out of scope: the end of a visit is no
   // part of its start.
-  return (door.firstByteAt - door.execAt) * 1000;
+  return (door.firstCallerReadAt() - door.execAt()) * 1000;
 }
 
 std::string FindOnPath(const std::string& name) {
@@ -78,10 +82,11 @@ int Traced(const std::string& strace, const std::string& binary,
            const Scratch& dir, std::map<std::string, int>& names) {
   std::string log = dir.path() + "/strace.log";
   {
-    Door door(binary, dir.path(), {strace, "-o", log});
-    if (!door.WaitFor("x", 10) && door.firstByteAt == 0) return -1;
-    door.Idle(0.1);
-    door.HangUpAndWait();
+    DoorProcess door;
+  Launch(door, binary, dir.path(), {strace, "-o", log});
+    if (!WaitFor(door, "x", 10) && door.firstCallerReadAt() == 0) return -1;
+    door.Pause(0.1);
+    HangUpAndWait(door);
   }
   int calls = CallsBeforeFirstByte(log, names);
   std::remove(log.c_str());

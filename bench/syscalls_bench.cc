@@ -18,7 +18,10 @@
 
 namespace {
 
-using quentar::bench::Door;
+using quentar::bench::Launch;
+using quentar::bench::WaitFor;
+using quentar::bench::HangUpAndWait;
+using quentar::test::DoorProcess;
 
 double WallNow() {
   timespec ts{};
@@ -67,7 +70,9 @@ std::vector<Call> ReadTrace(const std::string& file) {
   std::string line;
   while (std::getline(in, line)) {
     size_t pos = 0;
+    // strace pads a short pid with blanks: words may have several between.
     auto word = [&] {
+      while (pos < line.size() && line[pos] == ' ') ++pos;
       size_t end = line.find(' ', pos);
       std::string w = line.substr(pos, end - pos);
       pos = end == std::string::npos ? line.size() : end + 1;
@@ -109,15 +114,15 @@ std::vector<const Call*> CallsOf(const std::vector<Call>& calls,
 }
 
 // Sends a key and waits for its answer: some bytes, then 15 ms without any.
-bool Press(Door& door, const std::string& key, Window& w) {
-  size_t from = door.fromCaller.size();
+bool Press(DoorProcess& door, const std::string& key, Window& w) {
+  size_t from = door.caller().size();
   w.from = WallNow();
-  door.Send(key);
+  door.SendCaller(key);
   double deadline = quentar::bench::Now() + 5;
   for (;;) {
-    size_t before = door.fromCaller.size();
-    door.Idle(0.015);
-    size_t now = door.fromCaller.size();
+    size_t before = door.caller().size();
+    door.Pause(0.015);
+    size_t now = door.caller().size();
     if (now > from && now == before) return true;
     if (quentar::bench::Now() > deadline) return false;
   }
@@ -163,7 +168,8 @@ int main(int argc, char** argv) {
   }
   quentar::bench::Scratch dir;
   std::string trace = dir.path() + "/strace.log";
-  Door door(QUENTAR_BINARY, dir.path(), {strace, "-f", "-ttt", "-o", trace});
+  DoorProcess door;
+  Launch(door, QUENTAR_BINARY, dir.path(), {strace, "-f", "-ttt", "-o", trace});
   if (!quentar::bench::ReachBoard(door)) {
     // Tracing may be refused (no ptrace in a container): not the door's
     // fault.
@@ -173,7 +179,7 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
-  door.Idle(0.3);
+  door.Pause(0.3);
 
   // A round of nine draws goes once through the 24 cards of the stock,
   // three at a time, and turns the waste over.
@@ -190,10 +196,10 @@ int main(int argc, char** argv) {
     }
   }
   for (int i = 0; i < 9 * rounds; ++i) {
-    size_t from = door.fromCaller.size();
+    size_t from = door.caller().size();
     Window w;
     if (!Press(door, "R", w) ||
-        door.fromCaller.find(quentar::bench::kBoardEnd, from) ==
+        door.caller().find(quentar::bench::kBoardEnd, from) ==
             std::string::npos) {
       std::fprintf(stderr, "no redraw\n");
       return 1;
@@ -205,9 +211,9 @@ int main(int argc, char** argv) {
   constexpr double kIdleSeconds = 3;
   double idleFrom = WallNow();
   redraws.back().to = idleFrom;
-  door.Idle(kIdleSeconds);
+  door.Pause(kIdleSeconds);
   double idleTo = WallNow();
-  door.HangUpAndWait();
+  HangUpAndWait(door);
 
   std::vector<Call> calls = ReadTrace(trace);
   if (calls.empty()) {

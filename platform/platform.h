@@ -148,6 +148,9 @@ struct RecordFile {
   // Reads exactly n bytes at offset; 62 when fewer are there.
   virtual ErrorCode Read(int64_t offset, size_t n, std::string& out) = 0;
   virtual ErrorCode Write(int64_t offset, std::string_view bytes) = 0;
+  // Cuts the file back to `bytes` long (a write that stopped part of the way
+  // through a new record at the end takes it off again).
+  virtual ErrorCode Truncate(int64_t bytes) = 0;
   // Puts what was written on the disk (the data, before the lock goes).
   virtual ErrorCode Sync() = 0;
   // Puts `bytes` in place of the whole file at once, while this pass still

@@ -65,10 +65,20 @@ UserRecord Fresh(const Door& door, const std::string& today) {
 
 // A save that returns has its record on the disk: synced while the lock is
 // still held, so that a crash of the machine right after the goodbye does
-// not lose the visit.
-ErrorCode WriteAndSync(UserFilePass& pass, int64_t k, std::string_view bytes) {
-  if (ErrorCode c = WriteRecord(pass, k, bytes)) return c;
-  return pass.file->Sync();
+// not lose the visit. A write that stops part of the way (a full or failing
+// disk) would leave a record of old and new bytes, or part of one at the
+// end: the slot gets back what it held (`was`), or the part is taken off,
+// before the error is reported.
+ErrorCode WriteAndSync(UserFilePass& pass, int64_t k, std::string_view bytes,
+                       std::string_view was) {
+  ErrorCode c = WriteRecord(pass, k, bytes);
+  if (c == 0) return pass.file->Sync();
+  if (k <= pass.count) {
+    (void)WriteRecord(pass, k, was);
+  } else {
+    (void)pass.file->Truncate(pass.count * static_cast<int64_t>(kRecordSize));
+  }
+  return c;
 }
 
 }  // namespace
@@ -96,20 +106,22 @@ void SavePlayer(Door& door) {
     if (k != 0) {
       written =
           Merged(DecodeRecord(bytes), door.player, door.playerAtCheckIn, today);
-      return WriteAndSync(pass, k, EncodeRecord(written));
+      return WriteAndSync(pass, k, EncodeRecord(written), bytes);
     }
 
     // Pass 2: the lowest purged slot; pass 3: after the last record.
     c = ScanRecords(
         pass,
-        [](int64_t, std::string_view record) {
-          return record[kPurgedOffset] == 'Y';
+        [&bytes](int64_t, std::string_view record) {
+          if (record[kPurgedOffset] != 'Y') return false;
+          bytes = record;
+          return true;
         },
         k);
     if (c != 0) return c;
     if (k == 0) k = pass.count + 1;
     written = Fresh(door, today);
-    return WriteAndSync(pass, k, EncodeRecord(written));
+    return WriteAndSync(pass, k, EncodeRecord(written), bytes);
   });
 
   // What the file now holds is the base of any later save in this visit.

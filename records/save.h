@@ -22,6 +22,9 @@ namespace quentar {
 //      purged 'N'. Nothing of a replaced purged record survives.
 // A file deleted during the visit is created anew and gets the record as
 // record 1. The record is synced to the disk before the lock is released.
+// A write that stops part of the way (a full or failing disk) leaves no torn
+// record: the slot gets back what it held, or the part of a new record at
+// the end is taken off, and the error ends the visit as below.
 //
 // The visit's games are added to the record as the file holds it at the
 // save: each counter is what the file holds now (never less than zero) plus

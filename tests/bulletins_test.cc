@@ -314,6 +314,47 @@ TEST(Bulletins, AMissingBulletinDirectoryEndsWithTheLogAndNoGoodbye) {
   EXPECT_EQ(t.TakeCallerBytes(), "");
 }
 
+// A disk that fills up or fails part of the way through either bulletin:
+// each bulletin is the old one or the new one, never part of one, and the
+// visit ends with the code in the log, without the goodbye.
+TEST(Bulletins, AWriteCutShortLeavesEachBulletinOldOrNewAndIsReported) {
+  const std::string oldAnsi = "THE ANSI BULLETIN OF YESTERDAY\r\n";
+  const std::string oldPlain = "THE PLAIN BULLETIN OF YESTERDAY\r\n";
+  auto board = [&](TestDoor& t) {
+    t.OpenRemote();
+    WriteUsers(t, {Player("ANN", kToday, 300, 3, 1, 1),
+                   Player("BEN", kToday, 40, 2, 1, 0)});
+    t.dir.Write("HIGHANSI.TXT", oldAnsi);
+    t.dir.Write("HIGHPLAIN.TXT", oldPlain);
+  };
+  TestDoor whole;
+  board(whole);
+  ASSERT_EQ(whole.Run([&] { WriteBulletins(whole.door); }), -1);
+  const std::string newAnsi = whole.dir.Read("HIGHANSI.TXT");
+  const std::string newPlain = whole.dir.Read("HIGHPLAIN.TXT");
+  const size_t a = newAnsi.size(), p = newPlain.size();
+  for (ErrorCode code : {kErrDiskFull, kErrDeviceIo}) {
+    for (size_t cut : {size_t{0}, size_t{1}, a / 2, a - 1, a, a + 1,
+                       a + p / 2, a + p - 1}) {
+      SCOPED_TRACE("code " + std::to_string(code) + " after " +
+                   std::to_string(cut) + " bytes");
+      TestDoor t;
+      board(t);
+      t.files.FailAfterBytes("HIGH", cut, code);
+      ASSERT_EQ(Finish(t), kExitError);
+      EXPECT_EQ(t.dir.Read(kErrorLogName)
+                    .rfind("UNEXPECTED ERROR: # " + std::to_string(code) +
+                               " \r\n",
+                           0),
+                0u);
+      EXPECT_EQ(t.dir.Read("HIGHANSI.TXT"), cut < a ? oldAnsi : newAnsi);
+      EXPECT_EQ(t.dir.Read("HIGHPLAIN.TXT"), oldPlain);
+      EXPECT_EQ(t.TakeCallerBytes().find("Thank you for playing"),
+                std::string::npos);
+    }
+  }
+}
+
 // --- The offer and the goodbye --------------------------------------------
 
 TEST(Goodbye, ColumnIsCentredOnTheTrimmedBoardNameAndNeverBelowOne) {

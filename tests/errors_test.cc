@@ -90,42 +90,14 @@ TEST(FatalError, TellsOnlyTheSysopAndReleasesEverythingFirst) {
   TestDoor t;
   t.OpenRemote();
   // The log must come after the console and the port are released.
-  struct Watch : FileSystem {
-    explicit Watch(TestDoor& t) : t(t) {}
+  struct Watch : ForwardingFiles {
+    explicit Watch(TestDoor& t) : ForwardingFiles(t.files), t(t) {}
     TestDoor& t;
     bool consoleClosed = false, lineOpen = true;
-    bool Exists(const std::string& p) override { return t.files.Exists(p); }
-    ErrorCode ReadLines(const std::string& p, size_t m,
-                        std::vector<std::string>& l) override {
-      return t.files.ReadLines(p, m, l);
-    }
-    ErrorCode ReadBytes(const std::string& p, size_t n,
-                        std::string& o) override {
-      return t.files.ReadBytes(p, n, o);
-    }
     ErrorCode WriteFile(const std::string& p, std::string_view b) override {
       consoleClosed = t.console.closed;
       lineOpen = t.line.open;
-      return t.files.WriteFile(p, b);
-    }
-    ErrorCode ReplaceFile(const std::string& p, std::string_view b) override {
-      return t.files.ReplaceFile(p, b);
-    }
-    ErrorCode AppendFile(const std::string& p, std::string_view b, size_t n,
-                         const std::string& o,
-                         const std::vector<std::string>& k) override {
-      return t.files.AppendFile(p, b, n, o, k);
-    }
-    bool SameFile(const std::string& a, const std::string& b) override {
-      return t.files.SameFile(a, b);
-    }
-    FileIdentity Identify(const std::string& p) override {
-      return t.files.Identify(p);
-    }
-    std::string TakeFailure() override { return t.files.TakeFailure(); }
-    ErrorCode OpenRecords(const std::string& p, LockMode m,
-                          std::unique_ptr<RecordFile>& o) override {
-      return t.files.OpenRecords(p, m, o);
+      return ForwardingFiles::WriteFile(p, b);
     }
   } watch(t);
   t.door.io.files = &watch;

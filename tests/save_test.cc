@@ -325,5 +325,66 @@ TEST(Save, SharingConflictsAreRetriedAndOtherErrorsEndWithTheLog) {
   }
 }
 
+// A disk that fills up or fails in the middle of the record: the user file
+// keeps whole records, each as it was before the save or as the save would
+// have written it, and the visit ends with the code in the log, without
+// bulletins or goodbye.
+TEST(Save, AWriteCutShortLeavesNoTornRecord) {
+  struct Case {
+    const char* what;
+    std::vector<UserRecord> stored;
+  };
+  const std::vector<Case> cases = {
+      {"a returning player rewritten in place",
+       {Player("ANN", kToday, 3), Player("JOHN SMITH", kYesterday, 7, 1, 1, 0),
+        Player("BEN", kToday, 4)}},
+      {"a new player in a purged slot",
+       {Player("ANN", kToday, 3),
+        Player(std::string(50, 'Z'), "01-01-1999", 999, 99, 9, 9, 'Y'),
+        Player("BEN", kToday, 4)}},
+      {"a new player appended", {Player("ANN", kToday, 3)}},
+  };
+  auto visit = [](TestDoor& t, const Case& c) {
+    LocalCallerSaysNo(t);
+    WriteUsers(t, c.stored);
+    t.door.player = Player("JOHN SMITH", kToday, 9000, 20, 3, 5);
+  };
+  for (const Case& c : cases) {
+    TestDoor whole;
+    visit(whole, c);
+    ASSERT_EQ(Save(whole), kExitGoodbye) << c.what;
+    const std::string before = UserFileBytes(c.stored);
+    const std::string after = whole.dir.Read(kUserFileName);
+    for (ErrorCode code : {kErrDiskFull, kErrDeviceIo}) {
+      for (size_t cut = 0; cut < kRecordSize; ++cut) {
+        SCOPED_TRACE(std::string(c.what) + ", code " + std::to_string(code) +
+                     " after " + std::to_string(cut) + " bytes");
+        TestDoor t;
+        visit(t, c);
+        t.files.FailAfterBytes(kUserFileName, cut, code);
+        ASSERT_EQ(Save(t), kExitError);
+        EXPECT_EQ(t.dir.Read(kErrorLogName)
+                      .rfind("UNEXPECTED ERROR: # " + std::to_string(code) +
+                                 " \r\n",
+                             0),
+                  0u);
+        EXPECT_FALSE(t.dir.Has("HIGHANSI.TXT"));
+        EXPECT_EQ(t.console.out.find("Thank you for playing"),
+                  std::string::npos);
+        const std::string file = t.dir.Read(kUserFileName);
+        ASSERT_TRUE(file.size() == before.size() || file.size() == after.size())
+            << file.size();
+        for (size_t k = 1; k * kRecordSize <= file.size(); ++k) {
+          const std::string record = RecordAt(file, k);
+          EXPECT_TRUE((k * kRecordSize <= before.size() &&
+                       record == RecordAt(before, k)) ||
+                      record == RecordAt(after, k))
+              << "record " << k << ": " << record;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quentar::test

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "tests/support/fakes.h"
 #include "tests/support/screen_model.h"
 
@@ -36,6 +41,67 @@ TEST(FakeEvents, WaitStopsAtTheNextScriptedInput) {
   EXPECT_DOUBLE_EQ(t.clock.mono, start + 2.0);
   t.events.WaitForInput(0.25);
   EXPECT_DOUBLE_EQ(t.clock.mono, start + 2.25);
+}
+
+// The tests of a full or failing disk rely on the fake leaving what a real
+// disk would: the bytes up to the cut written, a whole-file replace not at
+// all, the count spanning calls, and the next call working again.
+TEST(FailingFiles, AWriteCutAfterBytesLeavesWhatARealDiskWould) {
+  struct Case {
+    const char* what;
+    std::function<ErrorCode(FileSystem&, std::string_view)> write;
+    std::string before;  // the file, before the write of "0123456789"
+    std::string cut;     // the file after a cut after 4 bytes
+  };
+  auto record = [](FileSystem& files, std::string_view bytes) {
+    std::unique_ptr<RecordFile> file;
+    if (ErrorCode c = files.OpenRecords("F", LockMode::kExclusive, file)) {
+      return c;
+    }
+    return file->Write(2, bytes);
+  };
+  const std::vector<Case> cases = {
+      {"WriteFile",
+       [](FileSystem& f, std::string_view b) { return f.WriteFile("F", b); },
+       "old", "0123"},
+      {"AppendFile",
+       [](FileSystem& f, std::string_view b) {
+         return f.AppendFile("F", b, 1000, "F.OLD", {});
+       },
+       "old", "old0123"},
+      {"CreateNew",
+       [](FileSystem& f, std::string_view b) { return f.CreateNew("F", b); },
+       "", "0123"},
+      {"ReplaceFile",
+       [](FileSystem& f, std::string_view b) { return f.ReplaceFile("F", b); },
+       "old", "old"},
+      {"a record file's Write", record, "abcdefghijkl", "ab0123ghijkl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    PosixFileSystem real(dir.path());
+    FailingFiles files(real);
+    if (!c.before.empty()) dir.Write("F", c.before);
+    files.FailAfterBytes("F", 4, kErrDiskFull);
+    EXPECT_EQ(c.write(files, "0123456789"), kErrDiskFull);
+    EXPECT_EQ(dir.Read("F"), c.cut);
+    EXPECT_NE(files.TakeFailure().find("injected error 61 after 4 bytes"),
+              std::string::npos);
+    if (std::string(c.what) == "CreateNew") continue;  // the file is there
+    EXPECT_EQ(c.write(files, "0123456789"), 0);
+  }
+
+  // The count runs over calls: the second write is the one cut.
+  TempDir dir;
+  PosixFileSystem real(dir.path());
+  FailingFiles files(real);
+  files.FailAfterBytes("LOG", 6, kErrDeviceIo);
+  EXPECT_EQ(files.AppendFile("A.LOG", "abcd", 1000, "A.OLD", {}), 0);
+  EXPECT_EQ(files.WriteFile("OTHER", "not counted"), 0);
+  EXPECT_EQ(files.AppendFile("A.LOG", "efgh", 1000, "A.OLD", {}),
+            kErrDeviceIo);
+  EXPECT_EQ(dir.Read("A.LOG"), "abcdef");
 }
 
 }  // namespace

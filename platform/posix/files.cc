@@ -489,6 +489,17 @@ class PosixRecordFile : public RecordFile {
     return 0;
   }
 
+  ErrorCode Truncate(int64_t bytes) override {
+    if (bytes < 0) {
+      return Note(*failure_, "truncating", path_, "a negative length",
+                  kErrIllegalCall);
+    }
+    for (;;) {
+      if (ftruncate(fd_, static_cast<off_t>(bytes)) == 0) return 0;
+      if (errno != EINTR) return Failed(*failure_, "truncating", path_, errno);
+    }
+  }
+
   ErrorCode ReplaceAll(std::string_view bytes) override {
     struct stat was;
     if (fstat(fd_, &was) != 0) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/cp437_support.h"
-#include "tests/e2e/door_process_support.h"
+#include "tests/support/cp437.h"
+#include "tests/support/door_process.h"
 #include "tests/e2e/visit_support.h"
 #include "tests/support/screen_model.h"
 

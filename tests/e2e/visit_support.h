@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/door_process_support.h"
+#include "tests/support/door_process.h"
 #include "tests/support/fakes.h"
 
 namespace quentar::test {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "visit/end.h"
 
@@ -169,6 +170,11 @@ void FailingFiles::Fail(const std::string& pathPart, ErrorCode code, int times) 
   rules_.push_back({pathPart, code, times});
 }
 
+void FailingFiles::FailAfterBytes(const std::string& pathPart, size_t bytes,
+                                  ErrorCode code) {
+  byteRules_.push_back({pathPart, bytes, code, false});
+}
+
 ErrorCode FailingFiles::Check(const std::string& operation,
                               const std::string& path) {
   for (Rule& r : rules_) {
@@ -182,8 +188,27 @@ ErrorCode FailingFiles::Check(const std::string& operation,
   return 0;
 }
 
+ErrorCode FailingFiles::Cut(const std::string& operation,
+                            const std::string& path, std::string_view& bytes) {
+  for (ByteRule& r : byteRules_) {
+    if (r.spent || path.find(r.part) == std::string::npos) continue;
+    if (bytes.size() <= r.left) {
+      r.left -= bytes.size();
+      continue;
+    }
+    bytes = bytes.substr(0, r.left);
+    r.spent = true;
+    ++failures;
+    failure_ = operation + " " + path + ": injected error " +
+               std::to_string(r.code) + " after " +
+               std::to_string(bytes.size()) + " bytes";
+    return r.code;
+  }
+  return 0;
+}
+
 std::string FailingFiles::TakeFailure() {
-  std::string real = real_.TakeFailure();
+  std::string real = ForwardingFiles::TakeFailure();
   std::string text = failure_.empty() ? real : failure_;
   failure_.clear();
   return text;
@@ -194,37 +219,82 @@ ErrorCode FailingFiles::AppendFile(const std::string& path,
                                    const std::string& oldPath,
                                    const std::vector<std::string>& keepOut) {
   if (ErrorCode c = Check("appending to", path)) return c;
-  return real_.AppendFile(path, bytes, limit, oldPath, keepOut);
+  if (ErrorCode c = Cut("appending to", path, bytes)) {
+    if (!bytes.empty()) {
+      (void)ForwardingFiles::AppendFile(path, bytes, limit, oldPath, keepOut);
+    }
+    return c;
+  }
+  return ForwardingFiles::AppendFile(path, bytes, limit, oldPath, keepOut);
 }
 
 ErrorCode FailingFiles::ReadLines(const std::string& path, size_t maxLines,
                                   std::vector<std::string>& lines) {
   if (ErrorCode c = Check("reading", path)) return c;
-  return real_.ReadLines(path, maxLines, lines);
+  return ForwardingFiles::ReadLines(path, maxLines, lines);
 }
 
 ErrorCode FailingFiles::ReadBytes(const std::string& path, size_t n,
                                   std::string& out) {
   if (ErrorCode c = Check("reading", path)) return c;
-  return real_.ReadBytes(path, n, out);
+  return ForwardingFiles::ReadBytes(path, n, out);
 }
 
 ErrorCode FailingFiles::WriteFile(const std::string& path,
                                   std::string_view bytes) {
   if (ErrorCode c = Check("writing", path)) return c;
-  return real_.WriteFile(path, bytes);
+  // The file is truncated first, as a real one is: what fits stays.
+  if (ErrorCode c = Cut("writing", path, bytes)) {
+    (void)ForwardingFiles::WriteFile(path, bytes);
+    return c;
+  }
+  return ForwardingFiles::WriteFile(path, bytes);
 }
 
 ErrorCode FailingFiles::ReplaceFile(const std::string& path,
                                     std::string_view bytes) {
   if (ErrorCode c = Check("replacing", path)) return c;
-  return real_.ReplaceFile(path, bytes);
+  if (ErrorCode c = Cut("replacing", path, bytes)) return c;
+  return ForwardingFiles::ReplaceFile(path, bytes);
 }
+
+namespace {
+
+// A record file of FailingFiles: its writes count against the byte rules.
+class FailingRecordFile : public ForwardingRecordFile {
+ public:
+  FailingRecordFile(std::unique_ptr<RecordFile> real, FailingFiles& files,
+                    std::string path)
+      : ForwardingRecordFile(std::move(real)),
+        files_(files),
+        path_(std::move(path)) {}
+  ErrorCode Write(int64_t offset, std::string_view bytes) override {
+    if (ErrorCode c = files_.Cut("writing", path_, bytes)) {
+      if (!bytes.empty()) (void)ForwardingRecordFile::Write(offset, bytes);
+      return c;
+    }
+    return ForwardingRecordFile::Write(offset, bytes);
+  }
+  ErrorCode ReplaceAll(std::string_view bytes) override {
+    if (ErrorCode c = files_.Cut("replacing", path_, bytes)) return c;
+    return ForwardingRecordFile::ReplaceAll(bytes);
+  }
+
+ private:
+  FailingFiles& files_;
+  std::string path_;
+};
+
+}  // namespace
 
 ErrorCode FailingFiles::OpenRecords(const std::string& path, LockMode mode,
                                     std::unique_ptr<RecordFile>& out) {
   if (ErrorCode c = Check("opening", path)) return c;
-  return real_.OpenRecords(path, mode, out);
+  ErrorCode c = ForwardingFiles::OpenRecords(path, mode, out);
+  if (c == 0) {
+    out = std::make_unique<FailingRecordFile>(std::move(out), *this, path);
+  }
+  return c;
 }
 
 TempDir::TempDir() {
@@ -326,24 +396,28 @@ namespace quentar::test {
 ErrorCode FailingFiles::ListFiles(const std::string& dir,
                                   std::vector<std::string>& names) {
   if (ErrorCode c = Check("listing", dir)) return c;
-  return real_.ListFiles(dir, names);
+  return ForwardingFiles::ListFiles(dir, names);
 }
 
 ErrorCode FailingFiles::RemoveFile(const std::string& path) {
   if (ErrorCode c = Check("removing", path)) return c;
-  return real_.RemoveFile(path);
+  return ForwardingFiles::RemoveFile(path);
 }
 
 ErrorCode FailingFiles::RenameNew(const std::string& from,
                                   const std::string& to) {
   if (ErrorCode c = Check("renaming", from)) return c;
-  return real_.RenameNew(from, to);
+  return ForwardingFiles::RenameNew(from, to);
 }
 
 ErrorCode FailingFiles::CreateNew(const std::string& path,
                                   std::string_view bytes) {
   if (ErrorCode c = Check("creating", path)) return c;
-  return real_.CreateNew(path, bytes);
+  if (ErrorCode c = Cut("creating", path, bytes)) {
+    (void)ForwardingFiles::CreateNew(path, bytes);
+    return c;
+  }
+  return ForwardingFiles::CreateNew(path, bytes);
 }
 
 }  // namespace quentar::test

@@ -13,6 +13,7 @@
 
 #include "session/door.h"
 #include "platform/posix/files.h"
+#include "tests/support/forwarding_files.h"
 #include "tests/support/screen_model.h"
 
 namespace quentar::test {
@@ -156,15 +157,23 @@ class FakeEvents : public Events {
 };
 
 // A file system that fails chosen operations with chosen codes, then works.
-class FailingFiles : public FileSystem {
+class FailingFiles : public ForwardingFiles {
  public:
-  explicit FailingFiles(FileSystem& real) : real_(real) {}
+  using ForwardingFiles::ForwardingFiles;
   // The next `times` operations on a path containing `pathPart` fail with
   // code (times < 0: always).
   void Fail(const std::string& pathPart, ErrorCode code, int times = -1);
+  // A disk that fills up (61) or fails (57) in the middle of a write: the
+  // bytes written to paths containing `pathPart` are counted, from now on,
+  // over every call that writes (a record file's writes too), and the call
+  // that would take the count past `bytes` writes only up to it, then fails
+  // with `code`. Once; later calls work. A call that puts a whole file in
+  // place at once (ReplaceFile, a record file's ReplaceAll) fails as its
+  // contract says it does: the file stays as it was.
+  void FailAfterBytes(const std::string& pathPart, size_t bytes,
+                      ErrorCode code);
   int failures = 0;
 
-  bool Exists(const std::string& path) override { return real_.Exists(path); }
   ErrorCode ReadLines(const std::string& path, size_t maxLines,
                       std::vector<std::string>& lines) override;
   ErrorCode ReadBytes(const std::string& path, size_t n,
@@ -175,12 +184,6 @@ class FailingFiles : public FileSystem {
   ErrorCode AppendFile(const std::string& path, std::string_view bytes,
                        size_t limit, const std::string& oldPath,
                        const std::vector<std::string>& keepOut) override;
-  bool SameFile(const std::string& a, const std::string& b) override {
-    return real_.SameFile(a, b);
-  }
-  FileIdentity Identify(const std::string& path) override {
-    return real_.Identify(path);
-  }
   std::string TakeFailure() override;
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override;
@@ -189,22 +192,20 @@ class FailingFiles : public FileSystem {
   ErrorCode RemoveFile(const std::string& path) override;
   ErrorCode RenameNew(const std::string& from, const std::string& to) override;
   ErrorCode CreateNew(const std::string& path, std::string_view bytes) override;
-  PathFacts LookAt(const std::string& path) override {
-    return real_.LookAt(path);
-  }
-  ErrorCode ProbeDevice(const std::string& path) override {
-    return real_.ProbeDevice(path);
-  }
-  Identity RunningAs() override { return real_.RunningAs(); }
   // An injected failure is no denial (an injected 70 stands for a lock).
   Denial LastDenial() override {
-    return failure_.empty() ? real_.LastDenial() : Denial{};
+    return failure_.empty() ? ForwardingFiles::LastDenial() : Denial{};
   }
 
- private:
   // 0, or the code of a rule that matches; an injected failure describes
   // itself for TakeFailure.
   ErrorCode Check(const std::string& operation, const std::string& path);
+  // 0, or the code of the byte rule whose count `bytes` passes; `bytes` is
+  // then cut to what still fits.
+  ErrorCode Cut(const std::string& operation, const std::string& path,
+                std::string_view& bytes);
+
+ private:
   std::string failure_;
   struct Rule {
     std::string part;
@@ -212,7 +213,13 @@ class FailingFiles : public FileSystem {
     int times;
   };
   std::vector<Rule> rules_;
-  FileSystem& real_;
+  struct ByteRule {
+    std::string part;
+    size_t left;
+    ErrorCode code;
+    bool spent;
+  };
+  std::vector<ByteRule> byteRules_;
 };
 
 // A temporary directory, removed with its files.

@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/user_record.h"
 #include "tests/support/fakes.h"
+#include "tests/support/forwarding_files.h"
 
 namespace quentar::test {
 
@@ -67,107 +69,52 @@ struct OtherNode {
 };
 
 // A record file that notes each write, sync and close in `ops`.
-class WatchedRecordFile : public RecordFile {
+class WatchedRecordFile : public ForwardingRecordFile {
  public:
   WatchedRecordFile(std::unique_ptr<RecordFile> real,
                     std::vector<std::string>& ops)
-      : real_(std::move(real)), ops_(ops) {}
+      : ForwardingRecordFile(std::move(real)), ops_(ops) {}
   ~WatchedRecordFile() override { ops_.push_back("close"); }
-  ErrorCode Length(int64_t& bytes) override { return real_->Length(bytes); }
-  ErrorCode Read(int64_t offset, size_t n, std::string& out) override {
-    return real_->Read(offset, n, out);
-  }
   ErrorCode Write(int64_t offset, std::string_view bytes) override {
     ops_.push_back("write");
-    return real_->Write(offset, bytes);
+    return ForwardingRecordFile::Write(offset, bytes);
   }
   ErrorCode Sync() override {
     ops_.push_back("sync");
-    return real_->Sync();
+    return ForwardingRecordFile::Sync();
   }
   ErrorCode ReplaceAll(std::string_view bytes) override {
     ops_.push_back("replace");
-    return real_->ReplaceAll(bytes);
+    return ForwardingRecordFile::ReplaceAll(bytes);
   }
 
  private:
-  std::unique_ptr<RecordFile> real_;
   std::vector<std::string>& ops_;
 };
 
 // Passes every call through, runs `beforeOpen` before each OpenRecords, and
 // tells `onOpen` the result of each (with the mode asked for) before
 // returning it.
-class WatchedFiles : public FileSystem {
+class WatchedFiles : public ForwardingFiles {
  public:
-  explicit WatchedFiles(FileSystem& real) : real_(real) {}
+  using ForwardingFiles::ForwardingFiles;
   std::function<void(LockMode mode)> beforeOpen;
   // The writes, syncs and closes of every record file opened.
   std::vector<std::string> recordOps;
   std::function<void(LockMode mode, ErrorCode result)> onOpen;
   std::vector<LockMode> opens;
 
-  bool Exists(const std::string& path) override { return real_.Exists(path); }
-  ErrorCode ReadLines(const std::string& path, size_t maxLines,
-                      std::vector<std::string>& lines) override {
-    return real_.ReadLines(path, maxLines, lines);
-  }
-  ErrorCode ReadBytes(const std::string& path, size_t n,
-                      std::string& out) override {
-    return real_.ReadBytes(path, n, out);
-  }
-  ErrorCode WriteFile(const std::string& path,
-                      std::string_view bytes) override {
-    return real_.WriteFile(path, bytes);
-  }
-  ErrorCode ReplaceFile(const std::string& path,
-                        std::string_view bytes) override {
-    return real_.ReplaceFile(path, bytes);
-  }
-  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                       size_t limit, const std::string& oldPath,
-                       const std::vector<std::string>& keepOut) override {
-    return real_.AppendFile(path, bytes, limit, oldPath, keepOut);
-  }
-  bool SameFile(const std::string& a, const std::string& b) override {
-    return real_.SameFile(a, b);
-  }
-  FileIdentity Identify(const std::string& path) override {
-    return real_.Identify(path);
-  }
-  std::string TakeFailure() override { return real_.TakeFailure(); }
-  PathFacts LookAt(const std::string& path) override {
-    return real_.LookAt(path);
-  }
-  Identity RunningAs() override { return real_.RunningAs(); }
-  Denial LastDenial() override { return real_.LastDenial(); }
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override {
     opens.push_back(mode);
     if (beforeOpen) beforeOpen(mode);
-    ErrorCode c = real_.OpenRecords(path, mode, out);
+    ErrorCode c = ForwardingFiles::OpenRecords(path, mode, out);
     if (c == 0) {
       out = std::make_unique<WatchedRecordFile>(std::move(out), recordOps);
     }
     if (onOpen) onOpen(mode, c);
     return c;
   }
-  ErrorCode ListFiles(const std::string& dir,
-                      std::vector<std::string>& names) override {
-    return real_.ListFiles(dir, names);
-  }
-  ErrorCode RemoveFile(const std::string& path) override {
-    return real_.RemoveFile(path);
-  }
-  ErrorCode RenameNew(const std::string& from, const std::string& to) override {
-    return real_.RenameNew(from, to);
-  }
-  ErrorCode CreateNew(const std::string& path, std::string_view bytes) override {
-    return real_.CreateNew(path, bytes);
-  }
-
- private:
-  FileSystem& real_;
 };
 
 }  // namespace quentar::test

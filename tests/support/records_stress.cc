@@ -19,6 +19,7 @@
 #include "platform/posix/clock.h"
 #include "platform/posix/files.h"
 #include "tests/support/fakes.h"
+#include "tests/support/forwarding_files.h"
 
 namespace quentar::test {
 namespace {
@@ -38,67 +39,28 @@ class SleepingClock : public FakeClock {
 };
 
 // A record file on a slow disk: each sync takes `seconds` more.
-class SlowRecordFile : public RecordFile {
+class SlowRecordFile : public ForwardingRecordFile {
  public:
   SlowRecordFile(std::unique_ptr<RecordFile> real, double seconds)
-      : real_(std::move(real)), seconds_(seconds) {}
-  ErrorCode Length(int64_t& bytes) override { return real_->Length(bytes); }
-  ErrorCode Read(int64_t offset, size_t n, std::string& out) override {
-    return real_->Read(offset, n, out);
-  }
-  ErrorCode Write(int64_t offset, std::string_view bytes) override {
-    return real_->Write(offset, bytes);
-  }
+      : ForwardingRecordFile(std::move(real)), seconds_(seconds) {}
   ErrorCode Sync() override {
     timespec ts{0, static_cast<long>(seconds_ * 1e9)};
     nanosleep(&ts, nullptr);
-    return real_->Sync();
-  }
-  ErrorCode ReplaceAll(std::string_view bytes) override {
-    return real_->ReplaceAll(bytes);
+    return ForwardingRecordFile::Sync();
   }
 
  private:
-  std::unique_ptr<RecordFile> real_;
   double seconds_;
 };
 
 // The real files, the user file's syncs slowed down.
-class SlowDisk : public FileSystem {
+class SlowDisk : public ForwardingFiles {
  public:
-  SlowDisk(FileSystem& real, double seconds) : real_(real), seconds_(seconds) {}
-  bool Exists(const std::string& path) override { return real_.Exists(path); }
-  ErrorCode ReadLines(const std::string& path, size_t maxLines,
-                      std::vector<std::string>& lines) override {
-    return real_.ReadLines(path, maxLines, lines);
-  }
-  ErrorCode ReadBytes(const std::string& path, size_t n,
-                      std::string& out) override {
-    return real_.ReadBytes(path, n, out);
-  }
-  ErrorCode WriteFile(const std::string& path,
-                      std::string_view bytes) override {
-    return real_.WriteFile(path, bytes);
-  }
-  ErrorCode ReplaceFile(const std::string& path,
-                        std::string_view bytes) override {
-    return real_.ReplaceFile(path, bytes);
-  }
-  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                       size_t limit, const std::string& oldPath,
-                       const std::vector<std::string>& keepOut) override {
-    return real_.AppendFile(path, bytes, limit, oldPath, keepOut);
-  }
-  bool SameFile(const std::string& a, const std::string& b) override {
-    return real_.SameFile(a, b);
-  }
-  FileIdentity Identify(const std::string& path) override {
-    return real_.Identify(path);
-  }
-  std::string TakeFailure() override { return real_.TakeFailure(); }
+  SlowDisk(FileSystem& real, double seconds)
+      : ForwardingFiles(real), seconds_(seconds) {}
   ErrorCode OpenRecords(const std::string& path, LockMode mode,
                         std::unique_ptr<RecordFile>& out) override {
-    ErrorCode c = real_.OpenRecords(path, mode, out);
+    ErrorCode c = ForwardingFiles::OpenRecords(path, mode, out);
     if (c == 0 && seconds_ > 0) {
       out = std::make_unique<SlowRecordFile>(std::move(out), seconds_);
     }
@@ -106,7 +68,6 @@ class SlowDisk : public FileSystem {
   }
 
  private:
-  FileSystem& real_;
   double seconds_;
 };
 

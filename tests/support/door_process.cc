@@ -1,4 +1,4 @@
-#include "tests/e2e/door_process_support.h"
+#include "tests/support/door_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -13,12 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
-#include "tests/e2e/cp437_support.h"
+#include "tests/support/cp437.h"
 
 namespace quentar::test {
 
@@ -62,14 +63,17 @@ void CloseRange(int first, int last) {
   for (int fd = first; fd <= (last < 0 ? 65535 : last); ++fd) close(fd);
 }
 
-// Every descriptor from 3 up is closed but `keep` (-1: none).
-void CloseFrom3Except(int keep) {
-  if (keep < 3) {
-    CloseRange(3, -1);
-    return;
+// Every descriptor from 3 up is closed but `keep` and `also` (-1: none).
+void CloseFrom3Except(int keep, int also) {
+  int low = keep < also ? keep : also;
+  int high = keep < also ? also : keep;
+  int first = 3;
+  for (int fd : {low, high}) {
+    if (fd < first) continue;
+    CloseRange(first, fd - 1);
+    first = fd + 1;
   }
-  CloseRange(3, keep - 1);
-  CloseRange(keep + 1, -1);
+  CloseRange(first, -1);
 }
 
 // Sends all of `bytes` within two seconds; false when the socket fails.
@@ -205,7 +209,17 @@ void DoorProcess::Prepare(const LaunchOptions& options) {
     }
     options_.stdio = options.besideSocket;
     options_.devicePty = false;
-    ConnectInherited();
+    if (options.inheritedSocketPair) {
+      int pair[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        std::perror("socketpair");
+      callerFd_ = pair[0];
+      boardCopy_ = pair[1];
+      SetNonBlocking(callerFd_);
+      boardCopyFlagsBefore_ = fcntl(boardCopy_, F_GETFL);
+    } else {
+      ConnectInherited();
+    }
     if (options_.stdio == Stdio::kPty) {
       idleCaller_ = callerFd_;
       callerFd_ = -1;
@@ -245,12 +259,16 @@ void DoorProcess::Prepare(const LaunchOptions& options) {
 void DoorProcess::Start(const std::string& binary,
                         const std::vector<std::string>& args,
                         const std::string& dir) {
-  std::vector<std::string> words{binary};
+  std::vector<std::string> words = options_.wrapper;
+  words.push_back(binary);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
+  // The child writes the moment of its exec here; the pipe closes with it.
+  int gate[2];
+  if (pipe2(gate, O_CLOEXEC) != 0) std::perror("pipe2");
   markAt_ = Now();
   pid_ = fork();
   if (pid_ == 0) {
@@ -268,6 +286,10 @@ void DoorProcess::Start(const std::string& binary,
       sigprocmask(SIG_BLOCK, &one, nullptr);
       kill(getpid(), options_.pendingSignal);  // stays pending across exec
     }
+    // The gate goes out of the way of the numbers the door is given.
+    const int gateFd = fcntl(gate[1], F_DUPFD_CLOEXEC,
+                             std::max(64, options_.inheritedFd + 1));
+    if (gateFd < 0) _exit(125);
     setsid();
     if (options_.callerIsControllingTerminal && callerSlave_ >= 0) {
       ioctl(callerSlave_, TIOCSCTTY, 0);
@@ -299,7 +321,7 @@ void DoorProcess::Start(const std::string& binary,
     dup2(stderrWrite_, 2);
     // dup2 leaves the copy open across exec (no FD_CLOEXEC).
     if (inherited >= 0 && dup2(inherited, keep) != keep) _exit(125);
-    CloseFrom3Except(keep);
+    CloseFrom3Except(keep, gateFd);
     if (options_.runAsUser >= 0 &&
         (setgroups(0, nullptr) != 0 ||
          setgid(static_cast<gid_t>(options_.runAsGroup)) != 0 ||
@@ -307,9 +329,18 @@ void DoorProcess::Start(const std::string& binary,
       _exit(124);
     }
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execv(binary.c_str(), argv.data());
+    const double at = Now();
+    if (write(gateFd, &at, sizeof at) != sizeof at) _exit(125);
+    if (options_.wrapper.empty()) {
+      execv(binary.c_str(), argv.data());
+    } else {
+      execvp(argv[0], argv.data());
+    }
     _exit(127);
   }
+  close(gate[1]);
+  if (read(gate[0], &execAt_, sizeof execAt_) != sizeof execAt_) execAt_ = 0;
+  close(gate[0]);
   CloseFd(childStdio_);
   CloseFd(childIn_);
   CloseFd(childOut_);
@@ -338,14 +369,21 @@ void DoorProcess::Pump(double seconds) {
     if (seconds > 0) usleep(static_cast<useconds_t>(seconds * 1e6));
     return;
   }
-  int rc = poll(fds, n, static_cast<int>(seconds * 1000));
+  // A wait shorter than a millisecond still sleeps instead of spinning.
+  const int ms =
+      seconds <= 0 ? 0 : std::max(1, static_cast<int>(seconds * 1000));
+  int rc = poll(fds, n, ms);
   if (rc <= 0) return;
   for (int i = 0; i < n; ++i) {
     if (fds[i].revents == 0) continue;
-    char buffer[8192];
+    char buffer[16384];
     ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
     if (got > 0) {
       sinks[i]->append(buffer, static_cast<size_t>(got));
+      if (sinks[i] == &caller_) {
+        lastCallerReadAt_ = Now();
+        if (firstCallerReadAt_ == 0) firstCallerReadAt_ = lastCallerReadAt_;
+      }
     } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
       // End of the stream: the door closed its end (the socket or the pipe)
       // or the pty has nobody left on it. Keep the descriptor for the
@@ -390,7 +428,9 @@ size_t DoorProcess::WaitFor(bool console, const std::string& needle,
                             double seconds, size_t from) {
   double deadline = Now() + seconds;
   for (;;) {
-    std::string text = console ? ConsoleCp437() : caller_;
+    std::string converted;
+    if (console) converted = ConsoleCp437();
+    const std::string& text = console ? converted : caller_;
     size_t at =
         from <= text.size() ? text.find(needle, from) : std::string::npos;
     if (at != std::string::npos) return at + needle.size();

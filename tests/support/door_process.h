@@ -59,6 +59,12 @@ struct LaunchOptions {
   // the board's user, for whom permissions count); -1: as the test runs.
   int runAsUser = -1;
   int runAsGroup = -1;
+  // With inheritedSocket: the connection is one end of a local socket pair
+  // instead of TCP (the board's copy is the door's end all the same).
+  bool inheritedSocketPair = false;
+  // A program the door runs under (a tracer and its options), looked up on
+  // PATH; the door's path and arguments follow its words.
+  std::vector<std::string> wrapper;
 };
 
 class DoorProcess {
@@ -115,6 +121,12 @@ class DoorProcess {
   // when a signal killed it, or -1 at the deadline (the door keeps running).
   int Wait(double seconds);
   bool running() const { return pid_ > 0 && !exited_; }
+  // When the child was about to exec (the door, or the wrapper), on the
+  // steady clock in seconds; the first and the latest moment bytes for the
+  // caller were read (0 before any).
+  double execAt() const { return execAt_; }
+  double firstCallerReadAt() const { return firstCallerReadAt_; }
+  double lastCallerReadAt() const { return lastCallerReadAt_; }
   // Seconds from Start (or from the last MarkTime) to the end of the door.
   double secondsToExit() const { return exitAt_ - markAt_; }
   void MarkTime();
@@ -165,6 +177,7 @@ class DoorProcess {
   bool exited_ = false;
   int status_ = -1;
   double markAt_ = 0, exitAt_ = 0;
+  double execAt_ = 0, firstCallerReadAt_ = 0, lastCallerReadAt_ = 0;
 
   int consoleMaster_ = -1, consoleSlave_ = -1;
   int callerFd_ = -1;     // the test's end of the caller's line

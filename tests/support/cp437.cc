@@ -1,4 +1,4 @@
-#include "tests/e2e/cp437_support.h"
+#include "tests/support/cp437.h"
 
 #include <map>
 
