@@ -56,8 +56,10 @@ void CatchHangUpsFromTheStart(int argc, char** argv, char** /*environment*/) {
 
 }  // namespace
 
-__attribute__((section(".preinit_array"), used)) void (*const
-    kCatchHangUpsFromTheStart)(int, char**, char**) = CatchHangUpsFromTheStart;
+__attribute__((section(".preinit_array"),
+               used)) void (*const kCatchHangUpsFromTheStart)(int, char**,
+                                                              char**) =
+    CatchHangUpsFromTheStart;
 
 int main(int argc, char** argv) {
   using namespace quentar;

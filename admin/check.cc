@@ -19,9 +19,10 @@ int RunCheck(int argc, const char* const* argv, Platform& io, std::string& out,
          " (group " + (who.group.empty() ? "?" : who.group) + ") in " +
          io.files->LookAt(".").path + "\n";
   if (who.root) {
-    out += "note   run as root, which may write any file: run the check as "
-           "the board's user too (sudo -u USER /usr/games/quentar --check "
-           "...); a visit run as root leaves files that user cannot write\n";
+    out +=
+        "note   run as root, which may write any file: run the check as "
+        "the board's user too (sudo -u USER /usr/games/quentar --check "
+        "...); a visit run as root leaves files that user cannot write\n";
   }
   int problems = 0;
   int items = 0;
@@ -33,8 +34,8 @@ int RunCheck(int argc, const char* const* argv, Platform& io, std::string& out,
     try {
       found = CheckSetUp(door, argv[i]);
     } catch (const std::exception& e) {
-      found.push_back(SetUpItem{false, std::string("the check failed: ") +
-                                           e.what(), ""});
+      found.push_back(
+          SetUpItem{false, std::string("the check failed: ") + e.what(), ""});
     }
     for (const SetUpItem& item : found) {
       ++items;

@@ -146,11 +146,16 @@ void League::Prepare(const std::string& configPath) {
 
   // The bulletins replace whatever their paths name: never one of the
   // door's own files, nor each other.
-  const std::string own[] = {kUserFileName,      kErrorLogName,
-                             kVisitLogName,      kLeagueSettingsFile,
-                             kStandingsFile,     kLeagueLockFile,
-                             kLeagueLogFile,     "PLAYER.DOC",
-                             configPath,         door_.config.ansiBulletinPath,
+  const std::string own[] = {kUserFileName,
+                             kErrorLogName,
+                             kVisitLogName,
+                             kLeagueSettingsFile,
+                             kStandingsFile,
+                             kLeagueLockFile,
+                             kLeagueLogFile,
+                             "PLAYER.DOC",
+                             configPath,
+                             door_.config.ansiBulletinPath,
                              door_.config.plainBulletinPath};
   const std::pair<const char*, const std::string*> bulletins[] = {
       {"ansi_bulletin", &settings_.ansiBulletin},
@@ -171,8 +176,7 @@ void League::Prepare(const std::string& configPath) {
 
   ErrorCode c = Retried(
       [&] {
-        return files_.OpenRecords(kLeagueLockFile, LockMode::kExclusive,
-                                  lock_);
+        return files_.OpenRecords(kLeagueLockFile, LockMode::kExclusive, lock_);
       },
       kRetryPause);
   if (c == kErrPermission) {
@@ -194,8 +198,8 @@ void League::Prepare(const std::string& configPath) {
 void League::ReadStandings() {
   std::string bytes;
   if (files_.Exists(kStandingsFile)) {
-    ErrorCode c = files_.ReadBytes(kStandingsFile, kMostStandingsBytes + 1,
-                                   bytes);
+    ErrorCode c =
+        files_.ReadBytes(kStandingsFile, kMostStandingsBytes + 1, bytes);
     if (c == 0) {
       Refuse(std::string(kStandingsFile) + " is larger than " +
              std::to_string(kMostStandingsBytes) + " bytes.\n");
@@ -212,8 +216,8 @@ void League::ReadStandings() {
 }
 
 void League::WriteStandings() {
-  if (ErrorCode c = files_.ReplaceFile(kStandingsFile,
-                                       EncodeStandings(standings_))) {
+  if (ErrorCode c =
+          files_.ReplaceFile(kStandingsFile, EncodeStandings(standings_))) {
     Failed(c, std::string("Writing ") + kStandingsFile);
   }
 }
@@ -269,8 +273,8 @@ void League::Import() {
     ErrorCode c = files_.ReadBytes(path, kMostPacketBytes + 1, bytes);
     std::string fault = files_.TakeFailure();
     if (c != 0 && c != kErrPastEnd) {
-      Report("import: " + shown + " left for the next run: " +
-             PrintableText(fault));
+      Report("import: " + shown +
+             " left for the next run: " + PrintableText(fault));
       continue;
     }
     BoardStanding standing;
@@ -330,8 +334,7 @@ void League::Import() {
 bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
   const std::string base = FlowBase(settings_, node);
   char hex[16];
-  std::snprintf(hex, sizeof hex, "%04x%04x",
-                static_cast<unsigned>(node.net),
+  std::snprintf(hex, sizeof hex, "%04x%04x", static_cast<unsigned>(node.net),
                 static_cast<unsigned>(node.node));
   std::string copy = settings_.outbound + "/" + settings_.board + "-" +
                      std::to_string(standings_.sent) + "-" + hex +
@@ -345,14 +348,14 @@ bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
     return false;
   }
   const std::string busy = base + ".bsy";
-  ErrorCode c = Retried([&] { return files_.CreateNew(busy, "quentar\n"); },
-                        kBusyPause);
+  ErrorCode c =
+      Retried([&] { return files_.CreateNew(busy, "quentar\n"); }, kBusyPause);
   if (c == 0) {
     c = files_.AppendFile(base + ".flo", "^" + copy + "\n", 0, "", kDoorFiles);
     std::string fault = c != 0 ? files_.TakeFailure() : "";
     if (files_.RemoveFile(busy) != 0) {
-      Report("export: the busy flag " + busy + " could not be removed: " +
-             files_.TakeFailure());
+      Report("export: the busy flag " + busy +
+             " could not be removed: " + files_.TakeFailure());
     }
     if (c == 0) {
       Report("export: queued " + copy + " for " + address);
@@ -475,8 +478,8 @@ int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
                         const AfterVisit& what, int64_t now) {
   std::ostringstream out;
   std::ostringstream err;
-  int status = Run(io, configPath, what.import, what.exportStanding, now, out,
-                   err);
+  int status =
+      Run(io, configPath, what.import, what.exportStanding, now, out, err);
   if (status != kExitDone) {
     std::string line = "after a visit: " + err.str();
     (void)io.files->AppendFile(kLeagueLogFile, line, kLogLimit,

@@ -49,11 +49,11 @@
 // and the date change).
 //
 // Exit status: 0 done (refused packets and nodes skipped for a busy mailer
-// are reported, not failures); 1 refused (arguments, no or a short configuration, no or a
-// faulty QUENTAR.LGC, a bulletin that would overwrite one of the door's
-// files, the lock held too long, damaged standings); 2 an unexpected file
-// error, with what failed (also a node whose packet or flow file could not
-// be written: the other nodes are queued all the same).
+// are reported, not failures); 1 refused (arguments, no or a short
+// configuration, no or a faulty QUENTAR.LGC, a bulletin that would overwrite
+// one of the door's files, the lock held too long, damaged standings); 2 an
+// unexpected file error, with what failed (also a node whose packet or flow
+// file could not be written: the other nodes are queued all the same).
 #pragma once
 
 #include <cstdint>

@@ -58,10 +58,11 @@ std::string UsageText() {
   for (const ProgramOption& option : kProgramOptions) {
     if (option.meaning[0] == '\0') continue;
     std::string call = std::string("quentar ") + option.name;
-    if (option.arguments[0] != '\0') call += std::string(" ") + option.arguments;
+    if (option.arguments[0] != '\0')
+      call += std::string(" ") + option.arguments;
     text += "  " + call;
-    text += call.size() < 38 ? std::string(38 - call.size(), ' ') : "\n" +
-                                   std::string(40, ' ');
+    text += call.size() < 38 ? std::string(38 - call.size(), ' ')
+                             : "\n" + std::string(40, ' ');
     text += std::string(option.meaning) + "\n";
   }
   return text + kFiles;
@@ -81,10 +82,10 @@ bool AnswerInfoRequest(int argc, const char* const* argv, int* status) {
   // with "-"); a visit and --check take none.
   const bool command = LooksLikeOption(first);
   if (command && !IsProgramOption(first)) {
-    return Answered(stderr,
-                    std::string("quentar: unknown option ") + first + "\n\n" +
-                        UsageText(),
-                    1, status);
+    return Answered(
+        stderr,
+        std::string("quentar: unknown option ") + first + "\n\n" + UsageText(),
+        1, status);
   }
   if (command && std::strcmp(first, "--check") != 0) return false;
   for (int i = command ? 2 : 1; i < argc; ++i) {

@@ -200,8 +200,8 @@ void RunPass(Door& door, Handler handler,
     for (size_t at; (at = failure.find('\r')) != std::string::npos;) {
       failure.erase(at, 1);
     }
-    throw Stop{kExitError, "Unexpected error with QUENTAR.USR: " + failure +
-                               "\n"};
+    throw Stop{kExitError,
+               "Unexpected error with QUENTAR.USR: " + failure + "\n"};
   }
 }
 
@@ -424,17 +424,20 @@ int StartNewSeason(Door& door, const Command& command, std::istream& in,
   }
   if (Interrupted(door)) StopInterrupted();
   std::vector<int64_t> reset;
-  UserFileImage image = ChangeRecords(door, [](int64_t, std::string& bytes) {
-    UserRecord r = DecodeRecord(bytes);
-    r.totalScore = 0;
-    r.gamesPlayed = 0;
-    r.playsToday = 0;
-    r.gamesWon = 0;
-    const std::string zeros = EncodeRecord(r);
-    if (zeros == bytes) return false;
-    bytes = zeros;
-    return true;
-  }, reset);
+  UserFileImage image = ChangeRecords(
+      door,
+      [](int64_t, std::string& bytes) {
+        UserRecord r = DecodeRecord(bytes);
+        r.totalScore = 0;
+        r.gamesPlayed = 0;
+        r.playsToday = 0;
+        r.gamesWon = 0;
+        const std::string zeros = EncodeRecord(r);
+        if (zeros == bytes) return false;
+        bytes = zeros;
+        return true;
+      },
+      reset);
   RefuseDamage(image, true);
   out << "New season: " << Count(PlayersInUse(image), "player") << " reset\n";
   RewriteBulletins(door, out);
@@ -462,10 +465,8 @@ int Run(const Command& command, Platform& io, std::istream& in,
         "directory.\n");
   }
   switch (command.kind) {
-    case Kind::kList:
-      return ListPlayers(door, command, out);
-    case Kind::kRemove:
-      return RemovePlayer(door, key, typed, out);
+    case Kind::kList: return ListPlayers(door, command, out);
+    case Kind::kRemove: return RemovePlayer(door, key, typed, out);
     case Kind::kNewSeason:
       return StartNewSeason(door, command, in, out, interactive);
   }

@@ -90,8 +90,8 @@ std::string PlayerCommandUsage();
 // Runs the command of argv[1] (IsPlayerCommand) with the arguments after
 // it and returns the exit status. Uses io.clock (today's date, the pauses
 // between retries), io.files (relative paths from the door's directory)
-// and io.events (the signals; may be null) only. `in` answers the new season's question when
-// `interactive`. Never throws.
+// and io.events (the signals; may be null) only. `in` answers the new season's
+// question when `interactive`. Never throws.
 int RunPlayerCommand(int argc, const char* const* argv, Platform& io,
                      std::istream& in, std::ostream& out, std::ostream& err,
                      bool interactive);

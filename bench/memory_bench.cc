@@ -90,7 +90,8 @@ int main() {
       vmRss, static_cast<double>(vmRss) / 1024.0, dirty);
   std::printf("memory: where it lies (resident kB / private dirty kB):");
   for (const auto& [name, u] : by) {
-    if (u.rss > 0) std::printf(" %s %ld/%ld;", name.c_str(), u.rss, u.privateDirty);
+    if (u.rss > 0)
+      std::printf(" %s %ld/%ld;", name.c_str(), u.rss, u.privateDirty);
   }
   std::printf("\n");
   return 0;

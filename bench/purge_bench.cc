@@ -86,8 +86,7 @@ void SavingNode(const std::string& dir, int stop, int report) {
     try {
       quentar::Guard(door, quentar::Handler::kSaving, [&] {
         quentar::UserFilePass pass;
-        return quentar::OpenUserFile(door, quentar::LockMode::kExclusive,
-                                     pass);
+        return quentar::OpenUserFile(door, quentar::LockMode::kExclusive, pass);
       });
     } catch (...) {
       double lost = -1;
@@ -148,8 +147,10 @@ int main(int argc, char** argv) {
   int lost = 0;
   double waited = 0;
   while (read(report[0], &waited, sizeof waited) == sizeof waited) {
-    if (waited < 0) ++lost;
-    else waits.push_back(waited);
+    if (waited < 0)
+      ++lost;
+    else
+      waits.push_back(waited);
   }
   waitpid(saver, nullptr, 0);
   if (end != -1) std::printf("purge: the check-in ended the visit (%d)\n", end);

@@ -80,16 +80,11 @@ const char* FileSystemKind(const std::string& path) {
   struct statfs fs;
   if (statfs(path.c_str(), &fs) != 0) return "unknown";
   switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53:
-      return "ext2/3/4";
-    case 0x58465342:
-      return "xfs";
-    case 0x9123683E:
-      return "btrfs";
-    case 0x01021994:
-      return "tmpfs (no disk: the figures mean nothing)";
-    default:
-      return "other";
+    case 0xEF53: return "ext2/3/4";
+    case 0x58465342: return "xfs";
+    case 0x9123683E: return "btrfs";
+    case 0x01021994: return "tmpfs (no disk: the figures mean nothing)";
+    default: return "other";
   }
 }
 
@@ -167,15 +162,15 @@ int main() {
       t.door.player.gamesPlayed += 1;
       t.door.player.totalScore += 30;
       // The ranking and bulletins alone, then the save with them again.
-      double r =
-          Millis([&] { Finishes(t, [&] {
-            quentar::WriteBulletins(t.door);
-            quentar::FinishSession(t.door);
-          }); });
-      double s =
-          Millis([&] { Ends(t, [&] {
-            quentar::EndVisitWith(quentar::EndCause::kDeclined);
-          }); });
+      double r = Millis([&] {
+        Finishes(t, [&] {
+          quentar::WriteBulletins(t.door);
+          quentar::FinishSession(t.door);
+        });
+      });
+      double s = Millis([&] {
+        Ends(t, [&] { quentar::EndVisitWith(quentar::EndCause::kDeclined); });
+      });
       quentar::TopTen table;
       rankPass.push_back(Millis([&] {
         quentar::UserFilePass pass;
@@ -194,8 +189,9 @@ int main() {
                 Median(checkIn), Median(save), Median(ranking), Median(visit),
                 Median(rankPass));
   }
-  std::printf("records: targets: ranking 100,000 records <= 3 ms; the visit "
-              "at 1,000,000 records <= 100 ms\n");
+  std::printf(
+      "records: targets: ranking 100,000 records <= 3 ms; the visit "
+      "at 1,000,000 records <= 100 ms\n");
   SyncCost();
   return 0;
 }

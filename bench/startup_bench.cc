@@ -19,11 +19,11 @@
 
 namespace {
 
-using quentar::bench::Launch;
-using quentar::bench::WaitFor;
 using quentar::bench::HangUpAndWait;
-using quentar::test::DoorProcess;
+using quentar::bench::Launch;
 using quentar::bench::Scratch;
+using quentar::bench::WaitFor;
+using quentar::test::DoorProcess;
 
 // Milliseconds from the exec to the first byte, or -1.
 double FirstByte(const std::string& binary, const Scratch& dir) {
@@ -83,7 +83,7 @@ int Traced(const std::string& strace, const std::string& binary,
   std::string log = dir.path() + "/strace.log";
   {
     DoorProcess door;
-  Launch(door, binary, dir.path(), {strace, "-o", log});
+    Launch(door, binary, dir.path(), {strace, "-o", log});
     if (!WaitFor(door, "x", 10) && door.firstCallerReadAt() == 0) return -1;
     door.Pause(0.1);
     HangUpAndWait(door);
@@ -140,8 +140,7 @@ int main(int argc, char** argv) {
   }
   std::map<std::string, int> names, uncheckedNames, floorNames;
   int calls = Traced(strace, QUENTAR_BINARY, dir, names);
-  int callsUnchecked =
-      Traced(strace, QUENTAR_BINARY, plain, uncheckedNames);
+  int callsUnchecked = Traced(strace, QUENTAR_BINARY, plain, uncheckedNames);
   int floorCalls = Traced(strace, FLOOR_BINARY, dir, floorNames);
   if (calls < 0 || callsUnchecked < 0 || floorCalls < 0) {
     std::printf("startup: strace could not trace the programs; skipped\n");

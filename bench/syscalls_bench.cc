@@ -18,9 +18,9 @@
 
 namespace {
 
+using quentar::bench::HangUpAndWait;
 using quentar::bench::Launch;
 using quentar::bench::WaitFor;
-using quentar::bench::HangUpAndWait;
 using quentar::test::DoorProcess;
 
 double WallNow() {
@@ -44,7 +44,7 @@ std::string FindOnPath(const std::string& name) {
 }
 
 struct Call {
-  double at = 0;        // entry time
+  double at = 0;  // entry time
   std::string name;
   bool mayBlock = false;  // a poll with a timeout other than zero
 };
@@ -57,8 +57,8 @@ bool MayBlock(const std::string& name, const std::string& rest) {
   size_t comma = after.find(", ");
   if (comma == std::string::npos) return false;
   std::string timeout = after.substr(comma + 2);
-  if (name == "poll") return timeout.compare(0, 2, "0)") != 0 &&
-                             timeout.compare(0, 2, "0 ") != 0;
+  if (name == "poll")
+    return timeout.compare(0, 2, "0)") != 0 && timeout.compare(0, 2, "0 ") != 0;
   return timeout.compare(0, 21, "{tv_sec=0, tv_nsec=0}") != 0;
 }
 
@@ -198,14 +198,15 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 9 * rounds; ++i) {
     size_t from = door.caller().size();
     Window w;
-    if (!Press(door, "R", w) ||
-        door.caller().find(quentar::bench::kBoardEnd, from) ==
-            std::string::npos) {
+    if (!Press(door, "R", w) || door.caller().find(quentar::bench::kBoardEnd,
+                                                   from) == std::string::npos) {
       std::fprintf(stderr, "no redraw\n");
       return 1;
     }
-    if (!redraws.empty()) redraws.back().to = w.from;
-    else draws.back().to = w.from;
+    if (!redraws.empty())
+      redraws.back().to = w.from;
+    else
+      draws.back().to = w.from;
     redraws.push_back(w);
   }
   constexpr double kIdleSeconds = 3;

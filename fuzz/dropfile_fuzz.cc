@@ -37,15 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (size == 0) return 0;
   constexpr DropfileKind kLineKinds[] = {
-      DropfileKind::kChainTxt,    DropfileKind::kDoorSys,
-      DropfileKind::kDorinfo,     DropfileKind::kCallinfoBbs,
-      DropfileKind::kInfoBbs,     DropfileKind::kSfdoorDat};
+      DropfileKind::kChainTxt, DropfileKind::kDoorSys,
+      DropfileKind::kDorinfo,  DropfileKind::kCallinfoBbs,
+      DropfileKind::kInfoBbs,  DropfileKind::kSfdoorDat};
   DropfileKind kind = kLineKinds[data[0] % 6];
   std::string text = bytes.substr(1);
   quentar::SessionInfo info;
   quentar::ParseDropfileLines(
-      kind, quentar::SplitLines(text, quentar::DropfileLinesRead(kind)),
-      info);
+      kind, quentar::SplitLines(text, quentar::DropfileLinesRead(kind)), info);
   if (!IsFlag(info.localFlag) || !FlagsAgree(info)) std::abort();
   if (kind != DropfileKind::kChainTxt && kind != DropfileKind::kDoorSys &&
       !std::isfinite(quentar::ReadNumber(info.secondsLeft))) {

@@ -21,8 +21,7 @@ bool IsScanCode(unsigned char code) {
   return code == 3 || (code >= 16 && code <= 25) ||
          (code >= 30 && code <= 38) || (code >= 44 && code <= 50) ||
          (code >= 59 && code <= 68) ||
-         (code >= 71 && code <= 83 && code != 74 && code != 76 &&
-          code != 78);
+         (code >= 71 && code <= 83 && code != 74 && code != 76 && code != 78);
 }
 
 void TakeKeys(KeyDecoder& d, std::vector<std::string>& keys) {

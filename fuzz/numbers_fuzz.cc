@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whole numbers come back exactly; others to single precision, which
   // also bounds them to the single-precision range.
   double limit = 3.4028234663852886e38;
-  double expected = std::fabs(value) > limit ? std::copysign(limit, value)
-                                             : value;
-  bool whole = std::fabs(value) < 9007199254740992.0 &&
-               value == std::floor(value);
+  double expected =
+      std::fabs(value) > limit ? std::copysign(limit, value) : value;
+  bool whole =
+      std::fabs(value) < 9007199254740992.0 && value == std::floor(value);
   if (whole ? back != value
             : std::fabs(back - expected) > std::fabs(expected) * 1e-6 &&
                   std::fabs(expected) > 1e-37) {

@@ -16,12 +16,12 @@ inline constexpr ErrorCode kErrBadFileMode = 54;
 inline constexpr ErrorCode kErrAlreadyOpen = 55;
 inline constexpr ErrorCode kErrDeviceIo = 57;
 inline constexpr ErrorCode kErrDiskFull = 61;
-inline constexpr ErrorCode kErrPastEnd = 62;        // input past end of file
+inline constexpr ErrorCode kErrPastEnd = 62;  // input past end of file
 inline constexpr ErrorCode kErrBadFileName = 64;
 inline constexpr ErrorCode kErrTooManyFiles = 67;
-inline constexpr ErrorCode kErrPermission = 70;     // locked or protected
+inline constexpr ErrorCode kErrPermission = 70;  // locked or protected
 inline constexpr ErrorCode kErrNotReady = 71;
-inline constexpr ErrorCode kErrAccess = 75;         // path/file access error
+inline constexpr ErrorCode kErrAccess = 75;  // path/file access error
 inline constexpr ErrorCode kErrPathNotFound = 76;
 
 }  // namespace quentar

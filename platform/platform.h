@@ -179,8 +179,8 @@ struct PathFacts {
   std::string reason;  // the system's words when it is missing or refused
   bool readable = false;
   bool writable = false;
-  int64_t bytes = 0;   // a file's length
-  std::string owner;   // "root:root", when it cannot be read or written
+  int64_t bytes = 0;  // a file's length
+  std::string owner;  // "root:root", when it cannot be read or written
 };
 
 // A call refused for its permissions (EACCES, EPERM) or by a read-only file
@@ -188,8 +188,8 @@ struct PathFacts {
 struct Denial {
   enum class Kind { kNone, kPermission, kReadOnly };
   Kind kind = Kind::kNone;
-  std::string path;  // what needs the access: the file, or when there is
-                     // none yet the directory that was to hold it
+  std::string path;      // what needs the access: the file, or when there is
+                         // none yet the directory that was to hold it
   bool reading = false;  // read access was refused (else write access)
 };
 

@@ -81,9 +81,8 @@ ErrorCode PurgeBatch(Door& door, const std::string& today, double purgeDays,
         if (ErrorCode c = writeRun()) return c;
         return StepFailed(door, kErrIllegalCall,
                           "reading " + std::string(kUserFileName) +
-                              ": record " + std::to_string(k) +
-                              " is dated \"" + PrintableText(date) +
-                              "\", not MM-DD-YYYY");
+                              ": record " + std::to_string(k) + " is dated \"" +
+                              PrintableText(date) + "\", not MM-DD-YYYY");
       }
       if (date != lastDate) {
         lastDate.assign(date);

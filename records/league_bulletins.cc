@@ -74,16 +74,16 @@ std::string Bulletin(const std::string& league,
   line(" " + c.start + kTopLeft + Line(32) + " " + c.title + "QUENTAR " +
        c.frame + Line(34) + kTopRight);
   line(open +
-       Centred(PrintableText(league.substr(0, kMostLeagueNameBytes)),
-               c.title, c) +
+       Centred(PrintableText(league.substr(0, kMostLeagueNameBytes)), c.title,
+               c) +
        v);
   line(open + Centred("TOP TEN LEAGUE SCORES!", c.heading, c) + v);
   line(open + Blanks(25) + Line(24) + Blanks(26) + v);
   line(open + Centred("UPDATED ON: " + Fitted(today, 10), c.date, c) + v);
   line(open + Blanks(kInner) + v);
-  line(open + Blanks(5) + c.heads + "NAME" + Blanks(16) + "BOARD" +
-       Blanks(7) + "LAST PLAYED" + Blanks(7) + "SCORE" + Blanks(4) +
-       "HANDS WON" + Blanks(2) + c.frame + v);
+  line(open + Blanks(5) + c.heads + "NAME" + Blanks(16) + "BOARD" + Blanks(7) +
+       "LAST PLAYED" + Blanks(7) + "SCORE" + Blanks(4) + "HANDS WON" +
+       Blanks(2) + c.frame + v);
   line(open + " " + c.rule + std::string(73, kUpperHalf) + " " + c.frame + v);
   for (size_t r = 1; r <= 10; ++r) {
     TopTenRow row;

@@ -47,8 +47,7 @@ bool FromHex(std::string_view hex, size_t most, std::string& out) {
 
 // Plain decimal as the door writes it: an optional '-' and 1 to 11 digits
 // without a leading zero ("0" itself, never "-0"), within [low, high].
-bool Decimal(std::string_view text, int64_t low, int64_t high,
-             int64_t& value) {
+bool Decimal(std::string_view text, int64_t low, int64_t high, int64_t& value) {
   bool negative = !text.empty() && text[0] == '-';
   if (negative) text.remove_prefix(1);
   if (text.empty() || text.size() > 11) return false;
@@ -106,8 +105,7 @@ bool ReadPlayer(const std::vector<std::string_view>& f, size_t at,
 }
 
 // Splits off the trailing "<word> <64 hex digits>" line.
-bool TakeSeal(std::string_view& text, std::string_view word,
-              std::string& hex) {
+bool TakeSeal(std::string_view& text, std::string_view word, std::string& hex) {
   if (text.empty() || text.back() != '\n') return false;
   size_t start = text.rfind('\n', text.size() - 2);
   start = start == std::string_view::npos ? 0 : start + 1;
@@ -191,8 +189,7 @@ bool DecodePacket(std::string_view bytes, const std::string& league,
     return false;
   }
   standing.id = std::string(f[1]);
-  if (!field(3, "name") ||
-      !FromHex(f[1], kMostBoardNameBytes, standing.name)) {
+  if (!field(3, "name") || !FromHex(f[1], kMostBoardNameBytes, standing.name)) {
     why = "its board name is not valid";
     return false;
   }
@@ -255,8 +252,9 @@ bool DecodeStandings(std::string_view bytes, Standings& standings,
   std::string_view body = bytes;
   std::string sum;
   std::vector<std::string_view> lines;
-  if (!TakeSeal(body, "sum", sum) || !SameSecret(sum, DigestHex(Sha256(body))) ||
-      !Lines(body, lines) || lines.size() < 2 || lines[0] != kStandingsHead) {
+  if (!TakeSeal(body, "sum", sum) ||
+      !SameSecret(sum, DigestHex(Sha256(body))) || !Lines(body, lines) ||
+      lines.size() < 2 || lines[0] != kStandingsHead) {
     why = "it is damaged (its checksum does not match) or not version 1";
     return false;
   }
@@ -277,8 +275,8 @@ bool DecodeStandings(std::string_view bytes, Standings& standings,
       ok = Decimal(f[2], 1, kLargestStamp, b.stamp) &&
            FromHex(f[3], kMostBoardNameBytes, b.name);
       standings.boards.push_back(std::move(b));
-    } else if (f.size() == 7 && f[0] == "player" &&
-               !standings.boards.empty() && standings.boards.back().id == f[1] &&
+    } else if (f.size() == 7 && f[0] == "player" && !standings.boards.empty() &&
+               standings.boards.back().id == f[1] &&
                standings.boards.back().players.size() < kMostPlayers) {
       LeaguePlayer p;
       ok = ReadPlayer(f, 2, p);

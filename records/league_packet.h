@@ -66,8 +66,7 @@ bool IsBoardId(std::string_view id);
 
 // The packet's bytes for a standing, sealed with the key.
 std::string EncodePacket(const std::string& league,
-                         const BoardStanding& standing,
-                         std::string_view key);
+                         const BoardStanding& standing, std::string_view key);
 
 // Reads a packet. True and the standing when it is whole, has the
 // league's MAC, belongs to `league` and every field is in range (`now`:

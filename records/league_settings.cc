@@ -54,7 +54,8 @@ bool ParseFtnAddress(const std::string& text, FtnAddress& address) {
   return Part(all.substr(0, colon), 1, address.zone) &&
          Part(all.substr(colon + 1, slash - colon - 1), 0, address.net) &&
          Part(nodePart, 0, address.node) &&
-         (dot == std::string::npos || Part(all.substr(dot + 1), 0, address.point));
+         (dot == std::string::npos ||
+          Part(all.substr(dot + 1), 0, address.point));
 }
 
 std::string FtnAddressText(const FtnAddress& a) {
@@ -128,8 +129,9 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
     } else if (key == "after_visit") {
       if (afterSeen || (value != "no" && value != "import" &&
                         value != "export" && value != "both")) {
-        why = at + "after_visit must be given once: no, import, export or "
-                   "both";
+        why = at +
+              "after_visit must be given once: no, import, export or "
+              "both";
         return false;
       }
       afterSeen = true;
@@ -165,8 +167,9 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
   }
   for (const std::string* dir : {&s.inbound, &s.outbound}) {
     if ((*dir)[0] != '/') {
-      why = "inbound and outbound must be absolute paths (the mailer reads "
-            "the flow files' paths as they are)";
+      why =
+          "inbound and outbound must be absolute paths (the mailer reads "
+          "the flow files' paths as they are)";
       return false;
     }
   }

@@ -74,7 +74,6 @@ std::string FtnAddressText(const FtnAddress& address);
 // for a node of the default zone, "<outbound>.ZZZ/NNNNnnnn" (the zone in
 // three hex digits) for another zone, and "<that>.pnt/0000pppp" for a
 // point. ".flo" makes the flow file, ".bsy" the mailer's busy flag.
-std::string FlowBase(const LeagueSettings& settings,
-                     const FtnAddress& address);
+std::string FlowBase(const LeagueSettings& settings, const FtnAddress& address);
 
 }  // namespace quentar

@@ -20,7 +20,9 @@ T Clamped(int64_t value) {
 
 // What this visit added to a counter since check-in (or the last save):
 // never less than nothing.
-int64_t Added(int64_t now, int64_t then) { return std::max<int64_t>(0, now - then); }
+int64_t Added(int64_t now, int64_t then) {
+  return std::max<int64_t>(0, now - then);
+}
 
 // The visit's games added to `base`, the record as the file holds it now
 // (or an empty one when the file no longer has it): what another node, a
@@ -48,8 +50,7 @@ UserRecord Merged(const UserRecord& base, const UserRecord& visit,
       atCheckIn.lastPlayed == visit.lastPlayed ? atCheckIn.playsToday : 0);
   const bool sameDay =
       base.lastPlayed == visit.lastPlayed || base.lastPlayed == today;
-  out.playsToday =
-      Clamped<int16_t>(onto(sameDay ? base.playsToday : 0, dealt));
+  out.playsToday = Clamped<int16_t>(onto(sameDay ? base.playsToday : 0, dealt));
   return out;
 }
 

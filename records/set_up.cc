@@ -81,8 +81,7 @@ SetUpItem DoorFile(FileSystem& files, const char* name, bool readOnly,
       return Wrong(named + " is not a regular file",
                    "put the file itself there, not a directory, a device or "
                    "a pipe");
-    case Kind::kFile:
-      break;
+    case Kind::kFile: break;
   }
   if (!f.readable || (!readOnly && !f.writable)) {
     return Wrong(named + Owned(f) + " cannot be " +
@@ -112,19 +111,20 @@ struct Bulletin {
 
 // The directory a bulletin is written in: there, and writable.
 SetUpItem BulletinDirectory(FileSystem& files, const Bulletin& b) {
-  const std::string name = std::string("the ") + b.which + " (line " + b.line +
-                           ") " + b.path;
+  const std::string name =
+      std::string("the ") + b.which + " (line " + b.line + ") " + b.path;
   if (b.path.empty()) {
     return Wrong(name + "is empty", std::string("give line ") + b.line +
                                         " the path of the bulletin to write");
   }
   const PathFacts dir = files.LookAt(ParentOf(b.path));
   if (dir.kind != Kind::kDirectory) {
-    std::string why = dir.kind == Kind::kMissing ? dir.reason : "not a directory";
-    return Wrong(name + ": its directory " + dir.path + " is not there (" +
-                     why + "): every visit would end with error 76",
-                 "create the directory, or correct line " +
-                     std::string(b.line));
+    std::string why =
+        dir.kind == Kind::kMissing ? dir.reason : "not a directory";
+    return Wrong(
+        name + ": its directory " + dir.path + " is not there (" + why +
+            "): every visit would end with error 76",
+        "create the directory, or correct line " + std::string(b.line));
   }
   if (!dir.writable) {
     return Wrong(name + ": its directory " + dir.path + Owned(dir) +
@@ -140,11 +140,12 @@ SetUpItem BulletinTarget(FileSystem& files, const Bulletin& b) {
   const PathFacts f = files.LookAt(b.path);
   const std::string name = std::string("the ") + b.which + " " + f.path;
   if (f.kind == Kind::kDirectory || f.kind == Kind::kOther) {
-    return Wrong(name + " is a " +
-                     (f.kind == Kind::kDirectory ? "directory" : "device"),
-                 std::string("give line ") + b.line + " a file of its own");
+    return Wrong(
+        name + " is a " + (f.kind == Kind::kDirectory ? "directory" : "device"),
+        std::string("give line ") + b.line + " a file of its own");
   }
-  return Ok(name + (f.kind == Kind::kFile ? " is a file" : " is not there yet"));
+  return Ok(name +
+            (f.kind == Kind::kFile ? " is a file" : " is not there yet"));
 }
 
 // The user file read in one pass under the shared lock, as a check-in
@@ -188,8 +189,9 @@ SetUpItem UserFileRecords(Door& door) {
     });
   } catch (const VisitEnd& end) {
     return Wrong("QUENTAR.USR " + f.path + " cannot be read: " + end.failure,
-                 end.denied ? "" : "run the check again when no other "
-                                   "program holds the file");
+                 end.denied ? ""
+                            : "run the check again when no other "
+                              "program holds the file");
   }
   if (!damage.empty()) {
     return Wrong("QUENTAR.USR " + f.path + " is damaged: " + damage,
@@ -233,8 +235,10 @@ SetUpItem Dropfile(Door& door) {
                  "dropfile");
   }
   if (!files.Exists(path)) {
-    return Ok(name + " is not there now: the board writes it for each visit "
-                     "(read as " + ReaderName(kind) + ")");
+    return Ok(name +
+              " is not there now: the board writes it for each visit "
+              "(read as " +
+              ReaderName(kind) + ")");
   }
   Door scratch;
   scratch.io = door.io;
@@ -244,9 +248,9 @@ SetUpItem Dropfile(Door& door) {
       return Wrong(name + " cannot be read", "point line 3 at a plain file");
     }
   } catch (const VisitEnd& end) {
-    return Wrong(name + " cannot be read as " + ReaderName(kind) + ": " +
-                     end.failure,
-                 "check the board's dropfile type setting");
+    return Wrong(
+        name + " cannot be read as " + ReaderName(kind) + ": " + end.failure,
+        "check the board's dropfile type setting");
   }
   char minutes[32];
   std::snprintf(minutes, sizeof minutes, "%.0f",
@@ -266,8 +270,8 @@ bool BeginsWithNumber(std::string_view text) {
 
 SetUpItem NumberLine(const std::string& text, const char* line,
                      const char* meaning) {
-  const std::string name = std::string("line ") + line + " (" + meaning +
-                           ") \"" + text + "\"";
+  const std::string name =
+      std::string("line ") + line + " (" + meaning + ") \"" + text + "\"";
   if (BeginsWithNumber(text)) return Ok(name + " is a number");
   return Wrong(name + " is not a number: it counts as 0",
                std::string("write a number on line ") + line);
@@ -282,11 +286,13 @@ SetUpItem CallersLine(Door& door) {
                        "visit ends with \"Fossil driver not present.\"",
                    "write 1 on line 7");
     }
-    return Ok("line 9 is Y: the caller is on the door's standard input and "
-              "output");
+    return Ok(
+        "line 9 is Y: the caller is on the door's standard input and "
+        "output");
   }
   std::string device = DevicePathFor(config);
-  if (device.empty()) device = SerialDevicePath(UartPortFor(config), door.io.files);
+  if (device.empty())
+    device = SerialDevicePath(UartPortFor(config), door.io.files);
   const std::string nine = "line 9 \"" + config.useFossil + "\" is not Y";
   if (device.empty()) {
     return Wrong(nine + " and line 7 \"" + config.portSetting +
@@ -311,11 +317,13 @@ SetUpItem LogFile(FileSystem& files, const char* name) {
     if (!dir.writable) {
       return Wrong(std::string(name) + " " + f.path +
                        " cannot be made: the door's directory cannot be "
-                       "written (" + dir.reason + ")",
+                       "written (" +
+                       dir.reason + ")",
                    AccessFix(files, dir, false));
     }
-    return Ok(std::string(name) + " is made in the door's directory when "
-                                  "needed");
+    return Ok(std::string(name) +
+              " is made in the door's directory when "
+              "needed");
   }
   return DoorFile(files, name, false, "", "");
 }
@@ -345,9 +353,9 @@ std::vector<SetUpItem> CheckSetUp(Door& door, const std::string& configPath) {
   std::vector<std::string> lines;
   (void)files.TakeFailure();
   if (files.ReadLines(configPath, kConfigLines, lines) != 0) {
-    return {Wrong("the configuration file cannot be read: " +
-                      files.TakeFailure(),
-                  "point at a plain file the board's user can read")};
+    return {
+        Wrong("the configuration file cannot be read: " + files.TakeFailure(),
+              "point at a plain file the board's user can read")};
   }
   if (lines.size() < kConfigLines) {
     return {Wrong("the configuration file " + configPath + " has " +

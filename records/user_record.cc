@@ -133,8 +133,7 @@ bool RecordMatchesKey(std::string_view recordBytes, std::string_view key) {
   if (recordBytes.size() < kRecordSize || recordBytes[kPurgedOffset] == 'Y') {
     return false;
   }
-  std::string_view name =
-      WithoutTrailing(recordBytes.substr(0, kNameSize));
+  std::string_view name = WithoutTrailing(recordBytes.substr(0, kNameSize));
   if (name.size() != key.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
     if (UpperByte(name[i]) != key[i]) return false;

@@ -104,8 +104,8 @@ void Append(Door& door, const std::string& line) {
   (void)files.TakeFailure();
   door.io.console->WriteNoticeEverywhere(
       std::string(kLineEnd) + "The visit log " + kVisitLogName +
-      " has stopped: it is full and cannot become " + kOldVisitLogName +
-      " (" + why + "). Make " + kOldVisitLogName +
+      " has stopped: it is full and cannot become " + kOldVisitLogName + " (" +
+      why + "). Make " + kOldVisitLogName +
       " a file the door may replace, or remove it, and the log goes on." +
       kLineEnd);
 }
@@ -124,10 +124,9 @@ std::string VisitLogLine(const Door& door, const VisitEnd& end) {
                 PrintableText(session.connectionText) + ")";
   return LineStart(door) + who + " " + minutes + " min, " +
          std::to_string(door.visit.gamesDealt) + " dealt, " +
-         std::to_string(door.visit.gamesWon) + " won: " +
-         HowItEnded(end, door) +
-         (door.visit.lineNote.empty() ? "" : "; " + door.visit.lineNote) +
-         "\n";
+         std::to_string(door.visit.gamesWon) +
+         " won: " + HowItEnded(end, door) +
+         (door.visit.lineNote.empty() ? "" : "; " + door.visit.lineNote) + "\n";
 }
 
 void LogVisit(Door& door, const VisitEnd& end) {

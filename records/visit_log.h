@@ -1,7 +1,7 @@
-// The visit log, QUENTAR.LOG (kVisitLogName) beside the user file: one line per visit, so
-// that a sysop can see who plays and why each visit ended, also on boards
-// that give the door the caller's terminal as its standard error (where a
-// refusal would reach only the caller).
+// The visit log, QUENTAR.LOG (kVisitLogName) beside the user file: one line per
+// visit, so that a sysop can see who plays and why each visit ended, also on
+// boards that give the door the caller's terminal as its standard error (where
+// a refusal would reach only the caller).
 //
 // A line, ended LF (a Linux text file, unlike the door's other files):
 //   MM-DD-YYYY HH:MM:SS [node] "name" (connection) M.M min, N dealt, N won: end

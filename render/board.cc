@@ -29,9 +29,8 @@ constexpr size_t kBoxInside = 15;
 
 std::string BoxTop(int row, const std::string& colour,
                    const std::string& title) {
-  return At(row, 2) + colour + "\xDA\xC4" + Sgr(kYellow) + title +
-         Sgr(kBlue) + std::string(kBoxInside - 1 - title.size(), '\xC4') +
-         "\xBF";
+  return At(row, 2) + colour + "\xDA\xC4" + Sgr(kYellow) + title + Sgr(kBlue) +
+         std::string(kBoxInside - 1 - title.size(), '\xC4') + "\xBF";
 }
 
 // A label in bright grey, the cursor over the field its number fills later.
@@ -63,8 +62,8 @@ void DrawBoxes(Frame& out) {
 // A key in bright white and what it does in yellow, twice on a line.
 std::string KeyHelp(int row, const std::string& key1, const std::string& what1,
                     const std::string& key2, const std::string& what2) {
-  std::string line = At(row, 2) + Sgr(kReset, kBright, kWhite) + key1 +
-                     Sgr(kYellow) + what1;
+  std::string line =
+      At(row, 2) + Sgr(kReset, kBright, kWhite) + key1 + Sgr(kYellow) + what1;
   if (!key2.empty()) line += Sgr(kWhite) + key2 + Sgr(kYellow) + what2;
   return line;
 }
@@ -90,8 +89,7 @@ void DrawField(Frame& out, int row, int column, long value, int width) {
 std::string RightAligned(long value, int width) {
   std::string digits = std::to_string(value);
   const int pad = width - static_cast<int>(digits.size());
-  return pad > 0 ? std::string(static_cast<size_t>(pad), ' ') + digits
-                 : digits;
+  return pad > 0 ? std::string(static_cast<size_t>(pad), ' ') + digits : digits;
 }
 
 std::string PileCursor(char pileId, int rowOffset) {
@@ -137,8 +135,7 @@ void ShowWasteCount(Frame& out, const GameState& game) {
   out.Check();
 }
 
-void ShowScore(Frame& out, const GameState& game,
-               const UserRecord& player) {
+void ShowScore(Frame& out, const GameState& game, const UserRecord& player) {
   DrawField(out, 12, 14, std::lround(game.gameScore), 3);
   DrawField(out, 13, 10, player.totalScore, 7);
   out.Check();

@@ -35,11 +35,10 @@ std::string FacePicture(char rank, char suitLetter) {
     case 'C': symbol = '\x05'; break;
     case 'S': symbol = '\x06'; break;
     case 'D': symbol = '\x04'; break;
-    default:  symbol = '\x03'; break;  // hearts
+    default: symbol = '\x03'; break;  // hearts
   }
   const bool red = suitLetter == 'D' || suitLetter == 'H';
-  const std::string colour =
-      Sgr(kReset, red ? kRed : kBlack, kOnWhite);
+  const std::string colour = Sgr(kReset, red ? kRed : kBlack, kOnWhite);
   const std::string label = rank == 'T' ? "10" : std::string(1, rank);
   const std::string s(1, symbol);
   std::string top = label + s;
@@ -63,8 +62,8 @@ PictureTable BuildPictures() {
   const std::string diamonds(5, '\x04');
   const std::string shade(5, kShade);
   const std::string grey = Sgr(kReset, kBright, kBlack, kOnBlack);
-  table.emplace_back("BK", Rows(Sgr(kReset, kBlue, kOnCyan), diamonds,
-                                diamonds, diamonds, diamonds));
+  table.emplace_back("BK", Rows(Sgr(kReset, kBlue, kOnCyan), diamonds, diamonds,
+                                diamonds, diamonds));
   table.emplace_back("NA", Rows(grey, "A" + std::string(4, kShade), shade,
                                 shade, std::string(4, kShade) + "A"));
   table.emplace_back("NK", Rows(grey, shade, shade, shade, shade));

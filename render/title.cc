@@ -71,8 +71,8 @@ void DrawTitleScreen(Frame& out, const SessionInfo& session) {
   out.CheckNoLimit();
 
   out.Both(TopEdge());
-  out.Both(At(3, 20) + "\xDD" + At(3, 34) + Sgr(kReset, kCyan) +
-           "QUENTAR   v" + kVersion + At(3, 61) + RightEdge());
+  out.Both(At(3, 20) + "\xDD" + At(3, 34) + Sgr(kReset, kCyan) + "QUENTAR   v" +
+           kVersion + At(3, 61) + RightEdge());
   out.Both(EmptyLine(4));
   out.Both(At(5, 20) + "\xDD" + Right(5) + Sgr(kReset, kRed) +
            "A Klondike Solitairre Simulation" + At(5, 61) + RightEdge());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing the door needs (CMake, g++ and clang++,
-# clang-tidy, make, GoogleTest and GoogleMock, pkg-config, Python 3 for the
-# board-like tests; dpkg-dev and lintian for the Debian package and its test;
+# clang-tidy, clang-format, make, GoogleTest and GoogleMock, pkg-config,
+# Python 3 for the board-like tests; dpkg-dev and lintian for the Debian package and its test;
 # libFuzzer for the fuzz targets) with apt-get, and only what is missing.
 # Does nothing when everything is there.
 set -euo pipefail
@@ -21,6 +21,7 @@ if ! have_command clang++ ||
   missing+=(libclang-rt-dev)
 fi
 have_command clang-tidy || missing+=(clang-tidy)
+have_command clang-format || missing+=(clang-format)
 have_command make || missing+=(make)
 have_command pkg-config || missing+=(pkg-config)
 have_command python3 || missing+=(python3)

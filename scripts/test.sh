@@ -3,8 +3,8 @@
 # tests three times: the normal build with g++ in build/, the same with
 # clang++ in build-clang/, then a build with the address and
 # undefined-behaviour sanitizers in build-asan/; then clang-tidy over the
-# door's own code, then every fuzz target for a few seconds (build-fuzz/;
-# any finding fails). Ends with the summary of each run and one verdict
+# door's own code, the layout check of .clang-format, and every fuzz target
+# for a few seconds (build-fuzz/; any finding fails). Ends with the summary of each run and one verdict
 # line: "test.sh: PASS ..." or "test.sh: FAIL ..." with the step that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +17,8 @@ verdict() {
   rm -rf "$logs"
   local took="$((SECONDS / 60)) min $((SECONDS % 60)) s"
   if [ "$status" -eq 0 ]; then
-    echo "test.sh: PASS: 3 builds, $total_tests tests passed, clang-tidy and" \
-         "fuzzers clean, in $took"
+    echo "test.sh: PASS: 3 builds, $total_tests tests passed, clang-tidy," \
+         "layout and fuzzers clean, in $took"
   else
     echo "test.sh: FAIL while $step (status $status), after $took"
   fi
@@ -53,6 +53,8 @@ run_build build-clang -DQUENTAR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCM
 run_build build-asan -DQUENTAR_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DQUENTAR_SANITIZE=ON -DQUENTAR_BENCH=OFF
 step="running clang-tidy"
 scripts/tidy.sh build
+step="checking the layout"
+scripts/format.sh
 step="fuzzing"
 fuzz/run.sh 4
 step="summing up"

@@ -34,8 +34,7 @@ bool SwitchInTail(std::string_view tail, std::string_view upperSwitch) {
   std::string_view t = TrimmedTail(tail);
   size_t afterPath = t.find(' ');
   if (afterPath == std::string_view::npos) return false;
-  return UpperAscii(t.substr(afterPath)).find(upperSwitch) !=
-         std::string::npos;
+  return UpperAscii(t.substr(afterPath)).find(upperSwitch) != std::string::npos;
 }
 
 }  // namespace
@@ -103,7 +102,8 @@ std::string LookedFor(FileSystem& files, const std::string& path) {
   if (path.empty()) return "an empty path";
   const PathFacts facts = files.LookAt(path);
   std::string why = facts.reason;
-  if (facts.kind == PathFacts::Kind::kDirectory) why = "a directory, not a file";
+  if (facts.kind == PathFacts::Kind::kDirectory)
+    why = "a directory, not a file";
   if (why.empty()) why = "not there";
   return facts.path + ": " + why;
 }
@@ -120,12 +120,15 @@ std::string BulletinOverADoorFile(Door& door, const std::string& configPath,
     FileIdentity id;
   };
   DoorFile files[] = {
-      {"ANSI bulletin (line 4)", config.ansiBulletinPath,
-       "Give each bulletin a file of its own.", {}},
-      {"plain bulletin (line 5)", config.plainBulletinPath,
-       "Give each bulletin a file of its own.", {}},
-      {"visit log", kVisitLogName, "Give the visit log a file of its own.",
+      {"ANSI bulletin (line 4)",
+       config.ansiBulletinPath,
+       "Give each bulletin a file of its own.",
        {}},
+      {"plain bulletin (line 5)",
+       config.plainBulletinPath,
+       "Give each bulletin a file of its own.",
+       {}},
+      {"visit log", kVisitLogName, "Give the visit log a file of its own.", {}},
       {"user file", kUserFileName, nullptr, {}},
       {"error log", kErrorLogName, nullptr, {}},
       {"configuration file", configPath, nullptr, {}},

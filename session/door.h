@@ -61,7 +61,7 @@ struct SessionInfo {
   std::string secondsLeft;
   double secondsLeftValue = 0;  // secondsLeft as a number
   std::string ansiFlag;
-  bool ansi = true;    // ansiFlag is anything but exactly "0"
+  bool ansi = true;  // ansiFlag is anything but exactly "0"
   std::string localFlag;
   bool local = false;  // localFlag is exactly "1"
   std::string connectionText;
@@ -105,12 +105,12 @@ inline void SetLocalFlag(SessionInfo& session, std::string text) {
 // One deal. Piles are strings of two-character card codes; index 0 of each
 // array is unused so that pile numbers index them directly.
 struct GameState {
-  std::string stock;                  // left end is drawn next
-  std::array<std::string, 9> faceUp;  // [1..7] columns, [8] the waste
-  std::array<std::string, 9> faceDown;  // [1..7] columns, [8] always empty
+  std::string stock;                      // left end is drawn next
+  std::array<std::string, 9> faceUp;      // [1..7] columns, [8] the waste
+  std::array<std::string, 9> faceDown;    // [1..7] columns, [8] always empty
   std::array<std::string, 5> foundation;  // [1] H, [2] D, [3] S, [4] C
-  float drawCount = 3;                // cards turned per draw, 1 or 3
-  float gameScore = 0;                // points in this deal, 0 to 52
+  float drawCount = 3;                    // cards turned per draw, 1 or 3
+  float gameScore = 0;                    // points in this deal, 0 to 52
 
   std::string& waste() { return faceUp[8]; }
   const std::string& waste() const { return faceUp[8]; }
@@ -124,16 +124,16 @@ struct UserRecord {
   int32_t gamesPlayed = 0;
   int16_t playsToday = 0;
   int32_t gamesWon = 0;
-  char purged = 'N';       // 'Y' = slot free
+  char purged = 'N';  // 'Y' = slot free
 };
 
 // State of the serial-port component (session/serial/port.h).
 struct PortState {
   enum class Kind { kNone, kStdio, kDevice, kInherited };
   Kind kind = Kind::kNone;
-  int carrierWatch = 0;            // 2 after OpenPort, 0 when switched off
-  bool hungUp = false;             // the line has gone for good
-  std::string openFailure;  // a device that could not be opened: why
+  int carrierWatch = 0;                // 2 after OpenPort, 0 when switched off
+  bool hungUp = false;                 // the line has gone for good
+  std::string openFailure;             // a device that could not be opened: why
   std::deque<unsigned char> received;  // bounded receive buffer
   // The caller's terminal speaks UTF-8 (/U): what the door sends is
   // translated from CP437, what the caller types back to CP437.
@@ -150,27 +150,27 @@ struct PortState {
 
 // Values of the visit.
 struct Visit {
-  std::string commandTail;      // the command line after the program name
-  double sessionStart = 0;      // seconds since midnight at start-up; moved
-                                // back by 86400 at each midnight
-  double wallAtStart = 0;       // seconds since midnight at start-up, fixed
-  double monotonicStart = 0;    // monotonic reading taken at start-up
-  float shownMinutes = 0;       // minutes last drawn on the status line
+  std::string commandTail;    // the command line after the program name
+  double sessionStart = 0;    // seconds since midnight at start-up; moved
+                              // back by 86400 at each midnight
+  double wallAtStart = 0;     // seconds since midnight at start-up, fixed
+  double monotonicStart = 0;  // monotonic reading taken at start-up
+  float shownMinutes = 0;     // minutes last drawn on the status line
   bool endedForInactivity = false;
-  bool endedForTime = false;    // the out-of-time end is under way
+  bool endedForTime = false;        // the out-of-time end is under way
   bool consoleChannelOpen = false;  // set by OpenChannels
   bool dailyPlaysChecked = false;   // set by CheckDailyPlays: from then on
                                     // playsToday counts today's deals
-  std::string stepFailure;  // what a guarded step found wrong itself
-                            // (StepFailed, session/errors.h)
-  std::string lastNotice;   // the last notice for the sysop (a refusal)
-  std::string lineNote;     // how the caller's line was found, when the
-                            // dropfile alone did not say (for the visit log)
-  int gamesDealt = 0;       // in this visit
-  int gamesWon = 0;         // in this visit
-  bool sysopHungUp = false;     // the sysop's Alt-H ended the visit
-  double statusHelpUntil = 0;   // F1's key help is on the status line until
-                                // this monotonic time (0: not shown)
+  std::string stepFailure;          // what a guarded step found wrong itself
+                                    // (StepFailed, session/errors.h)
+  std::string lastNotice;           // the last notice for the sysop (a refusal)
+  std::string lineNote;             // how the caller's line was found, when the
+                         // dropfile alone did not say (for the visit log)
+  int gamesDealt = 0;          // in this visit
+  int gamesWon = 0;            // in this visit
+  bool sysopHungUp = false;    // the sysop's Alt-H ended the visit
+  double statusHelpUntil = 0;  // F1's key help is on the status line until
+                               // this monotonic time (0: not shown)
   // What each screen shows: the bytes sent to it since it was last cleared
   // (RecordScreen), so that a chat can give the screen back as it was.
   std::string consoleScreen;

@@ -89,7 +89,8 @@ std::string MinutesToSeconds(std::string_view minutes) {
   return NumberText(seconds);
 }
 
-void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines,
+void ParseDropfileLines(DropfileKind kind,
+                        const std::vector<std::string>& lines,
                         SessionInfo& info) {
   auto line = [&](size_t n) -> std::string {
     return n <= lines.size() ? lines[n - 1] : std::string();
@@ -162,8 +163,7 @@ void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines
       break;
     }
     case DropfileKind::kPcboardSys:
-    case DropfileKind::kNone:
-      break;
+    case DropfileKind::kNone: break;
   }
 }
 
@@ -210,11 +210,10 @@ DropfileOutcome ReadDropfile(Door& door) {
       return c;
     }
     if (lines.size() >= DropfileLinesNeeded(kind)) return 0;
-    return StepFailed(door, kErrPastEnd,
-                      "reading " + path + ": " + std::to_string(lines.size()) +
-                          " lines, " +
-                          std::to_string(DropfileLinesNeeded(kind)) +
-                          " needed");
+    return StepFailed(
+        door, kErrPastEnd,
+        "reading " + path + ": " + std::to_string(lines.size()) + " lines, " +
+            std::to_string(DropfileLinesNeeded(kind)) + " needed");
   });
   ParseDropfileLines(kind, lines, door.session);
   if (kind == DropfileKind::kDorinfo) door.session.node = DorinfoNode(path);
@@ -223,15 +222,13 @@ DropfileOutcome ReadDropfile(Door& door) {
 
 std::string DropfileRefusal(DropfileOutcome outcome) {
   switch (outcome) {
-    case DropfileOutcome::kMissing:
-      return "Your BBS dropfile is missing\r\n";
+    case DropfileOutcome::kMissing: return "Your BBS dropfile is missing\r\n";
     case DropfileOutcome::kUnsupported:
       return "Your BBS dropfile type is not supported by this game.\r\n"
              "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, "
              "CALLINFO.BBS,\r\n"
              "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS.\r\n";
-    case DropfileOutcome::kRead:
-      break;
+    case DropfileOutcome::kRead: break;
   }
   return "";
 }
@@ -245,8 +242,7 @@ std::string DropfileRefusalDetail(Door& door, DropfileOutcome outcome) {
     case DropfileOutcome::kUnsupported:
       return std::string("QUENTAR reads DOOR32.SYS too.") + kLineEnd +
              "Configuration line 3 names " + path + "." + kLineEnd;
-    case DropfileOutcome::kRead:
-      break;
+    case DropfileOutcome::kRead: break;
   }
   return "";
 }

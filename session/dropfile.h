@@ -43,8 +43,15 @@
 namespace quentar {
 
 enum class DropfileKind {
-  kNone, kChainTxt, kDoorSys, kDorinfo, kCallinfoBbs, kInfoBbs, kSfdoorDat,
-  kPcboardSys, kDoor32Sys
+  kNone,
+  kChainTxt,
+  kDoorSys,
+  kDorinfo,
+  kCallinfoBbs,
+  kInfoBbs,
+  kSfdoorDat,
+  kPcboardSys,
+  kDoor32Sys
 };
 
 inline constexpr size_t kPcboardSysBytes = 127;
@@ -63,7 +70,8 @@ size_t DropfileLinesNeeded(DropfileKind kind);
 size_t DropfileLinesRead(DropfileKind kind);
 // Fills the five fields from the lines of a line reader (lines it would
 // need but that are missing count as empty).
-void ParseDropfileLines(DropfileKind kind, const std::vector<std::string>& lines,
+void ParseDropfileLines(DropfileKind kind,
+                        const std::vector<std::string>& lines,
                         SessionInfo& info);
 // Fills the five fields from the first 127 bytes of a PCBOARD.SYS (missing
 // bytes count as NULs).

@@ -44,16 +44,17 @@ std::vector<const char*> AdviceLines(Handler handler) {
               "Just delete QUENTAR.USR file to fix it.  This will delete",
               "all of your users from the game though."};
     case Handler::kBulletins:
-      return {"Error occured while reading your user file and writing the "
-              "highscore files!",
-              "Make sure your config file has the correct pathanmes for the "
-              "highscore",
-              "files.  Also, make sure the paths you set exist.  If the "
-              "highscore files",
-              "are OK, then the problem must lie in your user file.",
-              "Just delete the QUENTAR.USR file.  This will delete your users "
-              "from the game",
-              "though."};
+      return {
+          "Error occured while reading your user file and writing the "
+          "highscore files!",
+          "Make sure your config file has the correct pathanmes for the "
+          "highscore",
+          "files.  Also, make sure the paths you set exist.  If the "
+          "highscore files",
+          "are OK, then the problem must lie in your user file.",
+          "Just delete the QUENTAR.USR file.  This will delete your users "
+          "from the game",
+          "though."};
   }
   return {};
 }
@@ -63,14 +64,10 @@ std::vector<const char*> AdviceLines(Handler handler) {
 bool IsRetried(Handler handler, ErrorCode code) {
   switch (code) {
     case kErrPermission:
-    case kErrAlreadyOpen:
-      return true;
-    case kErrAccess:
-      return handler != Handler::kInstructions;
-    case kErrBadFileNumber:
-      return handler == Handler::kLocalName;
-    default:
-      return false;
+    case kErrAlreadyOpen: return true;
+    case kErrAccess: return handler != Handler::kInstructions;
+    case kErrBadFileNumber: return handler == Handler::kLocalName;
+    default: return false;
   }
 }
 
@@ -128,11 +125,12 @@ std::string DenialAdvice(FileSystem& files, const Denial& denial) {
   const std::string owner =
       who.user.empty() ? "the board's user" : who.user + ":" + who.group;
   return text + "Fix: give the board's user " +
-         (denial.reading ? "read" : "write") + " access: chown " + owner +
-         " " + denial.path;
+         (denial.reading ? "read" : "write") + " access: chown " + owner + " " +
+         denial.path;
 }
 
-void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step) {
+void Guard(Door& door, Handler handler,
+           const std::function<ErrorCode()>& step) {
   Clock& clock = *door.io.clock;
   bool failing = false;
   double firstFailure = 0;
@@ -190,8 +188,8 @@ int FatalError(Door& door, Handler handler, ErrorCode code,
     std::string why = door.io.files->TakeFailure();
     door.io.console->WriteNoticeEverywhere(
         std::string(kLineEnd) + "The error log could not be written" +
-        (why.empty() ? std::string() : " (" + why + ")") + "; it says:" +
-        kLineEnd + log);
+        (why.empty() ? std::string() : " (" + why + ")") +
+        "; it says:" + kLineEnd + log);
   }
   return kExitError;
 }

@@ -50,8 +50,9 @@ std::string ErrorMeaning(ErrorCode code);
 // ErrorMeaning when it has none). A failure the file system reports as a
 // refused permission or a read-only file system (FileSystem::LastDenial)
 // is never retried, whatever its code (70, as a lock is): the VisitEnd is
-// marked denied and its failure gains DenialAdvice's lines. step must be safe to run again from its
-// beginning (it opens what it uses and closes it before it returns).
+// marked denied and its failure gains DenialAdvice's lines. step must be safe
+// to run again from its beginning (it opens what it uses and closes it before
+// it returns).
 void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step);
 // The lines that follow a refused permission's failure, ended by CR LF
 // between them: who the door runs as ("The door runs as the user bbs

@@ -13,13 +13,13 @@ namespace quentar {
 
 struct Frame {
   enum class Op {
-    kBoth,           // to the caller, then the same bytes to the local console
-    kLocal,          // to the local console only
-    kCaller,         // to the caller only
-    kClearLocal,     // the local text area cleared (rows 1 to 24)
-    kStatusLine,     // the local status line (row 25) from column 1
-    kCheck,          // CheckSession, enforcing the time limit
-    kCheckNoLimit,   // CheckSession without the time limit
+    kBoth,          // to the caller, then the same bytes to the local console
+    kLocal,         // to the local console only
+    kCaller,        // to the caller only
+    kClearLocal,    // the local text area cleared (rows 1 to 24)
+    kStatusLine,    // the local status line (row 25) from column 1
+    kCheck,         // CheckSession, enforcing the time limit
+    kCheckNoLimit,  // CheckSession without the time limit
   };
   struct Step {
     Op op;

@@ -1,7 +1,7 @@
 // The terminal channel: the door's only way to the sysop's console and to the
 // caller. Every screen is written twice, to the caller first, then the same
-// bytes to the local console. Key waits run the session check, which watches the
-// carrier, the time limit and midnight and keeps the status line's minutes.
+// bytes to the local console. Key waits run the session check, which watches
+// the carrier, the time limit and midnight and keeps the status line's minutes.
 //
 // Time: the session clock (ClockReading) is seconds since midnight, taken
 // as the wall clock at start-up plus the monotonic time elapsed since, so a

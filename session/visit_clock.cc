@@ -43,8 +43,7 @@ std::string MinutesField(float minutes) {
 }
 
 std::string StatusLineText(const SessionInfo& session) {
-  std::string text =
-      session.callerName + "  (" + session.connectionText + ")";
+  std::string text = session.callerName + "  (" + session.connectionText + ")";
   // Cut before the minutes label rather than push it off the line.
   const size_t room = kMinutesLabelColumn - 1;
   if (text.size() > room) text.resize(room);

@@ -44,7 +44,9 @@ struct VisitEnd {
   explicit VisitEnd(EndCause why) : cause(why) {}
   VisitEnd(EndCause why, Handler inHandler, ErrorCode withCode,
            std::string what = "")
-      : cause(why), handler(inHandler), code(withCode),
+      : cause(why),
+        handler(inHandler),
+        code(withCode),
         failure(std::move(what)) {}
 
   EndCause cause;
@@ -61,8 +63,6 @@ struct VisitEnd {
 };
 
 // Ends the visit: throws VisitEnd{cause}.
-[[noreturn]] inline void EndVisitWith(EndCause cause) {
-  throw VisitEnd{cause};
-}
+[[noreturn]] inline void EndVisitWith(EndCause cause) { throw VisitEnd{cause}; }
 
 }  // namespace quentar

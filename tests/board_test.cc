@@ -114,7 +114,10 @@ TEST(DrawBoard, CallerSeesLabelsSlotsBoxesCountsAndHelp) {
   // Empty foundations.
   for (int col : {2, 8, 14, 20}) {
     EXPECT_EQ(s.Text(2, col, 5), "A\xB0\xB0\xB0\xB0") << col;
-    EXPECT_EQ(s.Text(5, col, 5), "\xB0\xB0\xB0\xB0" "A") << col;
+    EXPECT_EQ(s.Text(5, col, 5),
+              "\xB0\xB0\xB0\xB0"
+              "A")
+        << col;
   }
   EXPECT_EQ(s.Text(2, 7, 1), " ");  // the gaps between them stay empty
 
@@ -194,7 +197,7 @@ TEST(DrawBoard, ShowsTopCardsAndEmptyMarksOfAGameInProgress) {
   g.foundation[1] = "AH2H";  // hearts
   g.foundation[4] = "AC";    // clubs
   g.faceDown[3] = "";
-  g.faceUp[3] = "";  // an empty column
+  g.faceUp[3] = "";      // an empty column
   g.faceUp[5] = "QDTS";  // a run of two on four face-down cards
   g.stock = "";
   g.waste() = "2C3C4C";  // three drawn at once: only the top shows
@@ -242,12 +245,23 @@ struct CursorCase {
 
 TEST(GotoPile, PlacesTheCursorOnTheSlot) {
   const CursorCase cases[] = {
-      {'3', 4, "\x1b[6;46H"}, {'A', 7, "\x1b[2;2H"},  {'B', 0, "\x1b[2;8H"},
-      {'C', 3, "\x1b[2;14H"}, {'D', 0, "\x1b[2;20H"}, {'1', 0, "\x1b[2;32H"},
-      {'2', 1, "\x1b[3;39H"}, {'4', 0, "\x1b[2;53H"}, {'5', 9, "\x1b[11;60H"},
-      {'6', 0, "\x1b[2;67H"}, {'7', 18, "\x1b[20;74H"}, {'8', 5, "\x1b[16;15H"},
-      {'9', 2, "\x1b[16;7H"}, {'0', 0, ""},           {'E', 0, ""},
-      {'a', 0, ""},           {'\0', 0, ""},
+      {'3', 4, "\x1b[6;46H"},
+      {'A', 7, "\x1b[2;2H"},
+      {'B', 0, "\x1b[2;8H"},
+      {'C', 3, "\x1b[2;14H"},
+      {'D', 0, "\x1b[2;20H"},
+      {'1', 0, "\x1b[2;32H"},
+      {'2', 1, "\x1b[3;39H"},
+      {'4', 0, "\x1b[2;53H"},
+      {'5', 9, "\x1b[11;60H"},
+      {'6', 0, "\x1b[2;67H"},
+      {'7', 18, "\x1b[20;74H"},
+      {'8', 5, "\x1b[16;15H"},
+      {'9', 2, "\x1b[16;7H"},
+      {'0', 0, ""},
+      {'E', 0, ""},
+      {'a', 0, ""},
+      {'\0', 0, ""},
   };
   for (const CursorCase& c : cases) {
     TestDoor t;
@@ -346,12 +360,18 @@ struct AlignCase {
 
 TEST(RightAligned, PadsToTheFieldAndShowsWiderNumbersWhole) {
   const AlignCase cases[] = {
-      {5, 7, "      5"},          {0, 3, "  0"},
-      {12, 3, " 12"},           {999, 3, "999"},
-      {1000, 3, "1000"},        {1234567, 7, "1234567"},
-      {12345678, 7, "12345678"}, {-5, 3, " -5"},
-      {-123, 3, "-123"},        {INT32_MAX, 7, "2147483647"},
-      {INT32_MIN, 7, "-2147483648"}, {7, 0, "7"},
+      {5, 7, "      5"},
+      {0, 3, "  0"},
+      {12, 3, " 12"},
+      {999, 3, "999"},
+      {1000, 3, "1000"},
+      {1234567, 7, "1234567"},
+      {12345678, 7, "12345678"},
+      {-5, 3, " -5"},
+      {-123, 3, "-123"},
+      {INT32_MAX, 7, "2147483647"},
+      {INT32_MIN, 7, "-2147483648"},
+      {7, 0, "7"},
       {7, -3, "7"},
   };
   for (const AlignCase& c : cases) {

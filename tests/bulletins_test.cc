@@ -159,8 +159,7 @@ TEST(Bulletins, BytesATerminalActsOnAreShownAsQuestionMarks) {
        "A?B?C??D", kToday},
       {"suits stay", "\x03\x04\x05\x06 ACE", kToday, "\x03\x04\x05\x06 ACE",
        kToday},
-      {"a date with an escape", "DATED", "06-1\x1b[2J6", "DATED",
-       "06-1?[2J6"},
+      {"a date with an escape", "DATED", "06-1\x1b[2J6", "DATED", "06-1?[2J6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,8 +169,10 @@ TEST(Bulletins, BytesATerminalActsOnAreShownAsQuestionMarks) {
     WriteUsers(t, {Player(c.name, c.date, 42, 5, 5, 3)});
     const std::string before = t.dir.Read("QUENTAR.USR");
     ASSERT_EQ(Finish(t), kExitGoodbye);
-    std::string name30 = c.shownName + Sp(30 - static_cast<int>(c.shownName.size()));
-    std::string date = c.shownDate + Sp(10 - static_cast<int>(c.shownDate.size()));
+    std::string name30 =
+        c.shownName + Sp(30 - static_cast<int>(c.shownName.size()));
+    std::string date =
+        c.shownDate + Sp(10 - static_cast<int>(c.shownDate.size()));
     std::array<std::string, 10> rows = EmptyRows();
     rows[0] = Row(name30, date, " 42", " 3");
     EXPECT_EQ(t.dir.Read("HIGHPLAIN.TXT"), ExpectedPlain(rows));
@@ -334,19 +335,19 @@ TEST(Bulletins, AWriteCutShortLeavesEachBulletinOldOrNewAndIsReported) {
   const std::string newPlain = whole.dir.Read("HIGHPLAIN.TXT");
   const size_t a = newAnsi.size(), p = newPlain.size();
   for (ErrorCode code : {kErrDiskFull, kErrDeviceIo}) {
-    for (size_t cut : {size_t{0}, size_t{1}, a / 2, a - 1, a, a + 1,
-                       a + p / 2, a + p - 1}) {
+    for (size_t cut :
+         {size_t{0}, size_t{1}, a / 2, a - 1, a, a + 1, a + p / 2, a + p - 1}) {
       SCOPED_TRACE("code " + std::to_string(code) + " after " +
                    std::to_string(cut) + " bytes");
       TestDoor t;
       board(t);
       t.files.FailAfterBytes("HIGH", cut, code);
       ASSERT_EQ(Finish(t), kExitError);
-      EXPECT_EQ(t.dir.Read(kErrorLogName)
-                    .rfind("UNEXPECTED ERROR: # " + std::to_string(code) +
-                               " \r\n",
-                           0),
-                0u);
+      EXPECT_EQ(
+          t.dir.Read(kErrorLogName)
+              .rfind("UNEXPECTED ERROR: # " + std::to_string(code) + " \r\n",
+                     0),
+          0u);
       EXPECT_EQ(t.dir.Read("HIGHANSI.TXT"), cut < a ? oldAnsi : newAnsi);
       EXPECT_EQ(t.dir.Read("HIGHPLAIN.TXT"), oldPlain);
       EXPECT_EQ(t.TakeCallerBytes().find("Thank you for playing"),

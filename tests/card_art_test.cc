@@ -140,11 +140,11 @@ TEST(DrawCard, CardDrawnOneRowLowerHidesAllButTheTopRow) {
   TestDoor t;
   t.OpenRemote();
   ASSERT_EQ(t.Run([&] {
-              Show(t.door, "\x1b[2;39H");
-              DrawCard(t.door, "TS", 0);
-              Show(t.door, "\x1b[3;39H");
-              DrawCard(t.door, "QD", 0);
-            }),
+    Show(t.door, "\x1b[2;39H");
+    DrawCard(t.door, "TS", 0);
+    Show(t.door, "\x1b[3;39H");
+    DrawCard(t.door, "QD", 0);
+  }),
             -1);
   ScreenModel screen;
   screen.Feed(t.TakeCallerBytes());

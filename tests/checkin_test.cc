@@ -198,9 +198,9 @@ TEST(CheckIn, ALongPurgeLetsAnotherNodeInBetweenItsPasses) {
     ASSERT_TRUE(other.Hold(LockMode::kExclusive)) << "the lock is still held";
     int64_t length = 0;
     ASSERT_EQ(other.held->Length(length), 0);
-    ASSERT_EQ(other.held->Write(length, EncodeRecord(Player(
-                                            "OTHER " + std::to_string(saves),
-                                            kToday, 9))),
+    ASSERT_EQ(other.held->Write(
+                  length, EncodeRecord(Player("OTHER " + std::to_string(saves),
+                                              kToday, 9))),
               0);
     other.Release();
     ++saves;
@@ -228,7 +228,7 @@ TEST(CheckIn, APurgeWritesEachRunOfPurgedRecordsAtOnce) {
     bool damaged;
   };
   const Case cases[] = {
-      {"FFF", 0, false},    {"SSSS", 1, false}, {"SSFSS", 2, false},
+      {"FFF", 0, false},    {"SSSS", 1, false},  {"SSFSS", 2, false},
       {"SPS", 2, false},    {"FSSSF", 1, false}, {"SSB", 1, true},
       {"SFSSBSS", 2, true}, {"BSS", 0, true},
   };
@@ -237,7 +237,7 @@ TEST(CheckIn, APurgeWritesEachRunOfPurgedRecordsAtOnce) {
     std::vector<UserRecord> records;
     const std::string pattern = c.file;
     for (char kind : pattern) {
-      const char* date = kind == 'F' ? kToday
+      const char* date = kind == 'F'   ? kToday
                          : kind == 'B' ? "13-45-2026"
                                        : "01-01-2000";
       records.push_back(Player("P", date, 1, 0, 0, 0, kind == 'P' ? 'Y' : 'N'));
@@ -430,8 +430,8 @@ TEST(DailyPlays, StartUpTestIsAtOrAboveTheLimitOnTheSameDay) {
     t.door.player = Player("JOHN SMITH", c.lastPlayed, 30, 12, c.playsToday, 1);
     t.door.playerAtCheckIn = t.door.player;
     if (c.outOfPlays) WriteUsers(t, {t.door.player});  // as checked in
-    t.console.Key(" ");  // the out-of-plays key
-    t.console.Key("N");  // no high scores
+    t.console.Key(" ");                                // the out-of-plays key
+    t.console.Key("N");                                // no high scores
     int status = t.Run([&] {
       if (!CheckDailyPlays(t.door)) ShowOutOfPlays(t.door);
     });
@@ -483,8 +483,8 @@ TEST(DailyPlays, OutOfPlaysScreenOnBothSidesThenTheSave) {
   t.door.player = Player("JOHN SMITH", kToday, 77, 20, 5, 2);
   t.door.playerAtCheckIn = t.door.player;
   WriteUsers(t, {t.door.player});  // as checked in
-  t.line.Send("x", 1);  // any key
-  t.line.Send("N", 2);  // no high scores
+  t.line.Send("x", 1);             // any key
+  t.line.Send("N", 2);             // no high scores
   EXPECT_EQ(t.Run([&] { ShowOutOfPlays(t.door); }), kExitGoodbye);
 
   const std::string sentence =

@@ -16,10 +16,18 @@ namespace quentar::test {
 namespace {
 
 // Twelve lines of a working configuration.
-const std::vector<std::string> kLines = {
-    "The Dragon's Lair BBS", "unused two", "/bbs/node1/door.sys",
-    "/bbs/gfiles/qhigh.ans", "/bbs/gfiles/qhigh.asc", "5", "1", "0", "Y",
-    "N", "unused eleven", "30"};
+const std::vector<std::string> kLines = {"The Dragon's Lair BBS",
+                                         "unused two",
+                                         "/bbs/node1/door.sys",
+                                         "/bbs/gfiles/qhigh.ans",
+                                         "/bbs/gfiles/qhigh.asc",
+                                         "5",
+                                         "1",
+                                         "0",
+                                         "Y",
+                                         "N",
+                                         "unused eleven",
+                                         "30"};
 
 std::string Join(const std::vector<std::string>& lines, const char* end) {
   std::string text;
@@ -37,13 +45,13 @@ TEST(CommandTail, GivesThePathAndTheLocalSwitch) {
       {"   ", "", false},
       {"QUENTAR.CFG", "QUENTAR.CFG", false},
       {"  QUENTAR.CFG /L", "QUENTAR.CFG", true},
-      {"quentar.cfg /l", "quentar.cfg", true},       // as typed; /l counts
+      {"quentar.cfg /l", "quentar.cfg", true},  // as typed; /l counts
       {"Board.Cfg", "Board.Cfg", false},
-      {"/L", "/L", false},                           // /L alone is the path
-      {"my board.cfg", "my", false},                 // a blank ends the path
-      {"Q.CFG\r/L", "Q.CFG", false},                 // the tail ends at CR
+      {"/L", "/L", false},            // /L alone is the path
+      {"my board.cfg", "my", false},  // a blank ends the path
+      {"Q.CFG\r/L", "Q.CFG", false},  // the tail ends at CR
       {"Q.CFG /L\r", "Q.CFG", true},
-      {"Q.CFG NODE1/L", "Q.CFG", true},              // anywhere after the path
+      {"Q.CFG NODE1/L", "Q.CFG", true},  // anywhere after the path
       {"/usr/local/q.cfg", "/usr/local/q.cfg", false},  // not inside the path
       {"/usr/local/q.cfg /L", "/usr/local/q.cfg", true},
   };
@@ -78,8 +86,8 @@ TEST(ParseConfig, ReadsPurgeDaysAsANumber) {
   struct Case {
     const char* line12;
     float days;
-  } cases[] = {{"30", 30}, {"none", 0}, {" 45 days", 45}, {"", 0},
-               {"7.5", 7.5f}, {"-1", -1}};
+  } cases[] = {{"30", 30}, {"none", 0},   {" 45 days", 45},
+               {"", 0},    {"7.5", 7.5f}, {"-1", -1}};
   for (const Case& c : cases) {
     std::vector<std::string> lines = kLines;
     lines[11] = c.line12;
@@ -110,8 +118,7 @@ TEST(ParseConfig, SwitchesTakeOnlyTheSingleLetter) {
     const char* line9;
     const char* line10;
     int flow;
-  } cases[] = {{"Y", "y", 2}, {"yes", "yes", 1}, {"y", "Y ", 1},
-               {"N", "Y", 2}};
+  } cases[] = {{"Y", "y", 2}, {"yes", "yes", 1}, {"y", "Y ", 1}, {"N", "Y", 2}};
   for (const Case& c : cases) {
     std::vector<std::string> lines = kLines;
     lines[8] = c.line9;
@@ -131,8 +138,8 @@ TEST(ReadConfig, ReadsTwelveLinesWhateverTheLineEnds) {
       {"CR LF", Join(kLines, "\r\n")},
       {"LF", Join(kLines, "\n")},
       {"CR", Join(kLines, "\r")},
-      {"last line without an end", Join(kLines, "\r\n").substr(
-                                       0, Join(kLines, "\r\n").size() - 2)},
+      {"last line without an end",
+       Join(kLines, "\r\n").substr(0, Join(kLines, "\r\n").size() - 2)},
       {"more than twelve", Join(kLines, "\r\n") + "13\r\nfourteen\r\n"},
   };
   for (const Case& c : cases) {

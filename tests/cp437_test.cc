@@ -41,7 +41,8 @@ TEST(Cp437Glyph, EveryByteHasItsOwnGlyphAndMapsBackToItself) {
   std::set<std::string> seen;
   for (int b = 1; b < 256; ++b) {
     std::string glyph(Cp437Glyph(static_cast<unsigned char>(b)));
-    EXPECT_TRUE(seen.insert(glyph).second) << "byte " << b << " repeats " << glyph;
+    EXPECT_TRUE(seen.insert(glyph).second)
+        << "byte " << b << " repeats " << glyph;
     if (b >= 32) {
       EXPECT_EQ(Utf8ToCp437(glyph), std::string(1, static_cast<char>(b)))
           << "byte " << b;
@@ -56,17 +57,25 @@ TEST(Utf8ToCp437, TypedNamesBecomeTheBytesTheBoardStores) {
   } cases[] = {
       {"Ada Lovelace", "Ada Lovelace"},
       {"Zoë Müller", "Zo\x89 M\x81ller"},
-      {"José Ñúñez", "Jos\x82 \xA5\xA3\xA4" "ez"},
-      {"Åsa Ørn", "\x8F" "sa ?rn"},       // CP437 has no Ø
-      {"Straße", "Stra\xE1" "e"},
-      {"βeta", "\xE1" "eta"},             // beta shows as the sharp s
-      {"日本", "??"},                      // no glyph
-      {"😀x", "?x"},                       // four-byte character
-      {"a\xC3", "a?"},                     // cut short at the end
-      {"a\xC3z", "a?z"},                   // cut short in the middle
-      {"\x80\xFF", "??"},                  // not UTF-8 at all
-      {"\xE0\x80\x80", "?"},               // overlong NUL
-      {"\xED\xA0\x80", "?"},               // a surrogate
+      {"José Ñúñez",
+       "Jos\x82 \xA5\xA3\xA4"
+       "ez"},
+      {"Åsa Ørn",
+       "\x8F"
+       "sa ?rn"},  // CP437 has no Ø
+      {"Straße",
+       "Stra\xE1"
+       "e"},
+      {"βeta",
+       "\xE1"
+       "eta"},                // beta shows as the sharp s
+      {"日本", "??"},         // no glyph
+      {"😀x", "?x"},           // four-byte character
+      {"a\xC3", "a?"},        // cut short at the end
+      {"a\xC3z", "a?z"},      // cut short in the middle
+      {"\x80\xFF", "??"},     // not UTF-8 at all
+      {"\xE0\x80\x80", "?"},  // overlong NUL
+      {"\xED\xA0\x80", "?"},  // a surrogate
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToCp437(c.typed), c.stored) << c.typed;
@@ -90,16 +99,21 @@ TEST(ConsoleTranslator, TextBecomesGlyphsWhileControlsAndSequencesPass) {
     std::string out;
   } cases[] = {
       {"\xDA\xC4\xBF \x03\x06", "┌─┐ ♥♠"},
-      {"a\rb\nc\td\be\a", "a\rb\nc\td\be\a"},      // BEL BS TAB LF CR stay
-      {"\x01\x0B\x0C\x1F\x7F", "☺♂♀▼⌂"},           // other controls are glyphs
+      {"a\rb\nc\td\be\a", "a\rb\nc\td\be\a"},  // BEL BS TAB LF CR stay
+      {"\x01\x0B\x0C\x1F\x7F", "☺♂♀▼⌂"},       // other controls are glyphs
       {"\x1b[0;1;33mHi", "\x1b[0;1;33mHi"},
       {"\x1b[17;35H\xB0", "\x1b[17;35H░"},
       {"\x1b[s\x1b[u\x1b[K", "\x1b[s\x1b[u\x1b[K"},
       {"\x1b[?25l", "\x1b[?25l"},
-      {"\x1b" "7x\x1b" "8", "\x1b" "7x\x1b" "8"},    // ESC and one byte
-      {"\x1b\x1b[m", "\x1b\x1b[m"},                // an ESC that starts nothing
-      {"\x1b[1\x03", "\x1b[1♥"},                    // broken off by text
-      {"\x1b[2;1J", "\x1b[2;1J"},                   // not the full clear
+      {"\x1b"
+       "7x\x1b"
+       "8",
+       "\x1b"
+       "7x\x1b"
+       "8"},                         // ESC and one byte
+      {"\x1b\x1b[m", "\x1b\x1b[m"},  // an ESC that starts nothing
+      {"\x1b[1\x03", "\x1b[1♥"},     // broken off by text
+      {"\x1b[2;1J", "\x1b[2;1J"},    // not the full clear
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Translate(c.in), c.out) << c.in;
@@ -111,8 +125,9 @@ TEST(ConsoleTranslator, FullClearEmptiesOnlyTheTextAreaAndHomes) {
   ASSERT_EQ(out.find("\x1b[2J"), std::string::npos) << out;
   EXPECT_EQ(out, "A" + ClearTextRows() + "B");
   for (int row = 1; row <= 24; ++row) {
-    EXPECT_NE(ClearTextRows().find("\x1b[" + std::to_string(row) + ";1H\x1b[2K"),
-              std::string::npos)
+    EXPECT_NE(
+        ClearTextRows().find("\x1b[" + std::to_string(row) + ";1H\x1b[2K"),
+        std::string::npos)
         << "row " << row;
   }
   EXPECT_EQ(ClearTextRows().find("\x1b[25;"), std::string::npos);
@@ -120,7 +135,9 @@ TEST(ConsoleTranslator, FullClearEmptiesOnlyTheTextAreaAndHomes) {
 }
 
 TEST(ConsoleTranslator, SequencesSplitAcrossWritesComeOutWhole) {
-  const std::string stream = "x\x1b[2J\x1b[1;31m\xDB\x1b" "7y";
+  const std::string stream =
+      "x\x1b[2J\x1b[1;31m\xDB\x1b"
+      "7y";
   std::string whole = Translate(stream);
   for (size_t cut = 1; cut < stream.size(); ++cut) {
     ConsoleTranslator t;
@@ -148,16 +165,16 @@ TEST(Utf8KeyReader, CharactersSplitAcrossReadsBecomeOneKey) {
     std::string utf8, keys;
   } cases[] = {
       {"y", "y"},
-      {"\xC3\xA9", "\x82"},              // é
-      {"\xE2\x99\xA5 1", "? 1"},         // ♥ (byte 3), a blank, 1
+      {"\xC3\xA9", "\x82"},                // é
+      {"\xE2\x99\xA5 1", "? 1"},           // ♥ (byte 3), a blank, 1
       {"\xE2\x99\xAA\xE2\x97\x98", "??"},  // ♪ and ◘: not CR and BS
-      {"\xE2\x8C\x82\x7F", "?\x7F"},      // ⌂ is not DEL; DEL is
-      {"\xF0\x9F\x98\x80Q", "?Q"},        // an emoji CP437 lacks
-      {"\xA9z", "z"},                     // a stray continuation
-      {"\xC3z", "z"},                     // a character cut short
-      {"\xE2\x99\xE2\x99\xA5", "?"},      // cut short by the next one
-      {"\xC0\xAFx", "x"},                 // an overlong "/"
-      {"\xED\xA0\x80x", "x"},             // a surrogate
+      {"\xE2\x8C\x82\x7F", "?\x7F"},       // ⌂ is not DEL; DEL is
+      {"\xF0\x9F\x98\x80Q", "?Q"},         // an emoji CP437 lacks
+      {"\xA9z", "z"},                      // a stray continuation
+      {"\xC3z", "z"},                      // a character cut short
+      {"\xE2\x99\xE2\x99\xA5", "?"},       // cut short by the next one
+      {"\xC0\xAFx", "x"},                  // an overlong "/"
+      {"\xED\xA0\x80x", "x"},              // a surrogate
   };
   for (const Case& c : cases) {
     for (size_t cut = 0; cut <= c.utf8.size(); ++cut) {

@@ -14,12 +14,13 @@ namespace quentar::test {
 namespace {
 
 // A dropfile of `count` lines, "line N" except where `values` says.
-std::string Dropfile(size_t count, const std::map<size_t, std::string>& values) {
+std::string Dropfile(size_t count,
+                     const std::map<size_t, std::string>& values) {
   std::string text;
   for (size_t n = 1; n <= count; ++n) {
     auto v = values.find(n);
-    text += (v != values.end() ? v->second : "line " + std::to_string(n)) +
-            "\r\n";
+    text +=
+        (v != values.end() ? v->second : "line " + std::to_string(n)) + "\r\n";
   }
   return text;
 }
@@ -60,7 +61,7 @@ TEST(DropfileKindFor, ChoosesByTheFirstNameInThePath) {
       {"/sf/sfdoors.dat", DropfileKind::kSfdoorDat},
       {"PCBOARD.SYS", DropfileKind::kPcboardSys},
       {"/bbs/door.sys/chain.txt", DropfileKind::kChainTxt},  // CHAIN first
-      {"/bbs/door.sys/whatever", DropfileKind::kDoorSys},     // a directory
+      {"/bbs/door.sys/whatever", DropfileKind::kDoorSys},    // a directory
       {"/bbs/dropfile.dat", DropfileKind::kNone},
       {"DOOR32.SYS", DropfileKind::kDoor32Sys},
       {"/bbs/door.sys/door32.sys", DropfileKind::kDoorSys},
@@ -80,55 +81,92 @@ TEST(ReadDropfile, LineReadersFillTheFiveFields) {
     Fields expected;
   } cases[] = {
       // CHAIN.TXT: seconds and ANSI as written; line 15 "1" is remote.
-      {"CHAIN.TXT", 20,
+      {"CHAIN.TXT",
+       20,
        {{2, "John Smith"}, {14, "1"}, {15, "1"}, {16, "1800"}, {20, "14400"}},
        {"John Smith", "1800", "1", "0", "14400"}},
-      {"CHAIN.TXT", 20, {{14, "0"}, {15, "0"}, {16, "x"}},
+      {"CHAIN.TXT",
+       20,
+       {{14, "0"}, {15, "0"}, {16, "x"}},
        {"line 2", "x", "0", "1", "line 20"}},
-      {"chain.txt", 20, {{15, ""}}, {"line 2", "line 16", "line 14", "1",
-                                     "line 20"}},
+      {"chain.txt",
+       20,
+       {{15, ""}},
+       {"line 2", "line 16", "line 14", "1", "line 20"}},
       // DOOR.SYS: only "COM0:" is local, only "GR" is ANSI.
-      {"DOOR.SYS", 20,
-       {{1, "COM0:"}, {2, "38400"}, {10, "JOHN SMITH"}, {18, "2700"},
+      {"DOOR.SYS",
+       20,
+       {{1, "COM0:"},
+        {2, "38400"},
+        {10, "JOHN SMITH"},
+        {18, "2700"},
         {20, "GR"}},
        {"JOHN SMITH", "2700", "1", "1", "38400"}},
-      {"DOOR.SYS", 20, {{1, "COM1:"}, {20, "NG"}},
+      {"DOOR.SYS",
+       20,
+       {{1, "COM1:"}, {20, "NG"}},
        {"line 10", "line 18", "0", "0", "line 2"}},
-      {"DOOR.SYS", 20, {{1, "COM0"}, {20, "GR "}},
+      {"DOOR.SYS",
+       20,
+       {{1, "COM0"}, {20, "GR "}},
        {"line 10", "line 18", "0", "0", "line 2"}},
-      {"DOOR.SYS", 25, {{1, "COM2:"}, {20, "7E"}},
+      {"DOOR.SYS",
+       25,
+       {{1, "COM2:"}, {20, "7E"}},
        {"line 10", "line 18", "0", "0", "line 2"}},
       // DORINFOx.DEF: the example of a remote caller at 2400 baud.
-      {"DORINFO1.DEF", 12,
-       {{4, "COM2"}, {5, "2400 BAUD,N,8,1"}, {7, "JOHN "}, {8, "SMITH"},
-        {10, "1"}, {12, "45"}},
+      {"DORINFO1.DEF",
+       12,
+       {{4, "COM2"},
+        {5, "2400 BAUD,N,8,1"},
+        {7, "JOHN "},
+        {8, "SMITH"},
+        {10, "1"},
+        {12, "45"}},
        {"JOHN SMITH", " 2700", "1", "0", "2400"}},
-      {"DORINFO2.DEF", 12,
-       {{4, "COM0"}, {5, "38400"}, {7, "JANE   "}, {8, "DOE"}, {10, "0"},
+      {"DORINFO2.DEF",
+       12,
+       {{4, "COM0"},
+        {5, "38400"},
+        {7, "JANE   "},
+        {8, "DOE"},
+        {10, "0"},
         {12, "12.5"}},
        {"JANE DOE", " 750", "0", "1", "38400"}},
       // CALLINFO.BBS: local on line 22 or 28; MONO is no ANSI.
-      {"CALLINFO.BBS", 22,
-       {{1, "JOHN SMITH"}, {2, "9600"}, {5, "30"}, {6, "COLOR"},
-        {22, "LOCAL"}},
+      {"CALLINFO.BBS",
+       22,
+       {{1, "JOHN SMITH"}, {2, "9600"}, {5, "30"}, {6, "COLOR"}, {22, "LOCAL"}},
        {"JOHN SMITH", " 1800", "1", "1", "9600"}},
-      {"CALLINFO.BBS", 30, {{5, "none"}, {6, "MONO"}, {28, "LOCAL"}},
+      {"CALLINFO.BBS",
+       30,
+       {{5, "none"}, {6, "MONO"}, {28, "LOCAL"}},
        {"line 1", " 0", "0", "1", "line 2"}},
-      {"CALLINFO.BBS", 25, {{5, "10"}, {22, "REMOTE"}},
+      {"CALLINFO.BBS",
+       25,
+       {{5, "10"}, {22, "REMOTE"}},
        {"line 1", " 600", "1", "0", "line 2"}},
-      {"CALLINFO.BBS", 28, {{5, "10"}, {22, "local"}, {28, "LOCAL "}},
+      {"CALLINFO.BBS",
+       28,
+       {{5, "10"}, {22, "local"}, {28, "LOCAL "}},
        {"line 1", " 600", "1", "0", "line 2"}},
       // INFO.BBS.
-      {"INFO.BBS", 8,
+      {"INFO.BBS",
+       8,
        {{1, "JOHN SMITH"}, {2, "2400"}, {5, "TRUE"}, {7, "60"}, {8, "TRUE"}},
        {"JOHN SMITH", " 3600", "1", "1", "2400"}},
-      {"INFO.BBS", 8, {{5, "FALSE"}, {7, "-5"}, {8, "true"}},
+      {"INFO.BBS",
+       8,
+       {{5, "FALSE"}, {7, "-5"}, {8, "true"}},
        {"line 1", "-300", "0", "0", "line 2"}},
       // SFDOOR.DAT, also under the name the boards write, SFDOORS.DAT.
-      {"SFDOOR.DAT", 10,
+      {"SFDOOR.DAT",
+       10,
        {{2, "JOHN SMITH"}, {5, "19200"}, {6, "0"}, {7, "20"}, {10, "TRUE"}},
        {"JOHN SMITH", " 1200", "1", "1", "19200"}},
-      {"SFDOORS.DAT", 10, {{6, "1"}, {7, "15"}, {10, "FALSE"}},
+      {"SFDOORS.DAT",
+       10,
+       {{6, "1"}, {7, "15"}, {10, "FALSE"}},
        {"line 2", " 900", "0", "0", "line 5"}},
   };
   for (const Case& c : cases) {
@@ -152,28 +190,56 @@ TEST(ReadDropfile, Door32SysGivesTheLineTheHandleAndTheEmulation) {
     int handle;
   } cases[] = {
       {"telnet, ANSI",
-       Dropfile(11, {{1, "2"}, {2, "7"}, {3, "115200"}, {6, "Ada Lovelace"},
-                     {7, "countess"}, {9, "45"}, {10, "1"}}),
-       {"countess", " 2700", "1", "0", "115200"}, CommType::kTelnet, 7},
-      {"serial, AVATAR", Dropfile(11, {{1, "1"}, {2, "3"}, {10, "2"}}),
-       {"line 7", " 0", "1", "0", "line 3"}, CommType::kSerial, 3},
-      {"local, MaxGraphics", Dropfile(11, {{1, "0"}, {10, "4"}}),
-       {"line 7", " 0", "1", "1", "line 3"}, CommType::kLocal, 0},
-      {"ASCII", Dropfile(11, {{1, "2"}, {2, "9"}, {10, "0"}}),
-       {"line 7", " 0", "0", "0", "line 3"}, CommType::kTelnet, 9},
-      {"RIP", Dropfile(11, {{1, "2"}, {2, "9"}, {10, "3"}}),
-       {"line 7", " 0", "0", "0", "line 3"}, CommType::kTelnet, 9},
+       Dropfile(11, {{1, "2"},
+                     {2, "7"},
+                     {3, "115200"},
+                     {6, "Ada Lovelace"},
+                     {7, "countess"},
+                     {9, "45"},
+                     {10, "1"}}),
+       {"countess", " 2700", "1", "0", "115200"},
+       CommType::kTelnet,
+       7},
+      {"serial, AVATAR",
+       Dropfile(11, {{1, "1"}, {2, "3"}, {10, "2"}}),
+       {"line 7", " 0", "1", "0", "line 3"},
+       CommType::kSerial,
+       3},
+      {"local, MaxGraphics",
+       Dropfile(11, {{1, "0"}, {10, "4"}}),
+       {"line 7", " 0", "1", "1", "line 3"},
+       CommType::kLocal,
+       0},
+      {"ASCII",
+       Dropfile(11, {{1, "2"}, {2, "9"}, {10, "0"}}),
+       {"line 7", " 0", "0", "0", "line 3"},
+       CommType::kTelnet,
+       9},
+      {"RIP",
+       Dropfile(11, {{1, "2"}, {2, "9"}, {10, "3"}}),
+       {"line 7", " 0", "0", "0", "line 3"},
+       CommType::kTelnet,
+       9},
       {"no handle: the real name",
        Dropfile(11, {{1, "2"}, {2, "4"}, {6, "Ada Lovelace"}, {7, ""}}),
-       {"Ada Lovelace", " 0", "0", "0", "line 3"}, CommType::kTelnet, 4},
+       {"Ada Lovelace", " 0", "0", "0", "line 3"},
+       CommType::kTelnet,
+       4},
       {"a blank handle: the real name",
        Dropfile(11, {{1, "2"}, {2, "4"}, {6, "Ada Lovelace"}, {7, "   "}}),
-       {"Ada Lovelace", " 0", "0", "0", "line 3"}, CommType::kTelnet, 4},
+       {"Ada Lovelace", " 0", "0", "0", "line 3"},
+       CommType::kTelnet,
+       4},
       {"line ends LF only, more lines",
        "2\n12\n38400\nBoard\n5\nAda\nada\n100\n30\n1\n3\nextra\n",
-       {"ada", " 1800", "1", "0", "38400"}, CommType::kTelnet, 12},
-      {"an unknown comm type", Dropfile(11, {{1, "5"}}),
-       {"line 7", " 0", "0", "0", "line 3"}, CommType::kUnknown, 0},
+       {"ada", " 1800", "1", "0", "38400"},
+       CommType::kTelnet,
+       12},
+      {"an unknown comm type",
+       Dropfile(11, {{1, "5"}}),
+       {"line 7", " 0", "0", "0", "line 3"},
+       CommType::kUnknown,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,9 +254,9 @@ TEST(ReadDropfile, Door32SysGivesTheLineTheHandleAndTheEmulation) {
   // Fewer than eleven lines is a short dropfile, as for the others.
   TestDoor t;
   EXPECT_EQ(ReadAs(t, "DOOR32.SYS", Dropfile(10, {})), kExitError);
-  EXPECT_NE(t.dir.Read("QUENTAR.ERR").find(
-                "reading DOOR32.SYS: 10 lines, 11 needed"),
-            std::string::npos);
+  EXPECT_NE(
+      t.dir.Read("QUENTAR.ERR").find("reading DOOR32.SYS: 10 lines, 11 needed"),
+      std::string::npos);
 }
 
 // The time left is counted down as a number, parsed once from the text the
@@ -220,10 +286,10 @@ TEST(SessionFlags, AreParsedOnceBesideTheirText) {
     bool ansi;
     bool local;
   } cases[] = {
-      {"0", false, false}, {"1", true, true},   {"", true, false},
-      {" 0", true, false}, {"0 ", true, false}, {"00", true, false},
-      {" 1", true, false}, {"1 ", true, false}, {"01", true, false},
-      {"11", true, false}, {"2", true, false},  {"Y", true, false},
+      {"0", false, false}, {"1", true, true},    {"", true, false},
+      {" 0", true, false}, {"0 ", true, false},  {"00", true, false},
+      {" 1", true, false}, {"1 ", true, false},  {"01", true, false},
+      {"11", true, false}, {"2", true, false},   {"Y", true, false},
       {"-0", true, false}, {"0.0", true, false},
   };
   for (const Case& c : cases) {
@@ -295,8 +361,8 @@ TEST(ReadDropfile, FindsAFileWrittenInAnotherCase) {
 
 // A PCBOARD.SYS record: blanks, with the fields the door reads.
 std::string Pcboard(char graphics, const std::string& speed,
-                    const std::string& name, unsigned char lo,
-                    unsigned char hi, char port) {
+                    const std::string& name, unsigned char lo, unsigned char hi,
+                    char port) {
   std::string r(128, ' ');
   r[11] = graphics;
   r.replace(18, speed.size(), speed);
@@ -314,14 +380,17 @@ TEST(ReadDropfile, PcboardSysIsReadByPosition) {
     std::string bytes;
     Fields expected;
   } cases[] = {
-      {"local with ANSI", Pcboard('Y', "9600 ", "JOHN SMITH", 0x3C, 0, '0'),
+      {"local with ANSI",
+       Pcboard('Y', "9600 ", "JOHN SMITH", 0x3C, 0, '0'),
        {"JOHN SMITH", " 3600", "1", "1", "9600"}},
-      {"remote without", Pcboard('N', "14400", "MARY JONES", 0x2D, 0, '1'),
+      {"remote without",
+       Pcboard('N', "14400", "MARY JONES", 0x2D, 0, '1'),
        {"MARY JONES", " 2700", "0", "0", "14400"}},
-      {"NUL padding", Pcboard('y', std::string("2400\0", 5), nulName, 0x10,
-                              0x01, '2'),
+      {"NUL padding",
+       Pcboard('y', std::string("2400\0", 5), nulName, 0x10, 0x01, '2'),
        {"JOHN SMITH", " 16320", "0", "0", "2400"}},
-      {"negative minutes", Pcboard('Y', "     ", "X", 0xFF, 0xFF, ' '),
+      {"negative minutes",
+       Pcboard('Y', "     ", "X", 0xFF, 0xFF, ' '),
        {"X", "-60", "1", "0", ""}},
   };
   for (const Case& c : cases) {
@@ -430,7 +499,8 @@ TEST(IdentifyCaller, StandsAsideForACallerOnTheConsolesTerminal) {
     t.door.config.useFossil = c.useFossil;
     t.door.config.dropfilePath = "DOOR.SYS";
     t.door.visit.commandTail = "QUENTAR.CFG";
-    if (c.line1 != nullptr) t.dir.Write("DOOR.SYS", Dropfile(20, {{1, c.line1}}));
+    if (c.line1 != nullptr)
+      t.dir.Write("DOOR.SYS", Dropfile(20, {{1, c.line1}}));
     EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), c.status);
     EXPECT_EQ(t.console.standAsideAsked, c.standAside);
     if (c.status == kExitRefused) {
@@ -451,9 +521,9 @@ TEST(IdentifyCaller, ALocalVisitWithoutATerminalIsRefusedAtOnce) {
     const char* tail;
     const char* dropfile;  // the name; DOOR.SYS of COM0:, or DOOR32.SYS
     bool terminal;
-    bool connection;       // the DOOR32.SYS handle is a connected socket
+    bool connection;  // the DOOR32.SYS handle is a connected socket
     int status;
-    const char* why;       // in the refusal, after "A local visit ("
+    const char* why;  // in the refusal, after "A local visit ("
   } cases[] = {
       {"/L without a terminal", "QUENTAR.CFG /L", "DOOR.SYS", false, false,
        kExitRefused, "with /L"},
@@ -510,8 +580,8 @@ TEST(MinutesToSeconds, WritesTheBlankInPlaceOfTheSign) {
   struct Case {
     const char* minutes;
     const char* seconds;
-  } cases[] = {{"45", " 2700"}, {"12.5", " 750"}, {"none", " 0"},
-               {" 1 0", " 600"}, {"-2", "-120"}, {"12.51", " 750.6"}};
+  } cases[] = {{"45", " 2700"},  {"12.5", " 750"}, {"none", " 0"},
+               {" 1 0", " 600"}, {"-2", "-120"},   {"12.51", " 750.6"}};
   for (const Case& c : cases) {
     EXPECT_EQ(MinutesToSeconds(c.minutes), c.seconds) << c.minutes;
   }

@@ -123,7 +123,8 @@ TEST(FatalError, ALogThatCannotBeWrittenGoesToTheConsoleAndStandardError) {
   EXPECT_EQ(status, kExitError);
   EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
   ASSERT_EQ(t.console.notices.size(), 2u);
-  const std::string log = ErrorLogText(Handler::kConfig, 62, "reading X: short");
+  const std::string log =
+      ErrorLogText(Handler::kConfig, 62, "reading X: short");
   EXPECT_EQ(t.console.notices[1],
             "\r\nThe error log could not be written (writing QUENTAR.ERR: "
             "injected error 61); it says:\r\n" +

@@ -10,10 +10,13 @@
 namespace quentar::test {
 namespace {
 
-std::string Scan(int code) { return std::string(1, '\0') + static_cast<char>(code); }
+std::string Scan(int code) {
+  return std::string(1, '\0') + static_cast<char>(code);
+}
 
 // Feeds every byte at `now` and returns the keys that came out.
-std::vector<std::string> Keys(KeyDecoder& d, const std::string& bytes, double now) {
+std::vector<std::string> Keys(KeyDecoder& d, const std::string& bytes,
+                              double now) {
   for (char c : bytes) d.Feed(static_cast<unsigned char>(c), now);
   std::vector<std::string> keys;
   while (d.HasKey()) keys.push_back(d.TakeKey());
@@ -32,23 +35,23 @@ struct Special {
 };
 
 const Special kSpecials[] = {
-    {"Up", "\x1b[A", 72},       {"Down", "\x1b[B", 80},
-    {"Right", "\x1b[C", 77},    {"Left", "\x1b[D", 75},
-    {"Up SS3", "\x1bOA", 72},   {"Left SS3", "\x1bOD", 75},
-    {"Home", "\x1b[H", 71},     {"End", "\x1b[F", 79},
-    {"Home SS3", "\x1bOH", 71}, {"End SS3", "\x1bOF", 79},
-    {"Home ~", "\x1b[1~", 71},  {"End ~", "\x1b[4~", 79},
-    {"Home rxvt", "\x1b[7~", 71}, {"End rxvt", "\x1b[8~", 79},
-    {"Ins", "\x1b[2~", 82},     {"Del", "\x1b[3~", 83},
-    {"PgUp", "\x1b[5~", 73},    {"PgDn", "\x1b[6~", 81},
-    {"F1", "\x1bOP", 59},       {"F2", "\x1bOQ", 60},
-    {"F3", "\x1bOR", 61},       {"F4", "\x1bOS", 62},
-    {"F1 ~", "\x1b[11~", 59},   {"F4 ~", "\x1b[14~", 62},
-    {"F5", "\x1b[15~", 63},     {"F6", "\x1b[17~", 64},
-    {"F7", "\x1b[18~", 65},     {"F8", "\x1b[19~", 66},
-    {"F9", "\x1b[20~", 67},     {"F10", "\x1b[21~", 68},
+    {"Up", "\x1b[A", 72},          {"Down", "\x1b[B", 80},
+    {"Right", "\x1b[C", 77},       {"Left", "\x1b[D", 75},
+    {"Up SS3", "\x1bOA", 72},      {"Left SS3", "\x1bOD", 75},
+    {"Home", "\x1b[H", 71},        {"End", "\x1b[F", 79},
+    {"Home SS3", "\x1bOH", 71},    {"End SS3", "\x1bOF", 79},
+    {"Home ~", "\x1b[1~", 71},     {"End ~", "\x1b[4~", 79},
+    {"Home rxvt", "\x1b[7~", 71},  {"End rxvt", "\x1b[8~", 79},
+    {"Ins", "\x1b[2~", 82},        {"Del", "\x1b[3~", 83},
+    {"PgUp", "\x1b[5~", 73},       {"PgDn", "\x1b[6~", 81},
+    {"F1", "\x1bOP", 59},          {"F2", "\x1bOQ", 60},
+    {"F3", "\x1bOR", 61},          {"F4", "\x1bOS", 62},
+    {"F1 ~", "\x1b[11~", 59},      {"F4 ~", "\x1b[14~", 62},
+    {"F5", "\x1b[15~", 63},        {"F6", "\x1b[17~", 64},
+    {"F7", "\x1b[18~", 65},        {"F8", "\x1b[19~", 66},
+    {"F9", "\x1b[20~", 67},        {"F10", "\x1b[21~", 68},
     {"F1 console", "\x1b[[A", 59}, {"F5 console", "\x1b[[E", 63},
-    {"Ctrl-Up", "\x1b[1;5A", 72}, {"Shift-F1", "\x1b[1;2P", 59},
+    {"Ctrl-Up", "\x1b[1;5A", 72},  {"Shift-F1", "\x1b[1;2P", 59},
     {"Ctrl-Del", "\x1b[3;5~", 83},
 };
 
@@ -99,9 +102,33 @@ TEST(KeyDecoder, EscAndALetterIsAltAndThatLetter) {
   struct Case {
     const char* bytes;
     int scan;
-  } cases[] = {{"\x1b" "c", 46}, {"\x1b" "C", 46}, {"\x1b" "h", 35},
-               {"\x1b" "q", 16}, {"\x1b" "p", 25}, {"\x1b" "a", 30},
-               {"\x1b" "l", 38}, {"\x1b" "z", 44}, {"\x1b" "m", 50}};
+  } cases[] = {{"\x1b"
+                "c",
+                46},
+               {"\x1b"
+                "C",
+                46},
+               {"\x1b"
+                "h",
+                35},
+               {"\x1b"
+                "q",
+                16},
+               {"\x1b"
+                "p",
+                25},
+               {"\x1b"
+                "a",
+                30},
+               {"\x1b"
+                "l",
+                38},
+               {"\x1b"
+                "z",
+                44},
+               {"\x1b"
+                "m",
+                50}};
   for (const Case& c : cases) {
     EXPECT_EQ(Keys(c.bytes), std::vector<std::string>{Scan(c.scan)})
         << c.bytes + 1;
@@ -111,7 +138,9 @@ TEST(KeyDecoder, EscAndALetterIsAltAndThatLetter) {
 }
 
 TEST(KeyDecoder, BytesAfterAnEscThatStartNoSequenceAreKeysOfTheirOwn) {
-  EXPECT_EQ(Keys("\x1b" "1"), (std::vector<std::string>{"\x1b", "1"}));
+  EXPECT_EQ(Keys("\x1b"
+                 "1"),
+            (std::vector<std::string>{"\x1b", "1"}));
   EXPECT_EQ(Keys("\x1b\x1b[A"), (std::vector<std::string>{"\x1b", Scan(72)}));
   EXPECT_EQ(Keys("\x1b\r"), (std::vector<std::string>{"\x1b", "\r"}));
 }
@@ -119,7 +148,7 @@ TEST(KeyDecoder, BytesAfterAnEscThatStartNoSequenceAreKeysOfTheirOwn) {
 TEST(KeyDecoder, UnknownOrBrokenSequencesLeaveNoStrayKeys) {
   EXPECT_TRUE(Keys("\x1b[200~").empty());  // bracketed paste start
   EXPECT_TRUE(Keys("\x1b[99~").empty());
-  EXPECT_TRUE(Keys("\x1b[Z").empty());      // back-tab
+  EXPECT_TRUE(Keys("\x1b[Z").empty());  // back-tab
   EXPECT_TRUE(Keys("\x1bOz").empty());
   EXPECT_TRUE(Keys("\x1b[[Z").empty());
   EXPECT_TRUE(Keys("\x1b[" + std::string(40, '1') + "~").empty());
@@ -168,15 +197,17 @@ TEST(KeyDecoder, PlainKeysEnterBackspaceAndTypedLetters) {
   } cases[] = {
       {"\r", {"\r"}},
       {"3q ", {"3", "q", " "}},
-      {"\x7f", {"\b"}},                 // Backspace as a PC gives it
+      {"\x7f", {"\b"}},                   // Backspace as a PC gives it
       {std::string(1, '\0'), {Scan(3)}},  // Ctrl-@
       {"\x03", {"\x03"}},
       {"é", {"\x82"}},
       {"ü\xC3\x9C", {"\x81", "\x9A"}},  // ü Ü
       {"░", {"\xB0"}},
-      {"日x", {"x"}},                   // no CP437 glyph: no key
-      {"\xC3" "a", {"a"}},              // a character cut short
-      {"\x9A", {}},                     // a stray continuation byte
+      {"日x", {"x"}},  // no CP437 glyph: no key
+      {"\xC3"
+       "a",
+       {"a"}},       // a character cut short
+      {"\x9A", {}},  // a stray continuation byte
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Keys(c.bytes), c.keys) << c.bytes;

@@ -46,11 +46,11 @@ struct Board {
               "Quiet Harbour BBS\r\nnot used\r\nDOOR.SYS\r\nHIGH.ANS\r\n"
               "HIGH.ASC\r\n5\r\n1\r\n0\r\nY\r\nY\r\nnot used\r\n30\r\n");
     Settings("");
-    dir.Write(kUserFileName,
-              UserFileBytes({Player("GRACE HOPPER", "12-21-2026", 400, 9),
-                             Player("GONE", "12-21-2026", 999, 1, 0, 0, 'Y'),
-                             Player("ADA LOVELACE", "12-20-2026", 900, 12,
-                                    0, 5)}));
+    dir.Write(
+        kUserFileName,
+        UserFileBytes({Player("GRACE HOPPER", "12-21-2026", 400, 9),
+                       Player("GONE", "12-21-2026", 999, 1, 0, 0, 'Y'),
+                       Player("ADA LOVELACE", "12-20-2026", 900, 12, 0, 5)}));
   }
   void Settings(const std::string& extra) {
     dir.Write("QUENTAR.LGC",
@@ -148,8 +148,8 @@ TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
   Board b;
   const std::string users = b.dir.Read(kUserFileName);
   b.dir.Write("inb/aaa.qlp", "QUENTAR-LEAGUE-PACKET 1\nleague 00\n");
-  b.Receive("bbb.qlp", "FORGER", kNow - 5, {{"MALLORY", 99999, 1, 1,
-                                             "12-24-2026"}},
+  b.Receive("bbb.qlp", "FORGER", kNow - 5,
+            {{"MALLORY", 99999, 1, 1, "12-24-2026"}},
             "not-the-league-key-at-all");
   b.Receive("ccc.QLP", "HARBOUR", kNow - 5, {});  // this board's own id
   b.Receive("ddd.qlp.1", "LIGHT", kNow - 10,
@@ -219,9 +219,9 @@ TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
       {"a bulletin over the user file",
        [](Board& b) {
          b.dir.Write("QUENTAR.LGC",
-                     b.dir.Read("QUENTAR.LGC").replace(
-                         b.dir.Read("QUENTAR.LGC").find("LEAGUE.ANS"), 10,
-                         "quentar.usr"));
+                     b.dir.Read("QUENTAR.LGC")
+                         .replace(b.dir.Read("QUENTAR.LGC").find("LEAGUE.ANS"),
+                                  10, "quentar.usr"));
        },
        "is the door's file QUENTAR.USR"},
       {"damaged standings",

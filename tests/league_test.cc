@@ -96,10 +96,10 @@ TEST(LeaguePacket, RefusesWhatIsDamagedForgedOrOutOfRange) {
       {"no MAC line", body + "sum " + DigestHex(Sha256(body)) + "\n",
        "not a league packet"},
       {"too large", good + std::string(kMostPacketBytes, 'x'), "larger"},
-      {"another version", Edited("QUENTAR-LEAGUE-PACKET 1", "QUENTAR-LEAGUE-PACKET 2"),
-       "version"},
-      {"another league", Edited("league 486172626f7572204c6561677565",
-                                "league 4f74686572"),
+      {"another version",
+       Edited("QUENTAR-LEAGUE-PACKET 1", "QUENTAR-LEAGUE-PACKET 2"), "version"},
+      {"another league",
+       Edited("league 486172626f7572204c6561677565", "league 4f74686572"),
        "another league"},
       {"an id that is a path", Edited("board HARBOUR", "board ../../etc"),
        "board id"},
@@ -114,19 +114,22 @@ TEST(LeaguePacket, RefusesWhatIsDamagedForgedOrOutOfRange) {
       {"a stamp with a leading zero",
        Edited("stamp 1799999940", "stamp 01799999940"), "stamp"},
       {"a score of -0", Edited(" 900 12 5 ", " -0 12 5 "), "line 6"},
-      {"a score beyond 32 bits",
-       Edited(" 900 12 5 ", " 2147483648 12 5 "), "line 6"},
+      {"a score beyond 32 bits", Edited(" 900 12 5 ", " 2147483648 12 5 "),
+       "line 6"},
       {"games played below 0", Edited(" 900 12 5 ", " 900 -1 5 "), "line 6"},
-      {"games won of 12 digits",
-       Edited(" 900 12 5 ", " 900 12 100000000000 "), "line 6"},
+      {"games won of 12 digits", Edited(" 900 12 5 ", " 900 12 100000000000 "),
+       "line 6"},
       {"a day the month lacks", Edited("12-20-2026", "02-30-2026"), "line 6"},
-      {"a name in upper-case hex", Edited("player 414441", "player 414441"
-                                          "4C"), "line 6"},
+      {"a name in upper-case hex",
+       Edited("player 414441",
+              "player 414441"
+              "4C"),
+       "line 6"},
       {"a name of odd hex", Edited("player 414441", "player 41444"), "line 6"},
-      {"an empty name",
-       Edited("player 414441204c4f56454c414345", "player "), "line 6"},
-      {"a name longer than 50", Edited("player 414441", "player " +
-                                       std::string(102, 'a') + "414441"),
+      {"an empty name", Edited("player 414441204c4f56454c414345", "player "),
+       "line 6"},
+      {"a name longer than 50",
+       Edited("player 414441", "player " + std::string(102, 'a') + "414441"),
        "line 6"},
       {"a field too many", Edited("12-20-2026", "12-20-2026 7"), "line 6"},
       {"a CR line end", Edited("12-20-2026\n", "12-20-2026\r\n"), "line 6"},
@@ -209,20 +212,19 @@ TEST(LeagueStandings, ReadBackWholeOrNotAtAll) {
 }
 
 TEST(LeagueSettings, ReadsTheFileAndNamesTheFaultyLine) {
-  const std::vector<std::string> good = {
-      "# the league",
-      "league = Harbour League",
-      "  board=HARBOUR  ",
-      "key = salt-and-tide-2026-league",
-      "inbound = /var/spool/ftn/inb",
-      "outbound = /var/spool/ftn/outb",
-      "",
-      "zone = 2",
-      "node = 2:5020/1042",
-      "node = 1:1/2.7",
-      "ansi_bulletin = LEAGUE.ANS",
-      "plain_bulletin = LEAGUE.ASC",
-      "after_visit = both"};
+  const std::vector<std::string> good = {"# the league",
+                                         "league = Harbour League",
+                                         "  board=HARBOUR  ",
+                                         "key = salt-and-tide-2026-league",
+                                         "inbound = /var/spool/ftn/inb",
+                                         "outbound = /var/spool/ftn/outb",
+                                         "",
+                                         "zone = 2",
+                                         "node = 2:5020/1042",
+                                         "node = 1:1/2.7",
+                                         "ansi_bulletin = LEAGUE.ANS",
+                                         "plain_bulletin = LEAGUE.ASC",
+                                         "after_visit = both"};
   LeagueSettings s;
   std::string why;
   ASSERT_TRUE(ParseLeagueSettings(good, s, why)) << why;
@@ -272,9 +274,9 @@ TEST(LeagueBulletins, RankEveryBoardAndLookLikeTheHighScores) {
   Standings s;
   BoardStanding light = Harbour(100);
   light.id = "LIGHT";
-  light.players = {{"ALAN TURING", 700, 10, 4, "12-22-2026"},
-                   {"EVE\x1b[2JMALLORY WITH A VERY LONG NAME", 900, 3, 1,
-                    "12-23-2026"}};
+  light.players = {
+      {"ALAN TURING", 700, 10, 4, "12-22-2026"},
+      {"EVE\x1b[2JMALLORY WITH A VERY LONG NAME", 900, 3, 1, "12-23-2026"}};
   MergeStanding(s, light);
   MergeStanding(s, Harbour(50));  // this board's own old packet: not shown
   const std::vector<LeaguePlayer> own = {{"ZED", 900, 1, 1, "12-24-2026"},
@@ -282,13 +284,13 @@ TEST(LeagueBulletins, RankEveryBoardAndLookLikeTheHighScores) {
   const auto rows = LeagueTopTen("HARBOUR", own, s);
   ASSERT_EQ(rows.size(), 4u);
 
-  const std::string ansi = LeagueAnsiBulletin("Harbour League", rows,
-                                              "12-25-2026");
+  const std::string ansi =
+      LeagueAnsiBulletin("Harbour League", rows, "12-25-2026");
   ScreenModel screen;
   screen.Feed(ansi);
-  EXPECT_EQ(screen.Row(1).substr(0, 78),
-            " \xDA" + std::string(32, '\xC4') + " QUENTAR " +
-                std::string(34, '\xC4') + "\xBF");
+  EXPECT_EQ(screen.Row(1).substr(0, 78), " \xDA" + std::string(32, '\xC4') +
+                                             " QUENTAR " +
+                                             std::string(34, '\xC4') + "\xBF");
   EXPECT_EQ(screen.Text(2, 33, 14), "Harbour League");
   EXPECT_EQ(screen.Text(3, 29, 22), "TOP TEN LEAGUE SCORES!");
   EXPECT_EQ(screen.Text(5, 29, 22), "UPDATED ON: 12-25-2026");
@@ -311,8 +313,8 @@ TEST(LeagueBulletins, RankEveryBoardAndLookLikeTheHighScores) {
   EXPECT_EQ(screen.At(9, 5).fg, 4);
   EXPECT_TRUE(screen.At(9, 5).bold);
 
-  const std::string plain = LeaguePlainBulletin("Harbour League", rows,
-                                                "12-25-2026");
+  const std::string plain =
+      LeaguePlainBulletin("Harbour League", rows, "12-25-2026");
   EXPECT_EQ(plain.find('\x1b'), std::string::npos);
   ScreenModel plainScreen;
   plainScreen.Feed(plain);

@@ -14,27 +14,16 @@ TEST(ReadNumber, FollowsTheNumberReadingRule) {
     const char* text;
     double value;
   } cases[] = {
-      {"30", 30},
-      {"  45", 45},          // leading blanks
-      {"4 5", 45},           // blanks inside are ignored
-      {"- 5", -5},           // even between sign and digits
-      {"+7", 7},
-      {"-3", -3},
-      {"12.5", 12.5},
-      {".5", 0.5},
-      {"5.", 5},
-      {"1.2.3", 1.2},        // a second point ends the number
-      {"30 days", 30},
-      {"3F8", 3},            // decimal only: stops at F
-      {"1e3", 1},            // no exponent
-      {"007", 7},
-      {"", 0},
-      {"none", 0},
-      {"-", 0},
-      {".", 0},
-      {"+-5", 0},            // one sign only
-      {"5-3", 5},
-      {"\t5", 0},            // only blanks are skipped
+      {"30", 30},      {"  45", 45},  // leading blanks
+      {"4 5", 45},                    // blanks inside are ignored
+      {"- 5", -5},                    // even between sign and digits
+      {"+7", 7},       {"-3", -3},     {"12.5", 12.5}, {".5", 0.5},
+      {"5.", 5},       {"1.2.3", 1.2},  // a second point ends the number
+      {"30 days", 30}, {"3F8", 3},      // decimal only: stops at F
+      {"1e3", 1},                       // no exponent
+      {"007", 7},      {"", 0},        {"none", 0},    {"-", 0},
+      {".", 0},        {"+-5", 0},  // one sign only
+      {"5-3", 5},      {"\t5", 0},  // only blanks are skipped
       {"Y", 0},
   };
   for (const Case& c : cases) {
@@ -58,9 +47,8 @@ TEST(ReadHexNumber, ReadsPortAddresses) {
     const char* text;
     double value;
   } cases[] = {
-      {"10", 16}, {"3F8", 1016}, {"3f8", 1016}, {"2E8", 744},
-      {"", 0},    {"1", 1},      {"G1", 0},     {" 3 F8", 1016},
-      {"/dev/ttyS0", 0},
+      {"10", 16}, {"3F8", 1016}, {"3f8", 1016},   {"2E8", 744},      {"", 0},
+      {"1", 1},   {"G1", 0},     {" 3 F8", 1016}, {"/dev/ttyS0", 0},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(ReadHexNumber(c.text), c.value) << '"' << c.text << '"';
@@ -73,12 +61,22 @@ TEST(NumberText, BlankInPlaceOfTheSign) {
     double value;
     const char* text;
   } cases[] = {
-      {2700, " 2700"},     {750, " 750"},        {-3, "-3"},
-      {0, " 0"},           {-0.0, " 0"},         {62, " 62"},
-      {739.5, " 739.5"},   {0.25, " .25"},       {-0.5, "-.5"},
-      {750.6, " 750.6"},   {3600, " 3600"},      {1e7, " 10000000"},
-      {2147483647, " 2147483647"},               {0.001, " .001"},
-      {1.0 / 3, " .3333333"},                    {1e20 + 0.5, " 100000000000000000000"},
+      {2700, " 2700"},
+      {750, " 750"},
+      {-3, "-3"},
+      {0, " 0"},
+      {-0.0, " 0"},
+      {62, " 62"},
+      {739.5, " 739.5"},
+      {0.25, " .25"},
+      {-0.5, "-.5"},
+      {750.6, " 750.6"},
+      {3600, " 3600"},
+      {1e7, " 10000000"},
+      {2147483647, " 2147483647"},
+      {0.001, " .001"},
+      {1.0 / 3, " .3333333"},
+      {1e20 + 0.5, " 100000000000000000000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NumberText(c.value), c.text) << c.value;
@@ -98,9 +96,9 @@ TEST(RoundWhole, HalvesGoToEven) {
     double value;
     long whole;
   } cases[] = {
-      {0.5, 0},  {1.5, 2},   {2.5, 2},   {3.5, 4},   {-0.5, 0},
-      {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {1016, 1016},
-      {-3.7, -4}, {0, 0},
+      {0.5, 0},    {1.5, 2},     {2.5, 2},   {3.5, 4},
+      {-0.5, 0},   {-1.5, -2},   {-2.5, -2}, {2.4999, 2},
+      {2.5001, 3}, {1016, 1016}, {-3.7, -4}, {0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoundWhole(c.value), c.whole) << c.value;

@@ -118,13 +118,18 @@ TEST(Port, ReceivedBytesComeInOrderAndCharWaitingDoesNotTakeThem) {
   TestDoor t;
   OpenFossil(t);
   EXPECT_FALSE(CharWaiting(t.door));
-  t.line.Send(std::string("3\xff\x00" "0", 4));
+  t.line.Send(
+      std::string("3\xff\x00"
+                  "0",
+                  4));
   t.line.Send("later", 2);
   EXPECT_TRUE(CharWaiting(t.door));
   EXPECT_TRUE(CharWaiting(t.door));
   EXPECT_EQ(ReadChar(t.door), '3');
   EXPECT_EQ(ReadChar(t.door), 255);  // bytes are 0 to 255, never negative
-  EXPECT_EQ(TakeAll(t.door), std::string("\x00" "0", 2));
+  EXPECT_EQ(TakeAll(t.door), std::string("\x00"
+                                         "0",
+                                         2));
   t.clock.Advance(2);
   EXPECT_EQ(TakeAll(t.door), "later");
 }
@@ -134,7 +139,9 @@ TEST(Port, ReceivedBytesComeInOrderAndCharWaitingDoesNotTakeThem) {
 TEST(Port, ATelnetSubnegotiationWithoutEndHoldsKeysBackOneSecond) {
   TestDoor t;
   ASSERT_TRUE(OpenInheritedPort(t.door, 5, true, 1));
-  t.line.Send("\xFF\xFA\x1F" "\x00P");  // IAC SB NAWS, and no end
+  t.line.Send(
+      "\xFF\xFA\x1F"
+      "\x00P");  // IAC SB NAWS, and no end
   EXPECT_EQ(TakeAll(t.door), "");
   t.line.Send("a", 0.5);
   t.line.Send("b", 1.5);
@@ -268,27 +275,30 @@ TEST(SerialDevicePath, ComNumbersAndBaseAddressesNameTheirDevice) {
   TempDir dir;
   FakeSysTty sys(dir, {{"ttyS0", "0x3F8\n"},
                        {"ttyS1", "0x2F8\n"},
-                       {"ttyS2", "0x0\n"},      // no UART there
-                       {"ttyS10", "0x3E8\n"},   // 3E8 is not ttyS2 here
+                       {"ttyS2", "0x0\n"},     // no UART there
+                       {"ttyS10", "0x3E8\n"},  // 3E8 is not ttyS2 here
                        {"ttyS4", "0x100\n"}});
   struct Case {
     int port;
     std::string device;
   } cases[] = {
-      {1, "/dev/ttyS0"}, {2, "/dev/ttyS1"},   {3, "/dev/ttyS2"},
-      {4, "/dev/ttyS3"}, {0, ""},             {-1, ""},
-      {0x3F8, "/dev/ttyS0"},                  // listed by the kernel
-      {0x3E8, "/dev/ttyS10"},                 // the kernel's listing wins
-      {0x100, "/dev/ttyS4"},                  // an unusual address, listed
-      {0x2E8, "/dev/ttyS3"},                  // not listed: the usual COM4
-      {0x200, ""},                            // not listed and not usual
+      {1, "/dev/ttyS0"},
+      {2, "/dev/ttyS1"},
+      {3, "/dev/ttyS2"},
+      {4, "/dev/ttyS3"},
+      {0, ""},
+      {-1, ""},
+      {0x3F8, "/dev/ttyS0"},   // listed by the kernel
+      {0x3E8, "/dev/ttyS10"},  // the kernel's listing wins
+      {0x100, "/dev/ttyS4"},   // an unusual address, listed
+      {0x2E8, "/dev/ttyS3"},   // not listed: the usual COM4
+      {0x200, ""},             // not listed and not usual
       {5, ""},
   };
   PosixFileSystem files;
   files.sysTtyDir = sys.root();
   for (const Case& c : cases) {
-    EXPECT_EQ(SerialDevicePath(c.port, &files), c.device)
-        << "port " << c.port;
+    EXPECT_EQ(SerialDevicePath(c.port, &files), c.device) << "port " << c.port;
   }
 }
 
@@ -297,8 +307,8 @@ TEST(SerialDevicePath, WithoutAListingTheUsualAddressesAreUsed) {
     int port;
     std::string device;
   } cases[] = {
-      {0x3F8, "/dev/ttyS0"}, {0x2F8, "/dev/ttyS1"},
-      {0x3E8, "/dev/ttyS2"}, {0x2E8, "/dev/ttyS3"}, {0x3F9, ""},
+      {0x3F8, "/dev/ttyS0"}, {0x2F8, "/dev/ttyS1"}, {0x3E8, "/dev/ttyS2"},
+      {0x2E8, "/dev/ttyS3"}, {0x3F9, ""},
   };
   PosixFileSystem files;
   files.sysTtyDir = "/nonexistent/tty";

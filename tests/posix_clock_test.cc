@@ -140,7 +140,12 @@ TEST(PosixRandom, ValuesSpreadEvenlyOverTheUnitInterval) {
 
 // Runs `body` in a child process; the test passes when it exits with 0.
 #define IN_CHILD(body) \
-  EXPECT_EXIT({ body; std::_Exit(0); }, ::testing::ExitedWithCode(0), "")
+  EXPECT_EXIT(         \
+      {                \
+        body;          \
+        std::_Exit(0); \
+      },               \
+      ::testing::ExitedWithCode(0), "")
 
 void SignalAfter(int sig, double seconds) {
   std::thread([sig, seconds] {

@@ -83,7 +83,10 @@ struct ConsolePty {
   std::unique_ptr<PosixConsole> console;
 };
 
-constexpr const char* kRestore = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h";
+constexpr const char* kRestore =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[?25h";
 
 TEST(PosixConsole, OpenAndCloseGiveTheTerminalBackExactlyAsFound) {
   ConsolePty pty;
@@ -142,12 +145,24 @@ TEST(PosixConsole, TheStatusLineIsGlyphsInBlackOnGreyWithTheCursorKept) {
     std::string text;
     std::string sent;
   } cases[] = {
-      {70, " 5.00", "\x1b" "7\x1b[25;70H\x1b[0;30;47m 5.00\x1b" "8"},
+      {70, " 5.00",
+       "\x1b"
+       "7\x1b[25;70H\x1b[0;30;47m 5.00\x1b"
+       "8"},
       // A name holding controls shows them as glyphs.
-      {1, "A\x1b[2J\r\n\a", "\x1b" "7\x1b[25;1H\x1b[0;30;47mA←[2J♪◙•\x1b" "8"},
+      {1, "A\x1b[2J\r\n\a",
+       "\x1b"
+       "7\x1b[25;1H\x1b[0;30;47mA←[2J♪◙•\x1b"
+       "8"},
       // The last cell's blank is erased, not written; nothing past 80.
-      {76, "min. ", "\x1b" "7\x1b[25;76H\x1b[0;30;47mmin.\x1b[K\x1b" "8"},
-      {78, "abcdef", "\x1b" "7\x1b[25;78H\x1b[0;30;47mabc\x1b" "8"},
+      {76, "min. ",
+       "\x1b"
+       "7\x1b[25;76H\x1b[0;30;47mmin.\x1b[K\x1b"
+       "8"},
+      {78, "abcdef",
+       "\x1b"
+       "7\x1b[25;78H\x1b[0;30;47mabc\x1b"
+       "8"},
   };
   for (const Case& c : cases) {
     ConsolePty pty;
@@ -195,7 +210,8 @@ TEST(PosixConsole, TheNameLineIsEchoedReadAsCp437AndTheKeyboardGoesBackToRaw) {
   ASSERT_TRUE(pty.console->ReadLine("", name));
   typist.join();
   EXPECT_EQ(name, "Zo\x89 \xA5");
-  EXPECT_NE(pty.Screen().find("Zoë Ñ"), std::string::npos) << "the line is echoed";
+  EXPECT_NE(pty.Screen().find("Zoë Ñ"), std::string::npos)
+      << "the line is echoed";
   termios after = ModeOf(pty.slave);
   EXPECT_FALSE(after.c_lflag & (ICANON | ECHO));
   Type(pty.master, "k");
@@ -292,7 +308,8 @@ TEST(PosixConsole, WithoutATerminalOutputIsDroppedAndNoticesGoToTheLog) {
             "Fossil driver not present.\r\n");
 }
 
-TEST(PosixConsole, ADetachedConsoleLeavesTheLineAloneAndRestoresTheFoundSettingsLast) {
+TEST(PosixConsole,
+     ADetachedConsoleLeavesTheLineAloneAndRestoresTheFoundSettingsLast) {
   ConsolePty pty;
   termios found = ModeOf(pty.slave);
   pty.console->Open();
@@ -307,7 +324,8 @@ TEST(PosixConsole, ADetachedConsoleLeavesTheLineAloneAndRestoresTheFoundSettings
   Type(pty.master, "k");
   EXPECT_FALSE(pty.console->KeyReady());
   EXPECT_EQ(pty.console->InputFd(), -1);
-  EXPECT_TRUE(SameMode(ModeOf(pty.slave), lines)) << "the line's mode was changed";
+  EXPECT_TRUE(SameMode(ModeOf(pty.slave), lines))
+      << "the line's mode was changed";
   pty.console->WriteNotice("This game requires ANSI!\r\n");
   EXPECT_EQ(pty.Notices(), "This game requires ANSI!\r\n");
   pty.console->Close();

@@ -117,8 +117,7 @@ struct NotRegular {
     mkfifo(dir.File("FIFO").c_str(), 0600);
     mkdir(dir.File("DIR").c_str(), 0755);
     EXPECT_EQ(0, symlink("FIFO", dir.File("TO.FIFO").c_str()));
-    EXPECT_EQ(0,
-              symlink(dir.File("DIR").c_str(), dir.File("TO.DIR").c_str()));
+    EXPECT_EQ(0, symlink(dir.File("DIR").c_str(), dir.File("TO.DIR").c_str()));
     EXPECT_EQ(0, symlink(pty.device().c_str(), dir.File("TO.PTY").c_str()));
   }
   ~NotRegular() { rmdir(dir.File("DIR").c_str()); }
@@ -158,11 +157,10 @@ TEST(ErrorCodeForErrno, MapsEachConditionToTheDoorsCode) {
     int err;
     ErrorCode code;
   } cases[] = {
-      {ENOENT, 53},       {ENOTDIR, 76}, {EACCES, 70}, {EPERM, 70},
-      {EROFS, 70},        {EWOULDBLOCK, 70}, {EISDIR, 75},
-      {ENAMETOOLONG, 64}, {EINVAL, 64},  {ENOSPC, 61}, {EDQUOT, 61},
-      {EMFILE, 67},       {ENFILE, 67},  {EIO, 57},    {ELOOP, 57},
-      {EBADF, 57},
+      {ENOENT, 53}, {ENOTDIR, 76},     {EACCES, 70}, {EPERM, 70},
+      {EROFS, 70},  {EWOULDBLOCK, 70}, {EISDIR, 75}, {ENAMETOOLONG, 64},
+      {EINVAL, 64}, {ENOSPC, 61},      {EDQUOT, 61}, {EMFILE, 67},
+      {ENFILE, 67}, {EIO, 57},         {ELOOP, 57},  {EBADF, 57},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorCodeForErrno(c.err), c.code) << "errno " << c.err;
@@ -177,9 +175,9 @@ TEST(PosixFiles, ReadLinesTakesEveryKindOfLineEnd) {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb\n", {"a", "b"}},
       {"a\rb\r", {"a", "b"}},
-      {"a\r\nb", {"a", "b"}},           // a last line without its end
+      {"a\r\nb", {"a", "b"}},              // a last line without its end
       {"a\r\n\r\nb\r\n", {"a", "", "b"}},  // an empty line is a line
-      {"a\n\rb", {"a", "", "b"}},      // LF CR is two ends, not one
+      {"a\n\rb", {"a", "", "b"}},          // LF CR is two ends, not one
       {"", {}},
       {"\r\n", {""}},
   };
@@ -267,8 +265,8 @@ TEST(PosixFiles, ReadLinesCutsAnOverlongLine) {
       {most + over + "\rnext", {most, "next"}},
       {most + "\r\n" + most + over, {most, most}},
       {over, {std::string(kMostLineBytes, 'y')}},  // a line that never ends
-      {"a\r\n" + over + "\n\nb", {"a", over.substr(0, kMostLineBytes), "",
-                                   "b"}},
+      {"a\r\n" + over + "\n\nb",
+       {"a", over.substr(0, kMostLineBytes), "", "b"}},
   };
   TempDir dir;
   PosixFileSystem files(dir.path());
@@ -355,8 +353,7 @@ TEST(PosixFiles, MissingFileDirectoryAndFolderGiveTheirCodes) {
   EXPECT_EQ(files.ReadBytes("NODIR/DOOR.SYS", 1, out), 76);
   EXPECT_EQ(files.WriteFile("NODIR/QUENTAR.ERR", "x"), 76);
   EXPECT_EQ(files.ReplaceFile("NODIR/HIGH.TXT", "x"), 76);
-  EXPECT_EQ(files.OpenRecords("NODIR/QUENTAR.USR", LockMode::kShared, rec),
-            76);
+  EXPECT_EQ(files.OpenRecords("NODIR/QUENTAR.USR", LockMode::kShared, rec), 76);
   EXPECT_EQ(files.OpenRecords("SUB", LockMode::kShared, rec), 54);
   EXPECT_EQ(rec, nullptr);
   EXPECT_FALSE(files.Exists("SUB"));
@@ -532,8 +529,7 @@ TEST(PosixFiles, ReplacingWhatIsNotARegularFileGives54AndTouchesNothing) {
   NotRegular odd;
   PosixFileSystem files(odd.dir.path());
   for (const char* path : NotRegular::kPaths) {
-    EXPECT_EQ(InChild([&] { return files.ReplaceFile(path, "bulletin"); }),
-              54)
+    EXPECT_EQ(InChild([&] { return files.ReplaceFile(path, "bulletin"); }), 54)
         << path;
   }
   odd.ExpectUntouched();
@@ -547,8 +543,7 @@ TEST(PosixFiles, ReplaceFileFollowsLinksAndKeepsThem) {
   PosixFileSystem files(dir.path());
   text.Write("high.ans", "old");
   chmod(text.File("high.ans").c_str(), 0640);
-  ASSERT_EQ(symlink(text.File("high.ans").c_str(), dir.File("HOP").c_str()),
-            0);
+  ASSERT_EQ(symlink(text.File("high.ans").c_str(), dir.File("HOP").c_str()), 0);
   ASSERT_EQ(symlink("HOP", dir.File("HIGH.ANS").c_str()), 0);
   ASSERT_EQ(files.ReplaceFile("HIGH.ANS", "new bulletin"), 0);
   EXPECT_EQ(text.Read("high.ans"), "new bulletin");
@@ -607,15 +602,13 @@ TEST(PosixFiles, ReplaceFileRemovesTheTemporariesOfDeadDoors) {
   const std::string mine = std::to_string(getpid());
   const std::string live = std::to_string(running);
   const std::vector<std::string> kept = {
-      ".HIGH.ANS." + mine + ".1.tmp",     // this process's
-      ".HIGH.ANS." + live + ".3.tmp",     // another running door's
-      ".OTHER.ANS." + dead + ".1.tmp",    // another file's
-      ".HIGH.ANS.X." + dead + ".1.tmp",   // another file's too
-      "HIGH.ANS." + dead + ".1.tmp",      // not hidden
-      ".HIGH.ANS." + dead + ".1.tmp.bak",
-      ".HIGH.ANS." + dead + ".tmp",
-      ".HIGH.ANS." + dead + ".x.tmp",
-      ".HIGH.ANS.0" + dead + "x.1.tmp",
+      ".HIGH.ANS." + mine + ".1.tmp",    // this process's
+      ".HIGH.ANS." + live + ".3.tmp",    // another running door's
+      ".OTHER.ANS." + dead + ".1.tmp",   // another file's
+      ".HIGH.ANS.X." + dead + ".1.tmp",  // another file's too
+      "HIGH.ANS." + dead + ".1.tmp",     // not hidden
+      ".HIGH.ANS." + dead + ".1.tmp.bak", ".HIGH.ANS." + dead + ".tmp",
+      ".HIGH.ANS." + dead + ".x.tmp",     ".HIGH.ANS.0" + dead + "x.1.tmp",
   };
   for (const std::string& name : kept) text.Write(name, "keep");
   text.Write(".HIGH.ANS." + dead + ".1.tmp", "half a bulletin");
@@ -735,7 +728,8 @@ TEST(PosixFiles, AppendFileRotatesAtTheLimit) {
       log.clear();
     }
     log += line;
-    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", line, limit, "QUENTAR.OLD", {}), 0);
+    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", line, limit, "QUENTAR.OLD", {}),
+              0);
     ASSERT_EQ(dir.Read("QUENTAR.LOG"), log) << "after line " << k;
     ASSERT_EQ(dir.Read("QUENTAR.OLD"), old) << "after line " << k;
     EXPECT_LT(log.size(), limit + line.size());

@@ -91,8 +91,10 @@ TEST(HandedSocket, ACallerGoneBeforeTheDoorIsTellsApartFromNoConnection) {
     if (what == "reset, looked at twice") LookAtHandedSocket(fd, nullptr);
     if (what == "closed by the caller") net.caller.Close();
     if (what == "listening") fd = net.listener.fd;
-    if (what == "never connected") fd = other.fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (what == "a datagram socket") fd = other.fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (what == "never connected")
+      fd = other.fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (what == "a datagram socket")
+      fd = other.fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (what == "a pipe") {
       ASSERT_EQ(pipe(pipeFds), 0);
       fd = other.fd = pipeFds[0];

@@ -24,9 +24,9 @@ namespace {
 
 // Two connected ends of some kind of line; closes what is still open.
 struct Ends {
-  int door = -1;    // given to the door as standard input and output
-  int doorOut = -1; // the door's output when it is a separate descriptor
-  int caller = -1;  // the far side: what the caller reads and writes
+  int door = -1;     // given to the door as standard input and output
+  int doorOut = -1;  // the door's output when it is a separate descriptor
+  int caller = -1;   // the far side: what the caller reads and writes
   int callerIn = -1;
   ~Ends() {
     for (int fd : {door, doorOut, caller, callerIn}) {
@@ -326,10 +326,10 @@ TEST(PosixLine, ADeviceIsOpenedRawWithItsFlowControlAndGivenBack) {
       int told = -1;
       line.onOpenDevice = [&](int fd) { told = fd; };
       int handed = inherited ? dup(e.door) : -1;
-      ASSERT_TRUE(inherited ? line.OpenInherited(
-                                  handed, LineDevice::Inherited::kSerial,
-                                  rtsCts)
-                            : line.OpenDevice(path, rtsCts));
+      ASSERT_TRUE(inherited
+                      ? line.OpenInherited(
+                            handed, LineDevice::Inherited::kSerial, rtsCts)
+                      : line.OpenDevice(path, rtsCts));
       EXPECT_EQ(line.OpenFailure(), "");
       ASSERT_GE(line.InputFd(), 0);
       EXPECT_EQ(told, line.InputFd()) << "the console may be this tty";
@@ -479,8 +479,8 @@ TEST(PosixLine, AnInheritedConnectionCarriesTheCallerAndStaysUpAfterClose) {
     PosixLine line;
     int hookCalls = 0;
     line.onOpenDevice = [&](int) { ++hookCalls; };
-    ASSERT_TRUE(line.OpenInherited(handed, LineDevice::Inherited::kSocket,
-                                   false));
+    ASSERT_TRUE(
+        line.OpenInherited(handed, LineDevice::Inherited::kSocket, false));
     EXPECT_EQ(line.OpenFailure(), "");
     EXPECT_EQ(line.InputFd(), handed);
     EXPECT_EQ(hookCalls, 0) << "a socket is nobody's terminal";

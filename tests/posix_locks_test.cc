@@ -218,9 +218,8 @@ TEST(PosixLogs, ALinkedLogIsRotatedBesideTheFileItLeadsTo) {
     unlink(door.File("QUENTAR.LOG").c_str());
     ASSERT_EQ(symlink(target.c_str(), door.File("QUENTAR.LOG").c_str()), 0);
     PosixFileSystem files(door.path());
-    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", "next\r\n", 5, "QUENTAR.LOG.1",
-                               {}),
-              0)
+    ASSERT_EQ(
+        files.AppendFile("QUENTAR.LOG", "next\r\n", 5, "QUENTAR.LOG.1", {}), 0)
         << files.TakeFailure();
     struct stat st;
     ASSERT_EQ(lstat(door.File("QUENTAR.LOG").c_str(), &st), 0);

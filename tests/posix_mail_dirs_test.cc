@@ -65,9 +65,9 @@ TEST(PosixMailDirs, CreateNewRefusesAnythingAlreadyThere) {
   EXPECT_EQ(files.CreateNew("00010002.bsy", "again\n"), kErrAlreadyOpen);
   EXPECT_EQ(dir.Read("00010002.bsy"), "quentar\n");
   // A link, even a dangling one, is never written through.
-  ASSERT_EQ(symlink(dir.File("elsewhere").c_str(),
-                    dir.File("00010003.bsy").c_str()),
-            0);
+  ASSERT_EQ(
+      symlink(dir.File("elsewhere").c_str(), dir.File("00010003.bsy").c_str()),
+      0);
   EXPECT_EQ(files.CreateNew("00010003.bsy", "x"), kErrAlreadyOpen);
   EXPECT_FALSE(dir.Has("elsewhere"));
   EXPECT_EQ(files.CreateNew("no/such/dir.bsy", "x"), kErrPathNotFound);

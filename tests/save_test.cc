@@ -363,11 +363,11 @@ TEST(Save, AWriteCutShortLeavesNoTornRecord) {
         visit(t, c);
         t.files.FailAfterBytes(kUserFileName, cut, code);
         ASSERT_EQ(Save(t), kExitError);
-        EXPECT_EQ(t.dir.Read(kErrorLogName)
-                      .rfind("UNEXPECTED ERROR: # " + std::to_string(code) +
-                                 " \r\n",
-                             0),
-                  0u);
+        EXPECT_EQ(
+            t.dir.Read(kErrorLogName)
+                .rfind("UNEXPECTED ERROR: # " + std::to_string(code) + " \r\n",
+                       0),
+            0u);
         EXPECT_FALSE(t.dir.Has("HIGHANSI.TXT"));
         EXPECT_EQ(t.console.out.find("Thank you for playing"),
                   std::string::npos);

@@ -24,9 +24,9 @@ const std::string kDrawMode =
 
 TEST(CapTimeLeft, OnlyMoreThan3600SecondsIsCut) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"5400", "3600"},  {" 5400", "3600"}, {"3600.5", "3600"},
-      {"3600", "3600"},  {" 3600", " 3600"}, {"1800", "1800"},
-      {" 2700", " 2700"}, {"abc", "abc"},   {"", ""}};
+      {"5400", "3600"},   {" 5400", "3600"},  {"3600.5", "3600"},
+      {"3600", "3600"},   {" 3600", " 3600"}, {"1800", "1800"},
+      {" 2700", " 2700"}, {"abc", "abc"},     {"", ""}};
   for (const auto& [given, kept] : cases) {
     TestDoor t;
     SetSecondsLeft(t.door.session, given);
@@ -76,22 +76,36 @@ struct AskCase {
   std::vector<std::string> callerKeys;  // one a second
   int status;                           // -1: returned for a new deal
   std::string callerSees;
-  float drawCount;                      // when it returned
+  float drawCount;  // when it returned
 };
 
 TEST(AskPlayAgain, AnswersAndTheDailyLimit) {
   const std::vector<AskCase> cases = {
-      {"y as Y, then 1-card draw; other keys ignored", 1, "5",
-       {"x", "y", "2", "n", "1"}, -1, kPlayAgain + kDrawMode, 1},
-      {"Y, then 3-card draw", 1, "5", {"Y", "3"}, -1,
-       kPlayAgain + kDrawMode, 3},
+      {"y as Y, then 1-card draw; other keys ignored",
+       1,
+       "5",
+       {"x", "y", "2", "n", "1"},
+       -1,
+       kPlayAgain + kDrawMode,
+       1},
+      {"Y, then 3-card draw",
+       1,
+       "5",
+       {"Y", "3"},
+       -1,
+       kPlayAgain + kDrawMode,
+       3},
       {"N ends the visit", 1, "5", {"N"}, kExitGoodbye, kPlayAgain, 0},
       {"n ends the visit", 1, "5", {"q", "n"}, kExitGoodbye, kPlayAgain, 0},
       {"plays used up: no question", 3, "3", {"k"}, kExitGoodbye, "", 0},
-      {"plays per day read as a number", 3, " 3 ", {"k"}, kExitGoodbye, "",
-       0},
-      {"an equality test: beyond the limit still asks", 4, "3", {"Y", "3"},
-       -1, kPlayAgain + kDrawMode, 3},
+      {"plays per day read as a number", 3, " 3 ", {"k"}, kExitGoodbye, "", 0},
+      {"an equality test: beyond the limit still asks",
+       4,
+       "3",
+       {"Y", "3"},
+       -1,
+       kPlayAgain + kDrawMode,
+       3},
   };
   for (const AskCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,12 +183,23 @@ TEST(RunSession, StartsTheClockAndTheConsoleFirst) {
 // remote caller on the board's driver.
 struct BoardVisit : TestDoor {
   BoardVisit(const std::string& seconds, const std::string& graphics) {
-    const std::vector<std::string> config = {
-        "THE BOARD", "unused", "DOOR.SYS", "HIGHANSI.TXT", "HIGHPLAIN.TXT",
-        "3", "1", "0", "Y", "Y", "unused", "30"};
-    std::map<size_t, std::string> drop = {
-        {1, "COM1:"}, {2, "38400"}, {10, "ADA LOVELACE"}, {18, seconds},
-        {20, graphics}};
+    const std::vector<std::string> config = {"THE BOARD",
+                                             "unused",
+                                             "DOOR.SYS",
+                                             "HIGHANSI.TXT",
+                                             "HIGHPLAIN.TXT",
+                                             "3",
+                                             "1",
+                                             "0",
+                                             "Y",
+                                             "Y",
+                                             "unused",
+                                             "30"};
+    std::map<size_t, std::string> drop = {{1, "COM1:"},
+                                          {2, "38400"},
+                                          {10, "ADA LOVELACE"},
+                                          {18, seconds},
+                                          {20, graphics}};
     dir.Write("QUENTAR.CFG", Lines(config));
     std::vector<std::string> lines;
     for (size_t n = 1; n <= 20; ++n) {

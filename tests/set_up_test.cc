@@ -75,16 +75,16 @@ TEST(SetUp, APermissionIsNamedWithItsFixAndNeverRetriedAsALock) {
     // What a visit looks at before its title screen.
     const auto items = CheckWhatAVisitNeeds(t.door);
     if (items.size() != 5) return "items: " + std::to_string(items.size());
-    const std::string dirFix =
-        "give the board's user write access: chown " + owner + " " +
-        t.dir.path();
+    const std::string dirFix = "give the board's user write access: chown " +
+                               owner + " " + t.dir.path();
     wrong += Expect(!items[0].ok && items[0].fix == dirFix, "directory",
                     SetUpLine(items[0]));
-    wrong += Expect(!items[1].ok &&
-                        items[1].fix == "give the board's user write access: "
-                                        "chown " + owner + " " +
-                                            t.dir.File(kUserFileName),
-                    "user file", SetUpLine(items[1]));
+    wrong +=
+        Expect(!items[1].ok && items[1].fix ==
+                                   "give the board's user write access: "
+                                   "chown " +
+                                       owner + " " + t.dir.File(kUserFileName),
+               "user file", SetUpLine(items[1]));
     wrong += Expect(items[2].ok, "PLAYER.DOC", SetUpLine(items[2]));
     wrong += Expect(!items[3].ok && items[3].fix == dirFix, "bulletin",
                     SetUpLine(items[3]));
@@ -102,12 +102,14 @@ TEST(SetUp, APermissionIsNamedWithItsFixAndNeverRetriedAsALock) {
       const std::string tail =
           "game though.\r\nopening " + t.dir.File(kUserFileName) +
           ": Permission denied\r\nThe door runs as the user " + who.user +
-          " (group " + who.group + ").\r\nFix: give the board's user write "
-          "access: chown " + owner + " " + t.dir.File(kUserFileName) + "\r\n";
-      wrong += Expect(log.size() > tail.size() &&
-                          log.compare(log.size() - tail.size(), tail.size(),
-                                      tail) == 0,
-                      "error log", log);
+          " (group " + who.group +
+          ").\r\nFix: give the board's user write "
+          "access: chown " +
+          owner + " " + t.dir.File(kUserFileName) + "\r\n";
+      wrong += Expect(
+          log.size() > tail.size() &&
+              log.compare(log.size() - tail.size(), tail.size(), tail) == 0,
+          "error log", log);
     }
     return wrong;
   });

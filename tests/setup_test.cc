@@ -15,16 +15,16 @@ TEST(PortSetup, DerivedValuesFromLinesSevenToTen) {
     std::string portSetting, portIrq, hardwareFlow;
     int fossilPort, uartPort, irq, flow;
   } cases[] = {
-      {"2", "5", "N", 2, 2, 5, 1},           // COM2 on line 5
-      {"3F8", "4", "Y", 3, 1016, 4, 2},      // a base address
-      {"10", "", "", 10, 16, 0, 1},          // hex 16 > 4: an address
-      {"1", "0", "y", 1, 1, 0, 2},           // lower-case y counts
+      {"2", "5", "N", 2, 2, 5, 1},       // COM2 on line 5
+      {"3F8", "4", "Y", 3, 1016, 4, 2},  // a base address
+      {"10", "", "", 10, 16, 0, 1},      // hex 16 > 4: an address
+      {"1", "0", "y", 1, 1, 0, 2},       // lower-case y counts
       {"4", "", "n", 4, 4, 0, 1},
       {"5", "", "", 5, 5, 0, 1},             // hex 5 > 4: an address too
       {" 3f8", " 7", "YES", 3, 1016, 7, 1},  // blanks ignored; YES is not Y
       {"1.6", "4.5", "", 2, 2, 4, 1},        // rounded, half to even
       {"2.5", "", "", 2, 2, 0, 1},
-      {"N", "", "", 0, 0, 0, 1},             // no port at all
+      {"N", "", "", 0, 0, 0, 1},  // no port at all
       {"", "", "", 0, 0, 0, 1},
       {"/dev/ttyUSB0", "", "", 0, 0, 0, 1},  // names a device instead
   };
@@ -126,10 +126,14 @@ TEST(PortSetup, Door32SysUsesTheInheritedDescriptor) {
     // The telnet client hears the greeting first; 0xFF (a CP437 glyph)
     // goes out doubled on a socket, as it is on a serial line.
     Transmit(t.door, "A\xFF");
-    EXPECT_EQ(t.TakeCallerBytes(), telnet ? TelnetFilter::Greeting() + "A\xFF\xFF"
-                                          : std::string("A\xFF"));
+    EXPECT_EQ(t.TakeCallerBytes(), telnet
+                                       ? TelnetFilter::Greeting() + "A\xFF\xFF"
+                                       : std::string("A\xFF"));
     // The client's answers and its CR NUL: only the keys are read.
-    const std::string answers("\xFF\xFD\x01\xFF\xFB\x1F" "3\r\0", 9);
+    const std::string answers(
+        "\xFF\xFD\x01\xFF\xFB\x1F"
+        "3\r\0",
+        9);
     t.line.Send(answers);
     std::string keys;
     while (CharWaiting(t.door)) keys += static_cast<char>(ReadChar(t.door));
@@ -174,9 +178,9 @@ TEST(PortSetup, TheUtf8SwitchTranslatesTheCallersSideOnly) {
     t.door.visit.commandTail = utf8 ? "quentar.cfg /u" : "quentar.cfg";
     ASSERT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
     Transmit(t.door, board);
-    EXPECT_EQ(t.TakeCallerBytes(),
-              utf8 ? "\x1b[2J\x1b[H\x1b[0;31;47mA\u2665\u250C\u2500\u2510"
-                   : board);
+    EXPECT_EQ(
+        t.TakeCallerBytes(),
+        utf8 ? "\x1b[2J\x1b[H\x1b[0;31;47mA\u2665\u250C\u2500\u2510" : board);
     // "é" (0x82 in CP437) typed, its two bytes in two reads.
     t.line.Send("\xC3", 0);
     t.line.Send("\xA9x", 1);
@@ -226,9 +230,9 @@ TEST(PortSetup, AnAbsentDriverIsRefusedAfterAPause) {
     t.line.stdioPresent = c.stdioPresent;
     SCOPED_TRACE("portSetting \"" + c.portSetting + "\"");
     EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), kExitRefused);
-    EXPECT_EQ(t.console.notices,
-              (std::vector<std::string>{"Fossil driver not present.\r\n",
-                                        c.detail}));
+    EXPECT_EQ(
+        t.console.notices,
+        (std::vector<std::string>{"Fossil driver not present.\r\n", c.detail}));
     EXPECT_EQ(t.console.screen.Row(1).substr(0, 26),
               "Fossil driver not present.");
     EXPECT_EQ(t.clock.slept, 5);

@@ -99,8 +99,7 @@ TEST(FailingFiles, AWriteCutAfterBytesLeavesWhatARealDiskWould) {
   files.FailAfterBytes("LOG", 6, kErrDeviceIo);
   EXPECT_EQ(files.AppendFile("A.LOG", "abcd", 1000, "A.OLD", {}), 0);
   EXPECT_EQ(files.WriteFile("OTHER", "not counted"), 0);
-  EXPECT_EQ(files.AppendFile("A.LOG", "efgh", 1000, "A.OLD", {}),
-            kErrDeviceIo);
+  EXPECT_EQ(files.AppendFile("A.LOG", "efgh", 1000, "A.OLD", {}), kErrDeviceIo);
   EXPECT_EQ(dir.Read("A.LOG"), "abcdef");
 }
 

@@ -50,7 +50,8 @@ struct Board : TestDoor {
   }
   std::string ConsoleText() const {
     std::string text;
-    for (int row = 1; row <= 24; ++row) text += console.screen.Trimmed(row) + "\n";
+    for (int row = 1; row <= 24; ++row)
+      text += console.screen.Trimmed(row) + "\n";
     return text;
   }
 };
@@ -65,12 +66,12 @@ TEST(SysopKeys, UpAndDownGiveOrTakeFiveMinutes) {
     double secondsAfter;
   } cases[] = {
       {"1800", {kUp}, 2100},
-      {"3400", {kUp}, 3600},                 // up to the 60 minutes, no more
+      {"3400", {kUp}, 3600},  // up to the 60 minutes, no more
       {"3600", {kUp, kUp, kDown}, 3300},
-      {"3900", {kUp}, 3900},                 // already above: not raised
+      {"3900", {kUp}, 3900},  // already above: not raised
       {"3600", {kDown}, 3300},
-      {"400", {kDown}, 360},                 // six minutes left, no less
-      {"330", {kDown}, 330},                 // already below: not lowered
+      {"400", {kDown}, 360},  // six minutes left, no less
+      {"330", {kDown}, 330},  // already below: not lowered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);

@@ -16,9 +16,8 @@ namespace {
 using namespace std::string_literals;
 
 constexpr int kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
-              kSb = 250, kGa = 249, kEl = 248, kEc = 247, kAyt = 246,
-              kAo = 245, kIp = 244, kBrk = 243, kDm = 242, kNop = 241,
-              kSe = 240;
+              kSb = 250, kGa = 249, kEl = 248, kEc = 247, kAyt = 246, kAo = 245,
+              kIp = 244, kBrk = 243, kDm = 242, kNop = 241, kSe = 240;
 constexpr int kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31, kLinemode = 34;
 
 std::string B(std::initializer_list<int> bytes) {
@@ -81,18 +80,18 @@ const Case kCases[] = {
     {"IAC IAC is the key 0xFF", "a" + B({kIac, kIac}) + "b" + B({kIac, kIac}),
      "a" + B({kIac}) + "b" + B({kIac}), ""},
     {"CR NUL and CR LF are one Enter each", "x\r\0y\r\nz"s, "x\ry\rz", ""},
-    {"a CR before anything else stays a CR", "\rq\r\r\n\r\r\0"s,
-     "\rq\r\r\r\r", ""},
-    {"a NUL on its own is dropped, an LF on its own kept", "\0a\0\nb"s,
-     "a\nb", ""},
+    {"a CR before anything else stays a CR", "\rq\r\r\n\r\r\0"s, "\rq\r\r\r\r",
+     ""},
+    {"a NUL on its own is dropped, an LF on its own kept", "\0a\0\nb"s, "a\nb",
+     ""},
     {"a command between CR and LF leaves one Enter",
      "\r" + B({kIac, kNop}) + "\n" + "\r" + Cmd(kDo, kEcho) + "\0"s, "\r\r",
      ""},
     {"a CR then IAC IAC is CR and 0xFF", "\r" + B({kIac, kIac}) + "\n",
      "\r" + B({kIac}) + "\n", ""},
     {"commands in the data are dropped",
-     "a" + B({kIac, kNop}) + "b" + B({kIac, kGa, kIac, kAyt, kIac, kIp}) +
-         "c" + B({kIac, kBrk, kIac, kDm, kIac, kAo, kIac, kEc, kIac, kEl}) +
+     "a" + B({kIac, kNop}) + "b" + B({kIac, kGa, kIac, kAyt, kIac, kIp}) + "c" +
+         B({kIac, kBrk, kIac, kDm, kIac, kAo, kIac, kEc, kIac, kEl}) +
          B({kIac, kSe, kIac, 'A', kIac, 0}) + "d",
      "abcd", ""},
     {"a subnegotiation is skipped, IAC IAC and a bare SE in it too",
@@ -101,14 +100,14 @@ const Case kCases[] = {
      "km", ""},
     {"an empty subnegotiation", B({kIac, kSb, kIac, kSe}) + "k", "k", ""},
     {"a command inside a subnegotiation ends it and counts",
-     B({kIac, kSb, kNaws, 0, 80}) + Cmd(kWill, kTtype) + "k",
-     "k", Cmd(kDont, kTtype)},
+     B({kIac, kSb, kNaws, 0, 80}) + Cmd(kWill, kTtype) + "k", "k",
+     Cmd(kDont, kTtype)},
     {"IAC SB inside a subnegotiation starts another",
      B({kIac, kSb, kNaws, 0, kIac, kSb, kTtype, 'x', kIac, kSe}) + "k", "k",
      ""},
     {"each DO of an unknown option is refused",
-     Cmd(kDo, kTtype) + Cmd(kDo, kTtype) + Cmd(kDo, 0),
-     "", Cmd(kWont, kTtype) + Cmd(kWont, kTtype) + Cmd(kWont, 0)},
+     Cmd(kDo, kTtype) + Cmd(kDo, kTtype) + Cmd(kDo, 0), "",
+     Cmd(kWont, kTtype) + Cmd(kWont, kTtype) + Cmd(kWont, 0)},
     {"option 255 is an option like any other",
      Cmd(kDo, kIac) + Cmd(kWill, kIac) + B({kIac, kIac}), B({kIac}),
      Cmd(kWont, kIac) + Cmd(kDont, kIac)},
@@ -119,17 +118,17 @@ const Case kCases[] = {
          Cmd(kDo, kSga),
      "", ""},
     {"DONT ECHO after DO ECHO, then DO ECHO again",
-     Cmd(kDo, kEcho) + Cmd(kDont, kEcho) + Cmd(kDont, kEcho) +
-         Cmd(kDo, kEcho) + Cmd(kDo, kEcho),
+     Cmd(kDo, kEcho) + Cmd(kDont, kEcho) + Cmd(kDont, kEcho) + Cmd(kDo, kEcho) +
+         Cmd(kDo, kEcho),
      "", Cmd(kWont, kEcho) + Cmd(kWill, kEcho)},
     {"DONT ECHO as the answer to the greeting refuses it",
-     Cmd(kDont, kEcho) + Cmd(kDont, kSga) + Cmd(kDo, kEcho),
-     "", Cmd(kWill, kEcho)},
+     Cmd(kDont, kEcho) + Cmd(kDont, kSga) + Cmd(kDo, kEcho), "",
+     Cmd(kWill, kEcho)},
     {"DONT SGA after DO SGA", Cmd(kDo, kSga) + Cmd(kDont, kSga), "",
      Cmd(kWont, kSga)},
     {"the client's SGA off and on again",
-     Cmd(kWill, kSga) + Cmd(kWont, kSga) + Cmd(kWont, kSga) +
-         Cmd(kWill, kSga) + Cmd(kWill, kSga),
+     Cmd(kWill, kSga) + Cmd(kWont, kSga) + Cmd(kWont, kSga) + Cmd(kWill, kSga) +
+         Cmd(kWill, kSga),
      "", Cmd(kDont, kSga) + Cmd(kDo, kSga)},
     {"WONT SGA as the answer to the greeting refuses it",
      Cmd(kWont, kSga) + Cmd(kWill, kSga), "", Cmd(kDo, kSga)},
@@ -227,7 +226,9 @@ TEST(TelnetFilter, AnEndlessSubnegotiationSwallowsAtMost256BytesOrASecond) {
        {{10.0, open + B({kIac}), ""}, {12.0, "Y", "Y"}}},
       {"the next one has its own second",
        {{10.0, open + "a" + B({kIac, kSe}) + "1", "1"},
-        {30.0, open, ""}, {30.5, "2", ""}, {31.0, "3", "3"}}},
+        {30.0, open, ""},
+        {30.5, "2", ""},
+        {31.0, "3", "3"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,7 +50,7 @@ struct Term : TestDoor {
 struct KeyCase {
   const char* name;
   std::string validKeys;
-  std::vector<Timed> local;   // at: seconds from the start
+  std::vector<Timed> local;  // at: seconds from the start
   std::vector<Timed> caller;
   std::string expected;
   double returnsAt;
@@ -58,20 +58,44 @@ struct KeyCase {
 
 TEST(GetKey, TakesTheRightKeyFromTheRightSide) {
   const std::vector<KeyCase> cases = {
-      {"type-ahead before the wait is discarded", "YNyn", {},
-       {{0, "Y"}, {5, "n"}}, "n", 5},
-      {"a rejected key and what came with it are discarded", "YNyn", {},
-       {{1, "xY"}, {3, "n"}}, "n", 3},
+      {"type-ahead before the wait is discarded",
+       "YNyn",
+       {},
+       {{0, "Y"}, {5, "n"}},
+       "n",
+       5},
+      {"a rejected key and what came with it are discarded",
+       "YNyn",
+       {},
+       {{1, "xY"}, {3, "n"}},
+       "n",
+       3},
       {"keys are case-sensitive", "YN", {}, {{1, "y"}, {2, "N"}}, "N", 2},
-      {"the local key wins over the caller's", "", {{2, "L"}},
-       {{2, "c"}}, "L", 2},
-      {"any key: a local special key is two characters", "",
-       {{1, std::string("\0G", 2)}}, {}, std::string("\0G", 2), 1},
-      {"a key list never takes a special key", "YNyn",
-       {{1, std::string("\0G", 2)}, {2, "y"}}, {}, "y", 2},
+      {"the local key wins over the caller's",
+       "",
+       {{2, "L"}},
+       {{2, "c"}},
+       "L",
+       2},
+      {"any key: a local special key is two characters",
+       "",
+       {{1, std::string("\0G", 2)}},
+       {},
+       std::string("\0G", 2),
+       1},
+      {"a key list never takes a special key",
+       "YNyn",
+       {{1, std::string("\0G", 2)}, {2, "y"}},
+       {},
+       "y",
+       2},
       {"any key: the caller's carriage return", "", {}, {{1, "\r"}}, "\r", 1},
-      {"a local key must be in the list too", "13", {{1, "2"}, {4, "1"}},
-       {}, "1", 4},
+      {"a local key must be in the list too",
+       "13",
+       {{1, "2"}, {4, "1"}},
+       {},
+       "1",
+       4},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,23 +117,51 @@ TEST(GetKey, TakesTheRightKeyFromTheRightSide) {
 TEST(GetKey, AUtf8CallersKeysAreTheCharactersTyped) {
   const std::string kCommands = " 12345678QqRrIi\r";
   const std::vector<KeyCase> cases = {
-      {"a character cut short does not take the next key down", "YNyn", {},
-       {{1, "\xE2\x99"}, {2, "n"}}, "n", 2},
-      {"nor does a stray byte read together with it", "YNyn", {},
-       {{1, "\xA9y"}}, "y", 1},
+      {"a character cut short does not take the next key down",
+       "YNyn",
+       {},
+       {{1, "\xE2\x99"}, {2, "n"}},
+       "n",
+       2},
+      {"nor does a stray byte read together with it",
+       "YNyn",
+       {},
+       {{1, "\xA9y"}},
+       "y",
+       1},
       {"nor an overlong form", "YNyn", {}, {{1, "\xE0\x80\x8DN"}}, "N", 1},
-      {"the note is not Enter", kCommands, {},
-       {{1, "\xE2\x99\xAA"}, {3, "Q"}}, "Q", 3},
-      {"a whole character CP437 has is its byte", "", {},
-       {{1, "\xC3\xA9"}}, "\x82", 1},
-      {"the card suits are no control keys", "", {}, {{1, "\xE2\x99\xA5"}},
-       "?", 1},
+      {"the note is not Enter",
+       kCommands,
+       {},
+       {{1, "\xE2\x99\xAA"}, {3, "Q"}},
+       "Q",
+       3},
+      {"a whole character CP437 has is its byte",
+       "",
+       {},
+       {{1, "\xC3\xA9"}},
+       "\x82",
+       1},
+      {"the card suits are no control keys",
+       "",
+       {},
+       {{1, "\xE2\x99\xA5"}},
+       "?",
+       1},
       {"the arrow is not Esc", "", {}, {{1, "\xE2\x86\x90"}}, "?", 1},
-      {"the bullet in a box is not Backspace", "", {},
-       {{1, "\xE2\x97\x98"}}, "?", 1},
+      {"the bullet in a box is not Backspace",
+       "",
+       {},
+       {{1, "\xE2\x97\x98"}},
+       "?",
+       1},
       {"the circle is not Tab", "", {}, {{1, "\xE2\x97\x8B"}}, "?", 1},
-      {"the circle in a box is not a line feed", "", {},
-       {{1, "\xE2\x97\x99"}}, "?", 1},
+      {"the circle in a box is not a line feed",
+       "",
+       {},
+       {{1, "\xE2\x97\x99"}},
+       "?",
+       1},
       {"the smiley is not Ctrl-A", "", {}, {{1, "\xE2\x98\xBA"}}, "?", 1},
       {"the house is not Delete", "", {}, {{1, "\xE2\x8C\x82"}}, "?", 1},
       {"a real Enter still is one", "", {}, {{1, "\r"}}, "\r", 1},
@@ -286,10 +338,10 @@ TEST(TimeLimit, EndsBelowFiveMinutesAtEnforcingChecksOnly) {
     bool ends;
   };
   const std::vector<Case> cases = {
-      {"600", 300, true, false},     // exactly 5.00 minutes goes on
+      {"600", 300, true, false},  // exactly 5.00 minutes goes on
       {"600", 300.01, true, true},
-      {"600", 400, false, false},    // a non-enforcing check never ends it
-      {"abc", 0, true, true},        // not a number: 0 seconds
+      {"600", 400, false, false},  // a non-enforcing check never ends it
+      {"abc", 0, true, true},      // not a number: 0 seconds
       {"3600", 3300.5, true, true},
   };
   for (const Case& c : cases) {
@@ -358,8 +410,9 @@ TEST(TimeLimit, KeyWaitsOfTheEndingVisitDoNotRestartIt) {
 
 TEST(MinutesField, RoundsToTwoDecimalsInFiveCharacters) {
   const std::vector<std::pair<float, std::string>> cases = {
-      {60, "60.00"}, {59.98f, "59.98"}, {5, " 5.00"}, {4.999f, " 5.00"},
-      {0.004f, " 0.00"}, {9.996f, "10.00"}, {12.345678f, "12.35"}};
+      {60, "60.00"},        {59.98f, "59.98"}, {5, " 5.00"},
+      {4.999f, " 5.00"},    {0.004f, " 0.00"}, {9.996f, "10.00"},
+      {12.345678f, "12.35"}};
   for (const auto& [minutes, text] : cases) {
     EXPECT_EQ(MinutesField(minutes), text) << minutes;
   }
@@ -445,11 +498,11 @@ TEST(CallerGone, EndsTheVisitAtEveryCheck) {
          };
        }},
   };
-  const std::vector<std::pair<const char*, std::function<void(Door&)>>>
-      checks = {{"GetKey", [](Door& d) { GetKey(d, "YNyn"); }},
-                {"WaitAnyKey", [](Door& d) { WaitAnyKey(d); }},
-                {"WarnInactivity", [](Door& d) { WarnInactivity(d); }},
-                {"Delay", [](Door& d) { Delay(d, 10); }}};
+  const std::vector<std::pair<const char*, std::function<void(Door&)>>> checks =
+      {{"GetKey", [](Door& d) { GetKey(d, "YNyn"); }},
+       {"WaitAnyKey", [](Door& d) { WaitAnyKey(d); }},
+       {"WarnInactivity", [](Door& d) { WarnInactivity(d); }},
+       {"Delay", [](Door& d) { Delay(d, 10); }}};
   for (const auto& [cause, arm] : causes) {
     for (const auto& [check, runCheck] : checks) {
       SCOPED_TRACE(std::string(cause) + " in " + check);

@@ -181,9 +181,9 @@ TEST(ShowTitleScreen, TimeLimitWaitsForTheKeyWait) {
   const size_t prompt = sent.find(kTitleEnd);
   ASSERT_NE(prompt, std::string::npos);
   const std::string outOfTime = "\x1b[2J\x1b[10;7H";
-  EXPECT_EQ(sent.substr(prompt + std::string(kTitleEnd).size(),
-                        outOfTime.size()),
-            outOfTime);
+  EXPECT_EQ(
+      sent.substr(prompt + std::string(kTitleEnd).size(), outOfTime.size()),
+      outOfTime);
 }
 
 TEST(ShowTitleScreen, LostCarrierEndsTheVisitBeforeTheBox) {

@@ -86,9 +86,10 @@ TEST(VisitLog, EveryLineNamesTheNodeAndACallerNotKnownYet) {
   }
   TestDoor t;
   t.door.visit.commandTail = "node1.cfg";
-  EXPECT_EQ(SetUpLogLine(t.door, "PLAYER.DOC is not there.\r\nFix: copy it"),
-            "06-15-2026 12:00:00 [node1.cfg] set-up: PLAYER.DOC is not there. / "
-            "Fix: copy it\n");
+  EXPECT_EQ(
+      SetUpLogLine(t.door, "PLAYER.DOC is not there.\r\nFix: copy it"),
+      "06-15-2026 12:00:00 [node1.cfg] set-up: PLAYER.DOC is not there. / "
+      "Fix: copy it\n");
 }
 
 // A name from outside cannot act on the terminal of a sysop who reads the
@@ -158,8 +159,7 @@ TEST(VisitLog, AFullLogThatCannotRotateSaysOnceThatItStopped) {
   t.dir.Write(kVisitLogName, full);
   ASSERT_EQ(mkdir(t.dir.File(kOldVisitLogName).c_str(), 0755), 0);
   const std::string why = "renaming " + t.dir.File(kVisitLogName) + " over " +
-                          t.dir.File(kOldVisitLogName) +
-                          ": Not a regular file";
+                          t.dir.File(kOldVisitLogName) + ": Not a regular file";
   for (int visit = 0; visit < 3; ++visit) {
     LogVisit(t.door, VisitEnd{EndCause::kDeclined});
   }

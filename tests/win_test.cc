@@ -157,8 +157,8 @@ TEST(CelebrateWin, CountersAtTheirLargestValueStayThere) {
     ASSERT_EQ(w.status, -1);
     const UserRecord& p = w.t.door.player;
     const int64_t bonus = c.drawCount == 3 ? 100 : 50;
-    EXPECT_EQ(p.totalScore, std::min<int64_t>(int64_t{c.total} + 1 + bonus,
-                                              kMost));
+    EXPECT_EQ(p.totalScore,
+              std::min<int64_t>(int64_t{c.total} + 1 + bonus, kMost));
     EXPECT_EQ(p.gamesWon, std::min<int64_t>(int64_t{c.won} + 1, kMost));
     EXPECT_EQ(p.gamesPlayed, std::min<int64_t>(int64_t{c.played} + 1, kMost));
     EXPECT_GT(p.totalScore, 0);

@@ -105,8 +105,7 @@ inline std::string Down(int rows) {
 // does not start with kReset changes only what it names.
 template <typename... More>
 std::string Sgr(Rendition first, More... more) {
-  static_assert((std::is_same_v<More, Rendition> && ...),
-                "renditions only");
+  static_assert((std::is_same_v<More, Rendition> && ...), "renditions only");
   internal::Sequence<1 + sizeof...(More)> sequence;
   sequence.Count(first);
   (sequence.Count(more), ...);

@@ -51,16 +51,24 @@ int ScanForLetter(char final) {
 // The number of "ESC [ n ~"; 0 when unknown.
 int ScanForTilde(int n) {
   switch (n) {
-    case 1: case 7: return kHome;
+    case 1:
+    case 7: return kHome;
     case 2: return kIns;
     case 3: return kDel;
-    case 4: case 8: return kEnd;
+    case 4:
+    case 8: return kEnd;
     case 5: return kPgUp;
     case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15:
-      return kF1 + (n - 11);           // F1-F5
-    case 17: case 18: case 19: case 20: case 21:
-      return kF1 + 5 + (n - 17);       // F6-F10
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return kF1 + (n - 11);  // F1-F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return kF1 + 5 + (n - 17);  // F6-F10
     default: return 0;
   }
 }

@@ -70,10 +70,10 @@ class KeyDecoder {
 
   std::deque<std::string> keys_;
   State state_ = State::kGround;
-  std::string utf8_;        // kUtf8: the character's bytes so far
-  size_t utf8Length_ = 0;   // kUtf8: its full length
-  std::string params_;      // kCsi: the parameter bytes so far
-  bool overlong_ = false;   // kCsi: too many parameters to be a key
+  std::string utf8_;       // kUtf8: the character's bytes so far
+  size_t utf8Length_ = 0;  // kUtf8: its full length
+  std::string params_;     // kCsi: the parameter bytes so far
+  bool overlong_ = false;  // kCsi: too many parameters to be a key
   double lastByteAt_ = 0;
 };
 

@@ -98,7 +98,10 @@ void TelnetFilter::Command(unsigned char byte, std::string& keys) {
   state_ = State::kData;
   switch (byte) {
     case kIac: Key(byte, keys); break;
-    case kWill: case kWont: case kDo: case kDont:
+    case kWill:
+    case kWont:
+    case kDo:
+    case kDont:
       verb_ = byte;
       state_ = State::kOption;
       break;
@@ -144,9 +147,9 @@ void TelnetFilter::SubIac(unsigned char byte, std::string& keys) {
 // for an option the door does not know: refused each time it comes, which
 // cannot loop either, as a refusal (WONT, DONT) never asks for anything.
 void TelnetFilter::Negotiate(unsigned char option, std::string& replies) {
-  Side* ours = option == kEcho               ? &ourEcho_
+  Side* ours = option == kEcho              ? &ourEcho_
                : option == kSuppressGoAhead ? &ourSga_
-                                             : nullptr;
+                                            : nullptr;
   Side* theirs = option == kSuppressGoAhead ? &theirSga_ : nullptr;
   switch (verb_) {
     case kDo:

@@ -64,8 +64,8 @@ class TelnetFilter {
   // command answering one command received, so the replies are never longer
   // than the bytes that asked for them. `now` is when the bytes were read
   // (monotonic seconds), for the subnegotiation's time bound.
-  void Receive(std::string_view bytes, std::string& keys,
-               std::string& replies, double now = 0);
+  void Receive(std::string_view bytes, std::string& keys, std::string& replies,
+               double now = 0);
 
   // Bytes the door sends, with every 0xFF (IAC, also a CP437 glyph)
   // doubled; nothing else changes.
@@ -74,11 +74,11 @@ class TelnetFilter {
  private:
   // Where the filter stands between bytes.
   enum class State {
-    kData,      // between keys
-    kCommand,   // after IAC
-    kOption,    // after IAC WILL, WONT, DO or DONT: the option comes next
-    kSub,       // inside IAC SB ... IAC SE
-    kSubIac,    // after an IAC inside a subnegotiation
+    kData,     // between keys
+    kCommand,  // after IAC
+    kOption,   // after IAC WILL, WONT, DO or DONT: the option comes next
+    kSub,      // inside IAC SB ... IAC SE
+    kSubIac,   // after an IAC inside a subnegotiation
   };
 
   // One side of an option the door takes part in (RFC 1143's states,
@@ -103,11 +103,11 @@ class TelnetFilter {
   void Negotiate(unsigned char option, std::string& replies);
 
   State state_ = State::kData;
-  bool afterCr_ = false;        // an LF or NUL next belongs to the CR
-  unsigned char verb_ = 0;      // kOption: WILL, WONT, DO or DONT
-  size_t subBytes_ = 0;         // kSub, kSubIac: bytes skipped so far
-  double subStartedAt_ = 0;     // kSub, kSubIac: when its IAC SB was read
-  double now_ = 0;              // when the bytes under way were read
+  bool afterCr_ = false;            // an LF or NUL next belongs to the CR
+  unsigned char verb_ = 0;          // kOption: WILL, WONT, DO or DONT
+  size_t subBytes_ = 0;             // kSub, kSubIac: bytes skipped so far
+  double subStartedAt_ = 0;         // kSub, kSubIac: when its IAC SB was read
+  double now_ = 0;                  // when the bytes under way were read
   Side ourEcho_ = Side::kWantYes;   // the door echoes
   Side ourSga_ = Side::kWantYes;    // the door sends no go-aheads
   Side theirSga_ = Side::kWantYes;  // the client sends no go-aheads

@@ -22,24 +22,20 @@ void RunCommandLoop(Door& door) {
     if (k >= 'a' && k <= 'z') k = static_cast<char>(k - 'a' + 'A');
     switch (k) {
       case ' ':
-      case '\r':
-        DrawFromStock(door);
-        break;
+      case '\r': DrawFromStock(door); break;
       case 'Q':
         AskPlayAgain(door);
         DealGame(door);
         ShowBoard(door);
         break;
-      case 'R':
-        ShowBoard(door);
-        break;
+      case 'R': ShowBoard(door); break;
       case 'I':
         ShowInstructions(door);
         ShowBoard(door);
         break;
       default:  // "1" to "8": a column or the waste
-        if (k >= '1' && k <= '8' && !door.game.faceUp[
-                                        static_cast<size_t>(k - '0')].empty()) {
+        if (k >= '1' && k <= '8' &&
+            !door.game.faceUp[static_cast<size_t>(k - '0')].empty()) {
           MoveCard(door, k);
         }
         break;

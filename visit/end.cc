@@ -17,18 +17,14 @@ namespace {
 // One try at an end; throws the next end when one is found on the way.
 int RunEnd(Door& door, const VisitEnd& end) {
   switch (end.cause) {
-    case EndCause::kRefused:
-      return EndProgram(door, kExitRefused);
+    case EndCause::kRefused: return EndProgram(door, kExitRefused);
     case EndCause::kError:
       return FatalError(door, end.handler, end.code, end.failure);
-    case EndCause::kTimeUp:
-      ShowOutOfTime(door);
-      break;
+    case EndCause::kTimeUp: ShowOutOfTime(door); break;
     case EndCause::kDeclined:
     case EndCause::kOutOfPlays:
     case EndCause::kCallerGone:
-    case EndCause::kInactivity:
-      break;
+    case EndCause::kInactivity: break;
   }
   SavePlayer(door);
   WriteBulletins(door);

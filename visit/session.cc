@@ -40,8 +40,7 @@ void IdentifyCaller(Door& door) {
   // A board that hands a remote caller over on standard input may have made
   // the caller's terminal the door's own: from here on no notice may reach
   // the caller, and the board's log (standard error) gets them instead.
-  bool remote = outcome != DropfileOutcome::kRead ||
-                !door.session.local;
+  bool remote = outcome != DropfileOutcome::kRead || !door.session.local;
   if (remote && CallerOnBoardDriver(door)) {
     door.io.console->StandAsideForStdio();
   }
@@ -51,8 +50,8 @@ void IdentifyCaller(Door& door) {
     EndVisitWith(EndCause::kRefused);
   }
   if (!remote) {
-    RequireLocalTerminal(door, "as the dropfile " + door.config.dropfilePath +
-                                   " says");
+    RequireLocalTerminal(
+        door, "as the dropfile " + door.config.dropfilePath + " says");
   }
 }
 

@@ -98,7 +98,10 @@ void PosixConsole::Close() {
     // "\e[r" homes the cursor, so the cursor is saved around it; the
     // shell's prompt then comes on a fresh line (below the status line when
     // one was drawn).
-    std::string restore = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h";
+    std::string restore =
+        "\x1b"
+        "7\x1b[r\x1b"
+        "8\x1b[0m\x1b[?25h";
     if (statusDrawn_) restore += ansi::At(25, 1);
     restore += "\r\n";
     Send(restore);
@@ -210,11 +213,16 @@ void PosixConsole::WriteStatus(int column, std::string_view text) {
       shown.back() == ' ';
   if (lastCellBlank) shown.remove_suffix(1);
   // The cursor saved, black on light grey on row 25, the cursor given back.
-  std::string out = "\x1b" "7" + ansi::At(25, column) +
-                    ansi::Sgr(ansi::kReset, ansi::kBlack, ansi::kOnWhite);
+  std::string out =
+      "\x1b"
+      "7" +
+      ansi::At(25, column) +
+      ansi::Sgr(ansi::kReset, ansi::kBlack, ansi::kOnWhite);
   out += GlyphsOnly(shown);
   if (lastCellBlank) out += "\x1b[K";
-  out += "\x1b" "8";
+  out +=
+      "\x1b"
+      "8";
   Send(out);
   statusDrawn_ = true;
 }
@@ -332,7 +340,8 @@ void PosixConsole::StandAsideForStdio() {
 
 bool PosixConsole::IsSameTerminal(int fd) const {
   if (fd_ < 0 || fd < 0 || !isatty(fd)) return false;
-  struct stat mine {}, theirs {};
+  struct stat mine {
+  }, theirs{};
   if (fstat(fd_, &mine) == 0 && fstat(fd, &theirs) == 0 &&
       S_ISCHR(mine.st_mode) && S_ISCHR(theirs.st_mode) &&
       mine.st_rdev == theirs.st_rdev) {
@@ -361,8 +370,7 @@ void PosixConsole::Detach() {
 int PosixConsole::InputFd() const { return Present() && !hungUp_ ? fd_ : -1; }
 
 double PosixConsole::SecondsToKeyExpiry() const {
-  return Present() && !hungUp_ ? decoder_.SecondsToExpiry(MonotonicNow())
-                                : -1;
+  return Present() && !hungUp_ ? decoder_.SecondsToExpiry(MonotonicNow()) : -1;
 }
 
 }  // namespace quentar

@@ -113,7 +113,7 @@ class PosixConsole : public Console {
   // Reads what the keyboard has into the decoder, noting when it was found
   // empty and any hang-up.
   void ReadKeys(double now);
-  std::string queued_;  // batched output not yet written
+  std::string queued_;        // batched output not yet written
   std::string untranslated_;  // batched Write text, before queued_'s end
   // Moves untranslated_ through the translator onto the queue.
   void TranslateQueued();
@@ -125,7 +125,7 @@ class PosixConsole : public Console {
   bool detached_ = false;
   bool hungUp_ = false;      // the keyboard reached end of file or hung up
   bool outputGone_ = false;  // the screen failed or took nothing for a minute
-  bool opened_ = false;       // Open ran and Close has not
+  bool opened_ = false;      // Open ran and Close has not
   bool haveSaved_ = false;
   bool statusDrawn_ = false;
   bool wroteAny_ = false;     // some byte has reached the screen

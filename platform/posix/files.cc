@@ -26,34 +26,25 @@ namespace quentar {
 
 ErrorCode ErrorCodeForErrno(int errnoValue) {
   switch (errnoValue) {
-    case 0:
-      return 0;
-    case ENOENT:
-      return kErrFileNotFound;
-    case ENOTDIR:
-      return kErrPathNotFound;
+    case 0: return 0;
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS:
-      return kErrPermission;
+    case EROFS: return kErrPermission;
     case EWOULDBLOCK:  // a lock held by another node
 #if EAGAIN != EWOULDBLOCK
     case EAGAIN:
 #endif
       return kErrPermission;
-    case EISDIR:
-      return kErrAccess;
+    case EISDIR: return kErrAccess;
     case ENAMETOOLONG:
-    case EINVAL:
-      return kErrBadFileName;
+    case EINVAL: return kErrBadFileName;
     case ENOSPC:
-    case EDQUOT:
-      return kErrDiskFull;
+    case EDQUOT: return kErrDiskFull;
     case EMFILE:
-    case ENFILE:
-      return kErrTooManyFiles;
-    default:
-      return kErrDeviceIo;
+    case ENFILE: return kErrTooManyFiles;
+    default: return kErrDeviceIo;
   }
 }
 
@@ -169,8 +160,8 @@ ErrorCode Failed(FailureNote& slot, std::string_view doing,
   if (err == EACCES || err == EPERM || err == EROFS) {
     struct stat st;
     const bool there = lstat(path.c_str(), &st) == 0;
-    slot.denial.kind = err == EROFS ? Denial::Kind::kReadOnly
-                                    : Denial::Kind::kPermission;
+    slot.denial.kind =
+        err == EROFS ? Denial::Kind::kReadOnly : Denial::Kind::kPermission;
     slot.denial.path = Absolute(there ? path : ParentOf(path));
     slot.denial.reading = doing == "reading";
   }
@@ -820,8 +811,7 @@ ErrorCode PosixFileSystem::AppendFile(const std::string& path,
     Fd fd;
     struct stat held;
     if (ErrorCode c = LockNamed(full, O_WRONLY | O_CREAT | O_APPEND, LOCK_EX,
-                                deadline, "appending to", failure_, fd,
-                                held)) {
+                                deadline, "appending to", failure_, fd, held)) {
       return c;
     }
     // Opened through a link into another of the door's files: not a byte.

@@ -79,7 +79,8 @@ HandedSocket LookAtHandedSocket(int fd, std::string* whyNot) {
   // A reset takes the peer away at once; a socket that never had one (a
   // listening socket among them) is the board's mistake.
   if (ConnectionEnded(fd)) return HandedSocket::kPeerGone;
-  return Unusable(whyNot, Descriptor(fd) + " is a socket that is not connected");
+  return Unusable(whyNot,
+                  Descriptor(fd) + " is a socket that is not connected");
 }
 
 int UnsentBytes(int fd) {

@@ -17,7 +17,9 @@
 namespace quentar {
 namespace {
 
-std::string SystemReason(int err) { return std::system_category().message(err); }
+std::string SystemReason(int err) {
+  return std::system_category().message(err);
+}
 
 std::string UserName(uid_t uid) {
   if (const passwd* pw = getpwuid(uid)) return pw->pw_name;
@@ -60,10 +62,10 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
   // As the door's own (effective) user: root may write what it does not
   // own, a read-only file system refuses everyone.
   const int dirBits = facts.kind == PathFacts::Kind::kDirectory ? X_OK : 0;
-  facts.readable = faccessat(AT_FDCWD, full.c_str(), R_OK | dirBits,
-                             AT_EACCESS) == 0;
-  facts.writable = faccessat(AT_FDCWD, full.c_str(), W_OK | dirBits,
-                             AT_EACCESS) == 0;
+  facts.readable =
+      faccessat(AT_FDCWD, full.c_str(), R_OK | dirBits, AT_EACCESS) == 0;
+  facts.writable =
+      faccessat(AT_FDCWD, full.c_str(), W_OK | dirBits, AT_EACCESS) == 0;
   if (!facts.writable) facts.reason = SystemReason(errno);
   // The owner's names only name the problem: a path the door may read and
   // write asks the name service nothing (each visit looks at a few).
@@ -74,8 +76,7 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
 }
 
 ErrorCode PosixFileSystem::ProbeDevice(const std::string& path) {
-  const int fd =
-      open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
     failure_.text = "opening " + AbsoluteOf(path) + ": " + SystemReason(err);

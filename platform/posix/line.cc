@@ -35,15 +35,15 @@ bool IsLine(int fd, bool forReading) {
 
 // Raw mode with the line's speed and character format kept.
 termios RawMode(termios t, bool rtsCts, bool device) {
-  t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR |
-                                       IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                      ICRNL | IXON | IXOFF | IXANY);
 #ifdef IUCLC
   t.c_iflag &= ~static_cast<tcflag_t>(IUCLC);
 #endif
   if (!rtsCts) t.c_iflag |= IXON | IXOFF;
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON |
-                                       ISIG | IEXTEN);
+                                      ISIG | IEXTEN);
   // One byte is enough for a read, which the door makes only once poll has
   // shown the line ready; a VMIN of 0 would make an empty line read as end
   // of file.

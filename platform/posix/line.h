@@ -155,16 +155,16 @@ class PosixLine : public LineDevice {
 
   int stdinFd_, stdoutFd_;
   int in_ = -1, out_ = -1;
-  bool ownsFd_ = false;       // a device or inherited line it closes
+  bool ownsFd_ = false;  // a device or inherited line it closes
   bool inIsSocket_ = false;
   bool outIsSocket_ = false;
-  size_t outMost_ = 0;        // the most one write to a pipe or terminal
-                              // hands over
-  bool modemLines_ = false;   // TIOCMGET works: DCD is the carrier
+  size_t outMost_ = 0;       // the most one write to a pipe or terminal
+                             // hands over
+  bool modemLines_ = false;  // TIOCMGET works: DCD is the carrier
   bool WriteNow(std::string_view bytes);
   std::string queued_;  // batched output not yet written
   bool hungUp_ = false;
-  double lastWrite_ = -1;  // monotonic time of the last byte taken
+  double lastWrite_ = -1;    // monotonic time of the last byte taken
   std::string openFailure_;  // why the last OpenDevice or OpenInherited
                              // failed
   // Monotonic times of the last looks (-1: none that stands): a poll for a

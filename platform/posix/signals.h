@@ -5,8 +5,8 @@
 //   player, instead of dying on the spot. The handlers stay until the
 //   process exits: a board's hang-up after the goodbye, in the last moment
 //   before the exit, must not turn a finished visit into a death by signal.
-//   The handlers are installed without SA_RESTART, so that a blocked call returns with EINTR and the
-//   door sees the flag at once.
+//   The handlers are installed without SA_RESTART, so that a blocked call
+//   returns with EINTR and the door sees the flag at once.
 // - SIGPIPE is ignored, so that a caller who has gone shows as a failing
 //   write instead of killing the door.
 #pragma once

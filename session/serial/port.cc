@@ -77,7 +77,8 @@ void OpenPort(Door& door, int port, int16_t& fossilStatus, int /*dataBits*/,
     return;
   }
 
-  std::string device = devicePath.empty() ? SerialDevicePath(port, door.io.files) : devicePath;
+  std::string device =
+      devicePath.empty() ? SerialDevicePath(port, door.io.files) : devicePath;
   if (devicePath.empty() && port == 0) return;
   if (door.io.line == nullptr) return;
   // A missing or unopenable device is not reported: the port counts as open
@@ -98,8 +99,8 @@ bool OpenInheritedPort(Door& door, int fd, bool socket, int flowControl) {
   door.port = PortState{};
   door.port.carrierWatch = 2;
   if (door.io.line == nullptr) return false;
-  LineDevice::Inherited kind = socket ? LineDevice::Inherited::kSocket
-                                      : LineDevice::Inherited::kSerial;
+  LineDevice::Inherited kind =
+      socket ? LineDevice::Inherited::kSocket : LineDevice::Inherited::kSerial;
   if (!door.io.line->OpenInherited(fd, kind, flowControl == 2)) {
     door.port.openFailure = door.io.line->OpenFailure();
     if (door.port.openFailure.empty()) door.port.openFailure = "cannot use it";

@@ -63,14 +63,12 @@ void LookAtHandOver(Door& door) {
 
 bool CallerOnBoardDriver(const Door& door) {
   switch (door.session.commType) {
-    case CommType::kSerial:
-      return false;
+    case CommType::kSerial: return false;
     case CommType::kTelnet:
       return !door.session.handleIsConnection && UsesBoardDriver(door.config);
     case CommType::kNone:
     case CommType::kLocal:
-    case CommType::kUnknown:
-      break;
+    case CommType::kUnknown: break;
   }
   return UsesBoardDriver(door.config);
 }
@@ -180,11 +178,11 @@ void OpenChannels(Door& door) {
   // A serial line that is not there would otherwise look like a caller who
   // hung up at once: say which device and why, and refuse.
   if (device.empty()) device = SerialDevicePath(port, door.io.files);
-  std::string name = device.empty() ? "for port setting \"" +
-                                          config.portSetting + "\""
-                                    : device;
-  ShowNotice(door, "The serial port " + name + " cannot be opened: " +
-                       door.port.openFailure + "\r\n");
+  std::string name = device.empty()
+                         ? "for port setting \"" + config.portSetting + "\""
+                         : device;
+  ShowNotice(door, "The serial port " + name +
+                       " cannot be opened: " + door.port.openFailure + "\r\n");
   ClosePort(door);
   EndVisitWith(EndCause::kRefused);
 }

@@ -22,9 +22,17 @@ const std::string kGreeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
 // A DOOR32.SYS as a board writes it: comm type, handle, speed, board,
 // record, real name, handle (alias), security, minutes, emulation, node.
 std::string Door32Sys(int comm, int handle) {
-  std::vector<std::string> lines = {
-      std::to_string(comm), std::to_string(handle), "115200", "Harbour BBS",
-      "1", "Ada Lovelace", "countess", "100", "30", "1", "1"};
+  std::vector<std::string> lines = {std::to_string(comm),
+                                    std::to_string(handle),
+                                    "115200",
+                                    "Harbour BBS",
+                                    "1",
+                                    "Ada Lovelace",
+                                    "countess",
+                                    "100",
+                                    "30",
+                                    "1",
+                                    "1"};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
@@ -171,8 +179,8 @@ TEST(Door32HandOver, EachBoardsWayReachesTheCallerOrSaysWhyNot) {
     int comm;
     int handle;
     Socket socket;
-    Stdio stdio;     // beside the socket, or alone
-    bool console;    // a sysop's window as the controlling terminal
+    Stdio stdio;   // beside the socket, or alone
+    bool console;  // a sysop's window as the controlling terminal
     bool ptyIsControlling;
     const char* useFossil;
     Title title;
@@ -180,9 +188,9 @@ TEST(Door32HandOver, EachBoardsWayReachesTheCallerOrSaysWhyNot) {
     int status;
     const char* said;  // in QUENTAR.LOG
   } cases[] = {
-      {"comm type 2 and line 9 Y, the door in the sysop's window", 2,
-       kHandle, Socket::kConnected, Stdio::kConsole, true, false, "Y",
-       Title::kOnSocket, true, 0, ": hang-up\n"},
+      {"comm type 2 and line 9 Y, the door in the sysop's window", 2, kHandle,
+       Socket::kConnected, Stdio::kConsole, true, false, "Y", Title::kOnSocket,
+       true, 0, ": hang-up\n"},
       {"comm type 2, handle -1, the door on the caller's terminal", 2, -1,
        Socket::kNone, Stdio::kPty, false, true, "Y", Title::kOnPty, false, 0,
        ": hang-up; DOOR32.SYS handle -1 is no connection: the caller is on "
@@ -191,15 +199,15 @@ TEST(Door32HandOver, EachBoardsWayReachesTheCallerOrSaysWhyNot) {
        Stdio::kDevNull, true, false, "N", Title::kNowhere, false, 1,
        "refused: DOOR32.SYS hands the caller over as the socket handle -1, "
        "which cannot be used: descriptor -1 is not open"},
-      {"comm type 2, the caller reset the connection before the door began",
-       2, kHandle, Socket::kReset, Stdio::kDevNull, true, false, "N",
+      {"comm type 2, the caller reset the connection before the door began", 2,
+       kHandle, Socket::kReset, Stdio::kDevNull, true, false, "N",
        Title::kNowhere, false, 0, ": hang-up\n"},
-      {"comm type 2, the caller closed the connection before the door began",
-       2, kHandle, Socket::kClosed, Stdio::kDevNull, true, false, "N",
+      {"comm type 2, the caller closed the connection before the door began", 2,
+       kHandle, Socket::kClosed, Stdio::kDevNull, true, false, "N",
        Title::kNowhere, false, 0, ": hang-up\n"},
       {"comm type 0 with the connection and no terminal at all", 0, kHandle,
-       Socket::kConnected, Stdio::kDevNull, false, false, "Y",
-       Title::kOnSocket, false, 0,
+       Socket::kConnected, Stdio::kDevNull, false, false, "Y", Title::kOnSocket,
+       false, 0,
        ": hang-up; DOOR32.SYS comm type 0 with a connection as handle 5: a "
        "remote caller, on the connection\n"},
       {"comm type 0 on the terminal the board pumps to the connection", 0,

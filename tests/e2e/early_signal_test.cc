@@ -133,13 +133,12 @@ TEST(EarlySignal, AHangUpAMillisecondAfterTheExecNeverKillsTheDoor) {
     if (!died) tries = 0;
     if (died) {
       tries = 0;
-      deaths.push_back("start " + std::to_string(i + 1) + ", " +
-                       strsignal(signal) + ": " +
-                       (status == -1 ? std::string("did not end")
-                        : WIFSIGNALED(status)
-                            ? std::string("killed by ") +
-                                  strsignal(WTERMSIG(status))
-                            : "status " + std::to_string(WEXITSTATUS(status))));
+      deaths.push_back(
+          "start " + std::to_string(i + 1) + ", " + strsignal(signal) + ": " +
+          (status == -1 ? std::string("did not end")
+           : WIFSIGNALED(status)
+               ? std::string("killed by ") + strsignal(WTERMSIG(status))
+               : "status " + std::to_string(WEXITSTATUS(status))));
     }
   }
   EXPECT_TRUE(deaths.empty()) << deaths.size() << " of " << kStarts

@@ -59,10 +59,10 @@ pid_t StartNewSeason(const TempDir& dir, const TempDir& logDir) {
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(120);
     int in = open("/dev/null", O_RDONLY);
-    int out = open(logDir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                   0600);
-    int err = open(logDir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                   0600);
+    int out =
+        open(logDir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err =
+        open(logDir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
@@ -124,8 +124,8 @@ TEST(InterruptedChange, ANewSeasonStoppedAtAnyMomentLeavesAllOldOrAllNew) {
     const int status = WaitFor(pid);
     const std::string now = dir.Read("QUENTAR.USR");
     const bool isOld = now == old, isNew = now == fresh;
-    ASSERT_TRUE(isOld || isNew) << "a user file of " << now.size()
-                                << " bytes, partly reset";
+    ASSERT_TRUE(isOld || isNew)
+        << "a user file of " << now.size() << " bytes, partly reset";
     sawOld += isOld ? 1 : 0;
     sawNew += isNew ? 1 : 0;
     if (sig == SIGKILL) {

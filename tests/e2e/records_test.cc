@@ -107,15 +107,27 @@ TEST(CommandDuringAVisit, TheVisitAddsItsGameToWhatTheCommandLeft) {
     const char* savedName;  // the record the visit's save leaves
     int16_t otherPlays;     // the other player's plays today afterwards
   } cases[] = {
-      {"a new season, the record dated yesterday", false,
-       {"--new-season", "quentar.cfg", "--yes"}, "ADA LOVELACE", 0},
-      {"a new season, the record dated today", true,
-       {"--new-season", "quentar.cfg", "--yes"}, "ADA LOVELACE", 0},
+      {"a new season, the record dated yesterday",
+       false,
+       {"--new-season", "quentar.cfg", "--yes"},
+       "ADA LOVELACE",
+       0},
+      {"a new season, the record dated today",
+       true,
+       {"--new-season", "quentar.cfg", "--yes"},
+       "ADA LOVELACE",
+       0},
       // Removed: a slot of its own again, with this visit's game only.
-      {"the player removed, the record dated yesterday", false,
-       {"--remove", "quentar.cfg", "ada lovelace"}, "Ada Lovelace", 4},
-      {"the player removed, the record dated today", true,
-       {"--remove", "quentar.cfg", "ada lovelace"}, "Ada Lovelace", 4},
+      {"the player removed, the record dated yesterday",
+       false,
+       {"--remove", "quentar.cfg", "ada lovelace"},
+       "Ada Lovelace",
+       4},
+      {"the player removed, the record dated today",
+       true,
+       {"--remove", "quentar.cfg", "ada lovelace"},
+       "Ada Lovelace",
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,8 +168,7 @@ TEST(CommandDuringAVisit, TheVisitAddsItsGameToWhatTheCommandLeft) {
     visit.SendCaller("N");
     ASSERT_EQ(visit.Wait(10), 0) << visit.errors();
 
-    std::vector<StoredRecord> records =
-        DecodeUserFile(dir.Read("QUENTAR.USR"));
+    std::vector<StoredRecord> records = DecodeUserFile(dir.Read("QUENTAR.USR"));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].playsToday, c.otherPlays);
     const StoredRecord& saved = records[1];

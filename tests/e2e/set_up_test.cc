@@ -54,8 +54,8 @@ struct BoardsUser {
 bool MayRunTheDoor(uid_t uid, gid_t gid) {
   const pid_t child = fork();
   if (child == 0) {
-    const bool dropped = setgroups(0, nullptr) == 0 && setgid(gid) == 0 &&
-                         setuid(uid) == 0;
+    const bool dropped =
+        setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
     _exit(dropped && access(QUENTAR_BINARY, X_OK) == 0 ? 0 : 1);
   }
   int status = 0;
@@ -133,8 +133,7 @@ DoorRun RunDoor(const Mistake* mistake, const std::vector<std::string>& args) {
   if (dir.Has("QUENTAR.LOG")) run.log = dir.Read("QUENTAR.LOG");
   if (dir.Has("QUENTAR.ERR")) run.errorLog = dir.Read("QUENTAR.ERR");
   // The door's directory holds what it would without a check, too.
-  for (std::string* text :
-       {&run.out, &run.console, &run.log, &run.errorLog}) {
+  for (std::string* text : {&run.out, &run.console, &run.log, &run.errorLog}) {
     *text = Replaced(*text, dir.path(), "DIR");
   }
   return run;
@@ -243,23 +242,23 @@ TEST(SetUpMistakes, TheCheckAndTheVisitNameEachWithItsFix) {
       EXPECT_EQ(visit.out, "");
       const std::string end = ForUser(m.errorLogEnd, who);
       EXPECT_EQ(visit.errorLog.rfind("UNEXPECTED ERROR: # 70 \r\n", 0), 0u);
-      EXPECT_EQ(visit.errorLog.size() - std::min(visit.errorLog.size(),
-                                                 end.size()),
-                visit.errorLog.rfind(end))
+      EXPECT_EQ(
+          visit.errorLog.size() - std::min(visit.errorLog.size(), end.size()),
+          visit.errorLog.rfind(end))
           << visit.errorLog;
       continue;
     }
     EXPECT_EQ(visit.out, reference.out) << "the caller's bytes changed";
     EXPECT_NE(visit.console.find("Set-up: " + problem + "\r\n"), kNotFound)
         << visit.console;
-    EXPECT_NE(visit.log.find(" [node 1] set-up: " + problem + "\n"),
-              kNotFound)
+    EXPECT_NE(visit.log.find(" [node 1] set-up: " + problem + "\n"), kNotFound)
         << visit.log;
   }
   if (notRun > 0) {
-    GTEST_SKIP() << notRun << " slips of permissions not run: they need "
-                             "root, to play the board's user \"nobody\", "
-                             "who must be able to run the built door";
+    GTEST_SKIP() << notRun
+                 << " slips of permissions not run: they need "
+                    "root, to play the board's user \"nobody\", "
+                    "who must be able to run the built door";
   }
 }
 

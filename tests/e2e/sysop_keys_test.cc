@@ -25,7 +25,9 @@ TEST_F(SysopAtTheConsole, AltCChatsAndEscGivesTheBoardBack) {
   ASSERT_NE(at, kNotFound);
 
   door.Pause(0.05);
-  door.TypeConsole("\x1b" "c");
+  door.TypeConsole(
+      "\x1b"
+      "c");
   at = door.WaitForCaller("Your sysop would like a word with you.", 10, at);
   ASSERT_NE(at, kNotFound) << door.caller();
   door.TypeConsole("hello\r");
@@ -59,12 +61,15 @@ TEST_F(SysopAtTheConsole, AltHEndsTheVisitAsAHangUp) {
   at = Answer("3", kBoardEnd, at);
   ASSERT_NE(at, kNotFound);
   door.Pause(0.05);
-  door.TypeConsole("\x1b" "h");
+  door.TypeConsole(
+      "\x1b"
+      "h");
   int status = door.Wait(5);
   ASSERT_EQ(status, 0) << DescribeStatus(status);
   EXPECT_EQ(door.caller().find(kHighScoreOffer, at), kNotFound);
   EXPECT_NE(door.caller().find("Thank you for playing", at), kNotFound);
-  EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up by the sysop (Alt-H)\n"), std::string::npos);
+  EXPECT_NE(dir.Read("QUENTAR.LOG").find(": hang-up by the sysop (Alt-H)\n"),
+            std::string::npos);
 }
 
 }  // namespace

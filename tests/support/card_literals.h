@@ -12,29 +12,69 @@
 namespace quentar::test {
 
 inline const std::string kPicAC =
-    "\x1b[0;30;47m" "A\x05   " "\x1b[1B\x1b[5D" "  \x05  " "\x1b[1B\x1b[5D"
-    "  \x05  " "\x1b[1B\x1b[5D" "    A";
+    "\x1b[0;30;47m"
+    "A\x05   "
+    "\x1b[1B\x1b[5D"
+    "  \x05  "
+    "\x1b[1B\x1b[5D"
+    "  \x05  "
+    "\x1b[1B\x1b[5D"
+    "    A";
 inline const std::string kPicTS =
-    "\x1b[0;30;47m" "10\x06  " "\x1b[1B\x1b[5D" "  \x06  " "\x1b[1B\x1b[5D"
-    "  \x06  " "\x1b[1B\x1b[5D" "   10";
+    "\x1b[0;30;47m"
+    "10\x06  "
+    "\x1b[1B\x1b[5D"
+    "  \x06  "
+    "\x1b[1B\x1b[5D"
+    "  \x06  "
+    "\x1b[1B\x1b[5D"
+    "   10";
 inline const std::string kPicQD =
-    "\x1b[0;31;47m" "Q\x04   " "\x1b[1B\x1b[5D" "  \x04  " "\x1b[1B\x1b[5D"
-    "  \x04  " "\x1b[1B\x1b[5D" "    Q";
+    "\x1b[0;31;47m"
+    "Q\x04   "
+    "\x1b[1B\x1b[5D"
+    "  \x04  "
+    "\x1b[1B\x1b[5D"
+    "  \x04  "
+    "\x1b[1B\x1b[5D"
+    "    Q";
 inline const std::string kPic7H =
-    "\x1b[0;31;47m" "7\x03   " "\x1b[1B\x1b[5D" "  \x03  " "\x1b[1B\x1b[5D"
-    "  \x03  " "\x1b[1B\x1b[5D" "    7";
+    "\x1b[0;31;47m"
+    "7\x03   "
+    "\x1b[1B\x1b[5D"
+    "  \x03  "
+    "\x1b[1B\x1b[5D"
+    "  \x03  "
+    "\x1b[1B\x1b[5D"
+    "    7";
 inline const std::string kPicBK =
-    "\x1b[0;34;46m" "\x04\x04\x04\x04\x04" "\x1b[1B\x1b[5D"
-    "\x04\x04\x04\x04\x04" "\x1b[1B\x1b[5D" "\x04\x04\x04\x04\x04"
-    "\x1b[1B\x1b[5D" "\x04\x04\x04\x04\x04";
+    "\x1b[0;34;46m"
+    "\x04\x04\x04\x04\x04"
+    "\x1b[1B\x1b[5D"
+    "\x04\x04\x04\x04\x04"
+    "\x1b[1B\x1b[5D"
+    "\x04\x04\x04\x04\x04"
+    "\x1b[1B\x1b[5D"
+    "\x04\x04\x04\x04\x04";
 inline const std::string kPicNA =
-    "\x1b[0;1;30;40m" "A\xB0\xB0\xB0\xB0" "\x1b[1B\x1b[5D"
-    "\xB0\xB0\xB0\xB0\xB0" "\x1b[1B\x1b[5D" "\xB0\xB0\xB0\xB0\xB0"
-    "\x1b[1B\x1b[5D" "\xB0\xB0\xB0\xB0" "A";
+    "\x1b[0;1;30;40m"
+    "A\xB0\xB0\xB0\xB0"
+    "\x1b[1B\x1b[5D"
+    "\xB0\xB0\xB0\xB0\xB0"
+    "\x1b[1B\x1b[5D"
+    "\xB0\xB0\xB0\xB0\xB0"
+    "\x1b[1B\x1b[5D"
+    "\xB0\xB0\xB0\xB0"
+    "A";
 inline const std::string kPicNK =
-    "\x1b[0;1;30;40m" "\xB0\xB0\xB0\xB0\xB0" "\x1b[1B\x1b[5D"
-    "\xB0\xB0\xB0\xB0\xB0" "\x1b[1B\x1b[5D" "\xB0\xB0\xB0\xB0\xB0"
-    "\x1b[1B\x1b[5D" "\xB0\xB0\xB0\xB0\xB0";
+    "\x1b[0;1;30;40m"
+    "\xB0\xB0\xB0\xB0\xB0"
+    "\x1b[1B\x1b[5D"
+    "\xB0\xB0\xB0\xB0\xB0"
+    "\x1b[1B\x1b[5D"
+    "\xB0\xB0\xB0\xB0\xB0"
+    "\x1b[1B\x1b[5D"
+    "\xB0\xB0\xB0\xB0\xB0";
 inline const std::string kBlank = "\x1b[0m\x1b[1B\x1b[5D     ";
 
 // The face-up card of each column right after the deal, below.

@@ -287,8 +287,8 @@ void DoorProcess::Start(const std::string& binary,
       kill(getpid(), options_.pendingSignal);  // stays pending across exec
     }
     // The gate goes out of the way of the numbers the door is given.
-    const int gateFd = fcntl(gate[1], F_DUPFD_CLOEXEC,
-                             std::max(64, options_.inheritedFd + 1));
+    const int gateFd =
+        fcntl(gate[1], F_DUPFD_CLOEXEC, std::max(64, options_.inheritedFd + 1));
     if (gateFd < 0) _exit(125);
     setsid();
     if (options_.callerIsControllingTerminal && callerSlave_ >= 0) {
@@ -536,11 +536,16 @@ bool DoorProcess::BoardCopyStillOpen() {
   if (running()) return fail("the door is still running");
   Drain();  // the door's last bytes belong to caller()
   if (callerFd_ < 0) {
-    return fail("the caller's end is closed (hung up, or it saw the end "
-                "of the connection)");
+    return fail(
+        "the caller's end is closed (hung up, or it saw the end "
+        "of the connection)");
   }
-  const std::string toCaller = "\x02" "board to caller\x03";
-  const std::string toBoard = "\x02" "caller to board\x03";
+  const std::string toCaller =
+      "\x02"
+      "board to caller\x03";
+  const std::string toBoard =
+      "\x02"
+      "caller to board\x03";
   std::string before;
   if (!SendAll(boardCopy_, toCaller)) {
     return fail(std::string("the board's copy cannot send: ") +
@@ -550,8 +555,7 @@ bool DoorProcess::BoardCopyStillOpen() {
   if (!why.empty()) return fail("board to caller: " + why);
   caller_ += before;
   if (!SendAll(callerFd_, toBoard)) {
-    return fail(std::string("the caller cannot send: ") +
-                std::strerror(errno));
+    return fail(std::string("the caller cannot send: ") + std::strerror(errno));
   }
   why = ReadUntil(boardCopy_, toBoard, before);  // keys left unread skipped
   if (!why.empty()) return fail("caller to board: " + why);

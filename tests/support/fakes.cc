@@ -128,7 +128,8 @@ int FakeLine::Read(unsigned char* buffer, int max) {
 bool FakeLine::Write(std::string_view bytes) {
   if (!Carrier()) return false;
   for (char c : bytes) {
-    if (dropAfterBytes >= 0 && static_cast<long>(out.size()) >= dropAfterBytes) {
+    if (dropAfterBytes >= 0 &&
+        static_cast<long>(out.size()) >= dropAfterBytes) {
       carrier = false;
       return false;
     }
@@ -166,7 +167,8 @@ bool FakeEvents::HangUpRequested() {
   return hangUpSignalAt >= 0 && clock_.mono >= hangUpSignalAt;
 }
 
-void FailingFiles::Fail(const std::string& pathPart, ErrorCode code, int times) {
+void FailingFiles::Fail(const std::string& pathPart, ErrorCode code,
+                        int times) {
   rules_.push_back({pathPart, code, times});
 }
 
@@ -181,8 +183,8 @@ ErrorCode FailingFiles::Check(const std::string& operation,
     if (r.times == 0 || path.find(r.part) == std::string::npos) continue;
     if (r.times > 0) --r.times;
     ++failures;
-    failure_ = operation + " " + path + ": injected error " +
-               std::to_string(r.code);
+    failure_ =
+        operation + " " + path + ": injected error " + std::to_string(r.code);
     return r.code;
   }
   return 0;

@@ -60,10 +60,10 @@ class FakeConsole : public Console {
     screen.SetTextRows(24);  // row 25 is the status line, as on the console
   }
   ScreenModel screen;
-  std::string out;                 // every byte written through Write
+  std::string out;  // every byte written through Write
   std::vector<std::string> notices;
-  std::deque<Timed> keys;          // one key per entry ("\0H" for a special)
-  std::deque<std::string> lines;   // answers to ReadLine
+  std::deque<Timed> keys;         // one key per entry ("\0H" for a special)
+  std::deque<std::string> lines;  // answers to ReadLine
   bool present = true;
   bool opened = false, closed = false;
   bool hungUp = false;
@@ -100,17 +100,17 @@ class FakeConsole : public Console {
 class FakeLine : public LineDevice {
  public:
   explicit FakeLine(FakeClock& clock) : clock_(clock) {}
-  bool stdioPresent = true;      // OpenStdio succeeds
-  bool deviceOpenable = true;    // OpenDevice succeeds
+  bool stdioPresent = true;    // OpenStdio succeeds
+  bool deviceOpenable = true;  // OpenDevice succeeds
   bool open = false;
-  std::string openedPath;        // last OpenDevice path
+  std::string openedPath;  // last OpenDevice path
   bool rtsCts = false;
   int opens = 0, closes = 0;
-  std::string out;               // every byte written
+  std::string out;  // every byte written
   std::deque<Timed> input;
   bool carrier = true;
-  double hangUpAt = -1;          // fake time at which the carrier drops
-  long dropAfterBytes = -1;      // carrier drops once this many are written
+  double hangUpAt = -1;      // fake time at which the carrier drops
+  long dropAfterBytes = -1;  // carrier drops once this many are written
 
   bool OpenStdio(bool rts) override;
   bool OpenDevice(const std::string& path, bool rts) override;
@@ -123,7 +123,7 @@ class FakeLine : public LineDevice {
   }
   void DropDtr() override { ++dtrDrops; }
   int dtrDrops = 0;
-  int inheritedFd = -1;          // last OpenInherited descriptor
+  int inheritedFd = -1;  // last OpenInherited descriptor
   Inherited inheritedKind = Inherited::kSocket;
   void Close() override;
   int Read(unsigned char* buffer, int max) override;

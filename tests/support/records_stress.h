@@ -19,7 +19,8 @@ struct StressPlan {
   int ownPlayers = 2;     // players only one process plays
   int sharedPlayers = 3;  // players every process plays, also at once
   int staleRecords = 12;  // old records at the start, purged and reused
-  double syncSeconds = 0;  // a slow disk: each sync of the user file takes so long
+  double syncSeconds =
+      0;  // a slow disk: each sync of the user file takes so long
   // A purge that never ends while the nodes run: one more process takes
   // the exclusive lock pass after pass, holding it this long each time.
   double purgePassSeconds = 0;

@@ -190,8 +190,7 @@ void ScreenModel::Csi(char final, const std::string& params) {
         row_ = col_ = 1;
         return;
       }
-      default:
-        break;
+      default: break;
     }
   }
   switch (final) {
@@ -204,8 +203,14 @@ void ScreenModel::Csi(char final, const std::string& params) {
     case 'B': row_ = Clamp(row_ + Or(p, 0, 1), 1, kRows); break;
     case 'C': col_ = Clamp(col_ + Or(p, 0, 1), 1, kCols); break;
     case 'D': col_ = Clamp(col_ - Or(p, 0, 1), 1, kCols); break;
-    case 's': savedRow_ = row_; savedCol_ = col_; break;
-    case 'u': row_ = savedRow_; col_ = savedCol_; break;
+    case 's':
+      savedRow_ = row_;
+      savedCol_ = col_;
+      break;
+    case 'u':
+      row_ = savedRow_;
+      col_ = savedCol_;
+      break;
     case 'J':
       if (Or(p, 0, 0) == 2) ClearRows(1, kRows);  // homes, as ANSI.SYS does
       break;

@@ -64,7 +64,7 @@ class ScreenModel {
   void Erase(int fromRow, int fromCol, int toRow, int toCol);
 
   Mode mode_;
-  bool wrapPending_ = false;  // kTerminal: column 80 written
+  bool wrapPending_ = false;      // kTerminal: column 80 written
   int top_ = 1, bottom_ = kRows;  // kTerminal: the scrolling region
   int textRows_ = kRows;          // kAnsiSys: the rows that scroll
   Cell savedPen_;
