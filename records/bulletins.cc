@@ -51,10 +51,7 @@ std::string RowTail(const std::string& score, const std::string& won) {
   return tail;
 }
 
-// The colour sequences of the ANSI bulletin; all empty in the plain one.
-struct Colours {
-  std::string start, frame, title, heading, date, heads, rule, label;
-};
+using Colours = BulletinColours;
 
 std::string Bulletin(const TopTen& table, const std::string& today,
                      const Colours& c) {
@@ -123,7 +120,7 @@ std::string RowText(const TopTenRow& row) {
                  NumberText(static_cast<double>(row.gamesWon)));
 }
 
-std::string AnsiBulletin(const TopTen& table, const std::string& today) {
+BulletinColours AnsiBulletinColours() {
   using ansi::kBlue;
   using ansi::kBright;
   using ansi::kCyan;
@@ -142,7 +139,11 @@ std::string AnsiBulletin(const TopTen& table, const std::string& today) {
   c.heads = Sgr(kReset, kBright);
   c.rule = Sgr(kBright, kGreen);
   c.label = Sgr(kBright, kBlue);
-  return Bulletin(table, today, c);
+  return c;
+}
+
+std::string AnsiBulletin(const TopTen& table, const std::string& today) {
+  return Bulletin(table, today, AnsiBulletinColours());
 }
 
 std::string PlainBulletin(const TopTen& table, const std::string& today) {

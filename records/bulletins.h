@@ -57,6 +57,14 @@ ErrorCode RankUserFile(UserFilePass& pass, TopTen& table);
 // The 70 characters of one row, the same in both bulletins.
 std::string RowText(const TopTenRow& row);
 // The two bulletins, 19 lines ended CR LF, dated `today`.
+// The colour sequences of a bulletin in the high-score bulletins' look (the
+// league's bulletins wear it too); all empty in a plain one.
+struct BulletinColours {
+  std::string start, frame, title, heading, date, heads, rule, label;
+};
+// The ANSI bulletin's colours.
+BulletinColours AnsiBulletinColours();
+
 std::string AnsiBulletin(const TopTen& table, const std::string& today);
 std::string PlainBulletin(const TopTen& table, const std::string& today);
 // The bulletins, at the end of every visit that keeps the player, under the

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "records/bulletins.h"
-#include "text/ansi.h"
 #include "text/printable.h"
 #include "text/trim.h"
 
@@ -29,32 +28,7 @@ std::string Fitted(const std::string& s, size_t width) {
   return out;
 }
 
-// The high-score bulletins' colours; all empty in the plain one.
-struct Colours {
-  std::string start, frame, title, heading, date, heads, rule, label;
-};
-
-Colours AnsiColours() {
-  using ansi::kBlue;
-  using ansi::kBright;
-  using ansi::kCyan;
-  using ansi::kGreen;
-  using ansi::kMagenta;
-  using ansi::kRed;
-  using ansi::kReset;
-  using ansi::kYellow;
-  using ansi::Sgr;
-  Colours c;
-  c.start = Sgr(kReset, kBright, kYellow);
-  c.frame = Sgr(kBright, kYellow);
-  c.title = Sgr(kReset, kBright, kMagenta);
-  c.heading = Sgr(kBright, kCyan);
-  c.date = Sgr(kBright, kRed);
-  c.heads = Sgr(kReset, kBright);
-  c.rule = Sgr(kBright, kGreen);
-  c.label = Sgr(kBright, kBlue);
-  return c;
-}
+using Colours = BulletinColours;
 
 // `text` centred in the frame's 75 columns, in `colour`.
 std::string Centred(const std::string& text, const std::string& colour,
@@ -158,7 +132,7 @@ std::vector<LeagueRow> LeagueTopTen(const std::string& ownId,
 std::string LeagueAnsiBulletin(const std::string& league,
                                const std::vector<LeagueRow>& rows,
                                const std::string& today) {
-  return Bulletin(league, rows, today, AnsiColours());
+  return Bulletin(league, rows, today, AnsiBulletinColours());
 }
 
 std::string LeaguePlainBulletin(const std::string& league,
