@@ -34,12 +34,12 @@ run_build() {
   cmake -S . -B "$dir" "$@"
   cmake --build "$dir" -j"$jobs"
   step="testing in $dir"
-  # The package tests build the whole door again, each with every core:
-  # they run on their own, two at a time, so that they never starve the
-  # timing of the door's own tests.
+  # The package tests build the whole door again and run its tests, each
+  # with every core: they run on their own, one at a time, so that they
+  # never starve the timing of any test.
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" -E '^debian_package' |
     tee "$logs/$dir.log"
-  ctest --test-dir "$dir" --output-on-failure -j2 -R '^debian_package' |
+  ctest --test-dir "$dir" --output-on-failure -j1 -R '^debian_package' |
     tee -a "$logs/$dir.log"
   local n
   for n in $(sed -n 's/.* tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' \
