@@ -5,7 +5,7 @@
 
 #include "session/frame.h"
 #include "session/serial/port.h"
-#include "session/terminal.h"
+#include "session/screen.h"
 #include "session/visit_clock.h"
 #include "text/keys.h"
 #include "text/numbers.h"
@@ -36,12 +36,6 @@ double Now(Door& door) { return door.io.clock->MonotonicSeconds(); }
 // each.
 Frame& ToBoth(Frame& out, const std::string& bytes) {
   return out.Local(bytes).Caller(bytes);
-}
-
-void DrawMinutes(Door& door) {
-  door.visit.shownMinutes = MinutesLeft(door);
-  door.io.console->WriteStatus(kMinutesColumn,
-                               MinutesField(door.visit.shownMinutes));
 }
 
 struct Chat {
@@ -160,19 +154,6 @@ void ActOnSysopKey(Door& door, std::string_view key) {
     door.io.console->WriteStatus(1, help);
     door.visit.statusHelpUntil = Now(door) + kStatusHelpSeconds;
   }
-}
-
-bool StatusHelpShown(const Door& door) {
-  return door.visit.statusHelpUntil > 0;
-}
-
-void RestoreStatusLineWhenDue(Door& door) {
-  if (!StatusHelpShown(door) || Now(door) <= door.visit.statusHelpUntil) {
-    return;
-  }
-  door.visit.statusHelpUntil = 0;
-  door.io.console->WriteStatus(1, StatusLineText(door.session));
-  DrawMinutes(door);
 }
 
 }  // namespace quentar

@@ -37,10 +37,5 @@ bool IsSysopKey(std::string_view key);
 // Acts on a sysop key (nothing before the channels are open). May end the
 // visit (Alt-H, or the caller gone during a chat).
 void ActOnSysopKey(Door& door, std::string_view key);
-// The key help of F1 on the status line, once its five seconds are up: the
-// caller's line and minutes come back. Run at every session check.
-void RestoreStatusLineWhenDue(Door& door);
-// True while F1's help is on the status line (the minutes are not drawn).
-bool StatusHelpShown(const Door& door);
 
 }  // namespace quentar

@@ -86,54 +86,6 @@ Side WaitForEitherSide(Door& door, double& inactiveSince,
 
 }  // namespace
 
-void Show(Door& door, std::string_view text) {
-  // The caller first: the console's copy never delays the caller's.
-  Transmit(door, text);
-  ShowLocal(door, text);
-}
-
-void Paint(Door& door, const Frame& frame) {
-  for (const Frame::Step& step : frame.steps) {
-    switch (step.op) {
-      case Frame::Op::kBoth: Show(door, step.bytes); break;
-      case Frame::Op::kLocal: ShowLocal(door, step.bytes); break;
-      case Frame::Op::kCaller: Transmit(door, step.bytes); break;
-      case Frame::Op::kClearLocal: ClearLocalText(door); break;
-      case Frame::Op::kStatusLine:
-        door.io.console->WriteStatus(1, step.bytes);
-        break;
-      case Frame::Op::kCheck: CheckSession(door, true); break;
-      case Frame::Op::kCheckNoLimit: CheckSession(door, false); break;
-    }
-  }
-}
-
-void ShowLocal(Door& door, std::string_view text) {
-  RecordScreen(door.visit.consoleScreen, text, false);
-  door.io.console->Write(text);
-}
-
-void ShowNotice(Door& door, std::string_view text) {
-  door.visit.lastNotice = text;
-  door.io.console->WriteNotice(text);
-}
-
-void ShowNoticeEverywhere(Door& door, std::string_view text) {
-  door.visit.lastNotice = text;
-  door.io.console->WriteNoticeEverywhere(text);
-}
-
-void ShowRefusal(Door& door, std::string_view text, std::string_view detail) {
-  door.io.console->WriteNotice(text);
-  if (!detail.empty()) door.io.console->WriteNoticeEverywhere(detail);
-  door.visit.lastNotice = std::string(text) + std::string(detail);
-}
-
-void ClearLocalText(Door& door) {
-  door.visit.consoleScreen.clear();
-  door.io.console->ClearText();
-}
-
 std::string GetKey(Door& door, std::string_view validKeys) {
   double inactiveSince = Now(door);
   for (;;) {
@@ -179,29 +131,6 @@ void WarnInactivity(Door& door) {
     SleepUntilInputOr(door, graceStart + kGraceSeconds);
   }
   Paint(door, Frame{}.Both(WarningErased()));
-}
-
-void CheckSession(Door& door, bool enforceTimeLimit) {
-  if (CallerGone(door)) EndVisitWith(EndCause::kCallerGone);
-  RestoreStatusLineWhenDue(door);
-
-  Visit& visit = door.visit;
-  if (ClockReading(door) < visit.sessionStart) {
-    visit.sessionStart -= kDaySeconds;  // midnight has passed
-  }
-  float minutes = MinutesLeft(door);
-
-  // Once the out-of-time end is under way its own key waits must not start
-  // it again.
-  if (enforceTimeLimit && minutes < kReserveMinutes && !visit.endedForTime) {
-    EndVisitWith(EndCause::kTimeUp);
-  }
-  if (visit.shownMinutes != 0 && minutes + kRedrawStep > visit.shownMinutes) {
-    return;
-  }
-  if (!visit.consoleChannelOpen || StatusHelpShown(door)) return;
-  visit.shownMinutes = minutes;
-  door.io.console->WriteStatus(kMinutesColumn, MinutesField(minutes));
 }
 
 void Delay(Door& door, double seconds) {
