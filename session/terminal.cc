@@ -11,11 +11,8 @@
 namespace quentar {
 namespace {
 
-constexpr double kDaySeconds = 86400;
 constexpr double kInactivitySeconds = 180;
 constexpr double kGraceSeconds = 10;
-constexpr float kReserveMinutes = 5;
-constexpr float kRedrawStep = 0.01f;
 constexpr double kLongestSleep = 0.25;  // wake at least four times a second
 
 using ansi::At;
