@@ -35,7 +35,7 @@ struct Dealt {
   explicit Dealt(float drawCount) {
     t.OpenRemote();
     t.door.game.drawCount = drawCount;
-    quentar::DealGame(t.door);
+    quentar::DealGame(t.door.game, t.door.player, t.random);
     quentar::ShowBoard(t.door);
     board = t.TakeCallerBytes();
   }

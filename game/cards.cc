@@ -46,11 +46,11 @@ int RandomPosition(double u, int n) {
 
 namespace {
 
-void Shuffle(Door& door, std::string& deck) {
+void Shuffle(Random& random, std::string& deck) {
   const int n = CardCount(deck);
   for (int pass = 0; pass < 3; ++pass) {
     for (int i = 1; i <= n; ++i) {
-      int r = RandomPosition(door.io.random->Next(), n);
+      int r = RandomPosition(random.Next(), n);
       if (r == i) continue;
       const auto a = static_cast<size_t>(2 * (i - 1));
       const auto b = static_cast<size_t>(2 * (r - 1));
@@ -62,11 +62,9 @@ void Shuffle(Door& door, std::string& deck) {
 
 }  // namespace
 
-void DealGame(Door& door) {
-  GameState& game = door.game;
-  AddCapped(door.player.playsToday, 1);
-  AddCapped(door.player.gamesPlayed, 1);
-  ++door.visit.gamesDealt;
+void DealGame(GameState& game, UserRecord& player, Random& random) {
+  AddCapped(player.playsToday, 1);
+  AddCapped(player.gamesPlayed, 1);
   game.gameScore = 0;
 
   game.stock = kFreshDeck;
@@ -74,7 +72,7 @@ void DealGame(Door& door) {
   for (std::string& pile : game.faceUp) pile.clear();
   for (std::string& pile : game.faceDown) pile.clear();
 
-  Shuffle(door, game.stock);
+  Shuffle(random, game.stock);
 
   for (size_t round = 1; round <= 7; ++round) {
     for (size_t c = round; c <= 7; ++c) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "session/door.h"
+#include "game/game_state.h"
+#include "game/player.h"
+#include "platform/platform.h"
 
 namespace quentar {
 
@@ -50,18 +52,18 @@ inline int ColumnCount(const GameState& game, int column) {
 int RandomPosition(double u, int n);
 
 // Deals a new game:
-//  - counts it in the current record (playsToday + 1, gamesPlayed + 1, each
+//  - counts it in the player's record (playsToday + 1, gamesPlayed + 1, each
 //    held at its largest value by AddCapped) and sets gameScore to 0: a
 //    game counts as played once it is dealt;
 //  - empties every pile and shuffles a fresh deck in the stock with three
 //    passes; in each, position i = 1..52 is swapped with the position
-//    RandomPosition(u, 52) of the next random value u (door.io.random);
+//    RandomPosition(u, 52) of the next value u of `random`;
 //  - deals seven rounds from the left of the stock, round j giving one card
 //    to each column j..7, and turns up each column's first card. Column c
 //    ends with c - 1 face-down cards and one face-up card; 24 cards stay in
 //    the stock in their shuffled order.
 // drawCount is left as the caller set it. Draws nothing: the visit follows
-// with the board.
-void DealGame(Door& door);
+// with the board, and counts its own deals.
+void DealGame(GameState& game, UserRecord& player, Random& random);
 
 }  // namespace quentar

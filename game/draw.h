@@ -1,7 +1,7 @@
 // Drawing from the stock: one draw of the command loop's SPACE or ENTER.
 #pragma once
 
-#include "session/door.h"
+#include "game/game_state.h"
 
 namespace quentar {
 

@@ -19,7 +19,8 @@
 
 #include <string>
 
-#include "session/door.h"
+#include "game/game_state.h"
+#include "game/player.h"
 
 namespace quentar {
 

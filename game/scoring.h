@@ -9,7 +9,8 @@
 #pragma once
 
 #include "game/counters.h"
-#include "session/door.h"
+#include "game/game_state.h"
+#include "game/player.h"
 
 namespace quentar {
 

@@ -23,7 +23,8 @@
 
 #include <string>
 
-#include "session/door.h"
+#include "game/game_state.h"
+#include "game/player.h"
 #include "session/frame.h"
 
 namespace quentar {

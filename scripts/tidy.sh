@@ -22,6 +22,18 @@ if [ -n "$leaks" ]; then
   echo "system headers above the platform layer: move the call into platform/posix/" >&2
   exit 1
 fi
+# Each layer sees only the staged headers of the layers below it; a path
+# with ".." would reach a header of any layer from the source tree instead.
+climbs="$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*/)?\.\./' \
+  text/*.h text/*.cc platform/*.h platform/posix/*.h platform/posix/*.cc \
+  session/*.h session/*.cc session/serial/*.h session/serial/*.cc \
+  game/*.h game/*.cc render/*.h render/*.cc records/*.h records/*.cc \
+  visit/*.h visit/*.cc admin/*.h admin/*.cc main.cc 2>/dev/null || true)"
+if [ -n "$climbs" ]; then
+  echo "$climbs"
+  echo "includes with \"..\": name the header from the top of the tree" >&2
+  exit 1
+fi
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 status=0

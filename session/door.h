@@ -3,13 +3,13 @@
 // from a fresh Door.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "game/game_state.h"
+#include "game/player.h"
 #include "platform/platform.h"
 #include "session/visit_end.h"
 #include "text/ansi.h"
@@ -101,31 +101,6 @@ inline void SetLocalFlag(SessionInfo& session, std::string text) {
   session.local = text == "1";
   session.localFlag = std::move(text);
 }
-
-// One deal. Piles are strings of two-character card codes; index 0 of each
-// array is unused so that pile numbers index them directly.
-struct GameState {
-  std::string stock;                      // left end is drawn next
-  std::array<std::string, 9> faceUp;      // [1..7] columns, [8] the waste
-  std::array<std::string, 9> faceDown;    // [1..7] columns, [8] always empty
-  std::array<std::string, 5> foundation;  // [1] H, [2] D, [3] S, [4] C
-  float drawCount = 3;                    // cards turned per draw, 1 or 3
-  float gameScore = 0;                    // points in this deal, 0 to 52
-
-  std::string& waste() { return faceUp[8]; }
-  const std::string& waste() const { return faceUp[8]; }
-};
-
-// One player's record (layout of the 75 bytes in records/user_record.h).
-struct UserRecord {
-  std::string name;        // as stored: up to 50 bytes
-  std::string lastPlayed;  // "MM-DD-YYYY"
-  int32_t totalScore = 0;
-  int32_t gamesPlayed = 0;
-  int16_t playsToday = 0;
-  int32_t gamesWon = 0;
-  char purged = 'N';  // 'Y' = slot free
-};
 
 // State of the serial-port component (session/serial/port.h).
 struct PortState {

@@ -21,6 +21,14 @@ std::vector<std::string> Cards(const std::string& piles) {
   return cards;
 }
 
+// What a deal works on: the game, the player's record, the random source.
+struct Dealer {
+  GameState game;
+  UserRecord player;
+  FakeRandom random;
+  void Deal() { DealGame(game, player, random); }
+};
+
 // Every pile of the deal, one string.
 std::string AllPiles(const GameState& g) {
   std::string all = g.stock;
@@ -75,10 +83,10 @@ TEST(RandomPosition, CoversOneToNAndNeverNPlusOne) {
 }
 
 TEST(DealGame, AlwaysZeroRotatesTheDeckThreeTimes) {
-  TestDoor t;
+  Dealer t;
   t.random.fallback = 0;
-  DealGame(t.door);
-  const GameState& g = t.door.game;
+  t.Deal();
+  const GameState& g = t.game;
   EXPECT_EQ(PilesText(g),
             Canonical("1:JH 2:5C|QH 3:6CJC|KH 4:7CQC3S|AC 5:8CKC4S7S|2C "
                       "6:9CAS5S8STS|3C 7:TC2S6S9SJSQS|4C "
@@ -88,12 +96,12 @@ TEST(DealGame, AlwaysZeroRotatesTheDeckThreeTimes) {
 TEST(DealGame, ValueJustBelowOneStaysInTheDeck) {
   // Every position swaps with the last: the same rotation as r = 1, and no
   // card position 53.
-  TestDoor zero, high;
+  Dealer zero, high;
   zero.random.fallback = 0;
   high.random.fallback = std::nextafter(1.0, 0.0);
-  DealGame(zero.door);
-  DealGame(high.door);
-  EXPECT_EQ(PilesText(high.door.game), PilesText(zero.door.game));
+  zero.Deal();
+  high.Deal();
+  EXPECT_EQ(PilesText(high.game), PilesText(zero.game));
 }
 
 TEST(DealGame, AnySourceDealsAPermutationInKlondikeShape) {
@@ -101,17 +109,17 @@ TEST(DealGame, AnySourceDealsAPermutationInKlondikeShape) {
   std::sort(fresh.begin(), fresh.end());
   for (uint64_t seed : {1u, 2u, 77u, 2024u, 99991u}) {
     SCOPED_TRACE(seed);
-    TestDoor t;
+    Dealer t;
     std::mt19937_64 gen(seed);
     for (int i = 0; i < 156; ++i)
       t.random.values.push_back((gen() >> 11) * 0x1.0p-53);
     t.random.values.push_back(0.25);  // must be left over
-    t.door.game.drawCount = 1;
-    t.door.game.gameScore = 17;
-    SetPiles(t.door.game, "A:AH 8:KS 2:QD|JC");  // a game in progress
+    t.game.drawCount = 1;
+    t.game.gameScore = 17;
+    SetPiles(t.game, "A:AH 8:KS 2:QD|JC");  // a game in progress
 
-    DealGame(t.door);
-    const GameState& g = t.door.game;
+    t.Deal();
+    const GameState& g = t.game;
 
     EXPECT_EQ(t.random.values.size(), 1u) << "three passes of 52 values";
     std::vector<std::string> dealt = Cards(AllPiles(g));
@@ -135,39 +143,39 @@ TEST(DealGame, ChosenValuesRealiseAChosenDeal) {
       "",          "|KD",         "AS|2S",         "3S4S|5S",
       "6S7S8S|9S", "TSJSQSKS|AC", "2C3C4C5C6C|7C", "8C9CTCJCQCKC|QD"};
   const std::string stock = "AH2H3H4H5H6H7H8H9HTHJHQHKHAD2D3D4D5D6D7D8D9DTDJD";
-  TestDoor t;
+  Dealer t;
   std::vector<double> values = ShuffleValues(DeckForDeal(columns, stock));
   t.random.values.assign(values.begin(), values.end());
-  DealGame(t.door);
+  t.Deal();
   std::string expected;
   for (int c = 1; c <= 7; ++c)
     expected += std::to_string(c) + ":" + columns[c] + " ";
-  EXPECT_EQ(PilesText(t.door.game), Canonical(expected + "9:" + stock));
+  EXPECT_EQ(PilesText(t.game), Canonical(expected + "9:" + stock));
 }
 
 TEST(DealGame, EveryDealCountsAPlay) {
-  TestDoor t;
-  t.door.player.playsToday = 2;
-  t.door.player.gamesPlayed = 40;
-  t.door.player.totalScore = 300;
-  t.door.player.gamesWon = 3;
-  DealGame(t.door);
-  t.door.game.gameScore = 5;  // one card played, then abandoned
-  DealGame(t.door);
-  EXPECT_EQ(t.door.player.playsToday, 4);
-  EXPECT_EQ(t.door.player.gamesPlayed, 42);
-  EXPECT_EQ(t.door.player.totalScore, 300);
-  EXPECT_EQ(t.door.player.gamesWon, 3);
-  EXPECT_EQ(t.door.game.gameScore, 0);
+  Dealer t;
+  t.player.playsToday = 2;
+  t.player.gamesPlayed = 40;
+  t.player.totalScore = 300;
+  t.player.gamesWon = 3;
+  t.Deal();
+  t.game.gameScore = 5;  // one card played, then abandoned
+  t.Deal();
+  EXPECT_EQ(t.player.playsToday, 4);
+  EXPECT_EQ(t.player.gamesPlayed, 42);
+  EXPECT_EQ(t.player.totalScore, 300);
+  EXPECT_EQ(t.player.gamesWon, 3);
+  EXPECT_EQ(t.game.gameScore, 0);
 }
 
 TEST(DealGame, CountersAtTheirLargestValueStayThere) {
-  TestDoor t;
-  t.door.player.playsToday = std::numeric_limits<int16_t>::max();
-  t.door.player.gamesPlayed = std::numeric_limits<int32_t>::max();
-  DealGame(t.door);
-  EXPECT_EQ(t.door.player.playsToday, std::numeric_limits<int16_t>::max());
-  EXPECT_EQ(t.door.player.gamesPlayed, std::numeric_limits<int32_t>::max());
+  Dealer t;
+  t.player.playsToday = std::numeric_limits<int16_t>::max();
+  t.player.gamesPlayed = std::numeric_limits<int32_t>::max();
+  t.Deal();
+  EXPECT_EQ(t.player.playsToday, std::numeric_limits<int16_t>::max());
+  EXPECT_EQ(t.player.gamesPlayed, std::numeric_limits<int32_t>::max());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void RunCommandLoop(Door& door) {
       case '\r': DrawFromStock(door); break;
       case 'Q':
         AskPlayAgain(door);
-        DealGame(door);
+        DealNextGame(door);
         ShowBoard(door);
         break;
       case 'R': ShowBoard(door); break;
@@ -111,8 +111,13 @@ void CelebrateWin(Door& door) {
   DrawWin(win);
   Paint(door, win);
   AskPlayAgain(door);
-  DealGame(door);
+  DealNextGame(door);
   ShowBoard(door);
+}
+
+void DealNextGame(Door& door) {
+  ++door.visit.gamesDealt;
+  DealGame(door.game, door.player, *door.io.random);
 }
 
 }  // namespace quentar

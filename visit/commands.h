@@ -7,7 +7,7 @@
 //   SPACE or ENTER   DrawFromStock
 //   1 to 7, 8        MoveCard from that column, or from the waste (8), when
 //                    its face-up pile holds a card; else nothing happens
-//   Q                AskPlayAgain, then DealGame and the board; the game in
+//   Q                AskPlayAgain, then DealNextGame and the board; the game in
 //                    progress is abandoned with its points kept
 //   R                the board again
 //   I                ShowInstructions, then the board
@@ -48,8 +48,12 @@ void MoveCard(Door& door, char source);
 
 // The win, right after the 52nd card's point is shown: the bonus
 // (game/scoring.h), the aces and "YOU WIN!!!" over the board, then
-// AskPlayAgain, DealGame and the board. Returns only with the next game
+// AskPlayAgain, DealNextGame and the board. Returns only with the next game
 // dealt and drawn.
 void CelebrateWin(Door& door);
+
+// A new deal (game/cards.h) for the caller's record from the run's random
+// source, counted in the visit's deals (for the visit log).
+void DealNextGame(Door& door);
 
 }  // namespace quentar

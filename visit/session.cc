@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/cards.h"
 #include "records/checkin.h"
 #include "records/set_up.h"
 #include "session/config.h"
@@ -88,7 +87,7 @@ void RunSession(Door& door) {
   ReportSetUpProblems(door);
   ShowTitleScreen(door);
   if (!CheckDailyPlays(door)) ShowOutOfPlays(door);
-  DealGame(door);
+  DealNextGame(door);
   ShowBoard(door);
   RunCommandLoop(door);
 }
