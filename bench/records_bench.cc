@@ -150,7 +150,7 @@ int main() {
       TestDoor t;
       WriteUserFile(t, n);
       t.door.session.callerName = "A NEW CALLER " + std::to_string(run);
-      t.door.visit.endedForInactivity = true;  // no high-score question
+      t.door.visit.ends.endedForInactivity = true;  // no high-score question
 
       // Real time for the check-in: its purge pauses between passes. (The
       // goodbye's own pauses after the bulletins are no file work.)

@@ -123,16 +123,38 @@ struct PortState {
   bool dropDtr = false;  // the sysop hung up: a serial line drops DTR
 };
 
+// The visit's clock (session/visit_clock.h): the readings taken at start-up
+// that the session clock counts from, and what the status line shows of it.
+struct VisitClock {
+  double sessionStart = 0;     // seconds since midnight at start-up; moved
+                               // back by 86400 at each midnight
+  double wallAtStart = 0;      // seconds since midnight at start-up, fixed
+  double monotonicStart = 0;   // monotonic reading taken at start-up
+  float shownMinutes = 0;      // minutes last drawn on the status line
+  double statusHelpUntil = 0;  // F1's key help is on the status line until
+                               // this monotonic time (0: not shown)
+};
+
+// The marks an end leaves, so that an end found while it runs does not wait
+// for the caller again (visit/end.h).
+struct EndMarks {
+  bool endedForInactivity = false;  // no key came after the warning
+  bool endedForTime = false;        // the out-of-time end is under way
+};
+
+// What each screen shows: the bytes sent to it since it was last cleared
+// (RecordScreen), so that a chat can give the screen back as it was.
+struct ScreenRecords {
+  std::string console;
+  std::string caller;
+};
+
 // Values of the visit.
 struct Visit {
-  std::string commandTail;    // the command line after the program name
-  double sessionStart = 0;    // seconds since midnight at start-up; moved
-                              // back by 86400 at each midnight
-  double wallAtStart = 0;     // seconds since midnight at start-up, fixed
-  double monotonicStart = 0;  // monotonic reading taken at start-up
-  float shownMinutes = 0;     // minutes last drawn on the status line
-  bool endedForInactivity = false;
-  bool endedForTime = false;        // the out-of-time end is under way
+  std::string commandTail;  // the command line after the program name
+  VisitClock clock;
+  EndMarks ends;
+  ScreenRecords screens;
   bool consoleChannelOpen = false;  // set by OpenChannels
   bool dailyPlaysChecked = false;   // set by CheckDailyPlays: from then on
                                     // playsToday counts today's deals
@@ -141,15 +163,9 @@ struct Visit {
   std::string lastNotice;           // the last notice for the sysop (a refusal)
   std::string lineNote;             // how the caller's line was found, when the
                          // dropfile alone did not say (for the visit log)
-  int gamesDealt = 0;          // in this visit
-  int gamesWon = 0;            // in this visit
-  bool sysopHungUp = false;    // the sysop's Alt-H ended the visit
-  double statusHelpUntil = 0;  // F1's key help is on the status line until
-                               // this monotonic time (0: not shown)
-  // What each screen shows: the bytes sent to it since it was last cleared
-  // (RecordScreen), so that a chat can give the screen back as it was.
-  std::string consoleScreen;
-  std::string callerScreen;
+  int gamesDealt = 0;        // in this visit
+  int gamesWon = 0;          // in this visit
+  bool sysopHungUp = false;  // the sysop's Alt-H ended the visit
 };
 
 // Bytes kept of a screen at most; a longer screen is not given back.

@@ -37,7 +37,7 @@ void Paint(Door& door, const Frame& frame) {
 }
 
 void ShowLocal(Door& door, std::string_view text) {
-  RecordScreen(door.visit.consoleScreen, text, false);
+  RecordScreen(door.visit.screens.console, text, false);
   door.io.console->Write(text);
 }
 
@@ -58,7 +58,7 @@ void ShowRefusal(Door& door, std::string_view text, std::string_view detail) {
 }
 
 void ClearLocalText(Door& door) {
-  door.visit.consoleScreen.clear();
+  door.visit.screens.console.clear();
   door.io.console->ClearText();
 }
 
@@ -67,39 +67,42 @@ void CheckSession(Door& door, bool enforceTimeLimit) {
   RestoreStatusLineWhenDue(door);
 
   Visit& visit = door.visit;
-  if (ClockReading(door) < visit.sessionStart) {
-    visit.sessionStart -= kDaySeconds;  // midnight has passed
+  if (ClockReading(*door.io.clock, visit.clock) < visit.clock.sessionStart) {
+    visit.clock.sessionStart -= kDaySeconds;  // midnight has passed
   }
   float minutes = MinutesLeft(door);
 
   // Once the out-of-time end is under way its own key waits must not start
   // it again.
-  if (enforceTimeLimit && minutes < kReserveMinutes && !visit.endedForTime) {
+  if (enforceTimeLimit && minutes < kReserveMinutes &&
+      !visit.ends.endedForTime) {
     EndVisitWith(EndCause::kTimeUp);
   }
-  if (visit.shownMinutes != 0 && minutes + kRedrawStep > visit.shownMinutes) {
+  if (visit.clock.shownMinutes != 0 &&
+      minutes + kRedrawStep > visit.clock.shownMinutes) {
     return;
   }
-  if (!visit.consoleChannelOpen || StatusHelpShown(door)) return;
-  visit.shownMinutes = minutes;
+  if (!visit.consoleChannelOpen || StatusHelpShown(visit.clock)) return;
+  visit.clock.shownMinutes = minutes;
   door.io.console->WriteStatus(kMinutesColumn, MinutesField(minutes));
 }
 
 void DrawMinutes(Door& door) {
-  door.visit.shownMinutes = MinutesLeft(door);
+  door.visit.clock.shownMinutes = MinutesLeft(door);
   door.io.console->WriteStatus(kMinutesColumn,
-                               MinutesField(door.visit.shownMinutes));
+                               MinutesField(door.visit.clock.shownMinutes));
 }
 
-bool StatusHelpShown(const Door& door) {
-  return door.visit.statusHelpUntil > 0;
+bool StatusHelpShown(const VisitClock& clock) {
+  return clock.statusHelpUntil > 0;
 }
 
 void RestoreStatusLineWhenDue(Door& door) {
-  if (!StatusHelpShown(door) || Now(door) <= door.visit.statusHelpUntil) {
+  if (!StatusHelpShown(door.visit.clock) ||
+      Now(door) <= door.visit.clock.statusHelpUntil) {
     return;
   }
-  door.visit.statusHelpUntil = 0;
+  door.visit.clock.statusHelpUntil = 0;
   door.io.console->WriteStatus(1, StatusLineText(door.session));
   DrawMinutes(door);
 }

@@ -55,6 +55,6 @@ void DrawMinutes(Door& door);
 // caller's line and minutes come back. Run at every session check.
 void RestoreStatusLineWhenDue(Door& door);
 // True while F1's help is on the status line (the minutes are not drawn).
-bool StatusHelpShown(const Door& door);
+bool StatusHelpShown(const VisitClock& clock);
 
 }  // namespace quentar

@@ -75,8 +75,8 @@ void Say(Door& door, Chat& chat, int who, char key) {
 void RunChat(Door& door) {
   const double start = Now(door);
   // What the screens showed, to be given back after the chat.
-  const std::string console = door.visit.consoleScreen;
-  std::string caller = door.visit.callerScreen;
+  const std::string console = door.visit.screens.console;
+  std::string caller = door.visit.screens.caller;
   Frame screen;
   screen.ClearLocal().Caller("\x1b[2J");
   Paint(door, ToBoth(screen, kChatScreen));
@@ -105,7 +105,7 @@ void RunChat(Door& door) {
   Frame back;
   Paint(door, back.ClearLocal().Local(console).Caller(caller));
   PurgeInput(door);
-  if (!StatusHelpShown(door)) DrawMinutes(door);
+  if (!StatusHelpShown(door.visit.clock)) DrawMinutes(door);
 }
 
 // The time left after Up stays within the 60-minute cap of a visit; after
@@ -126,7 +126,7 @@ void ChangeMinutes(Door& door, double minutes) {
   }
   const double value = used + changed;
   SetSecondsLeft(door.session, NumberText(value));
-  if (!StatusHelpShown(door)) DrawMinutes(door);
+  if (!StatusHelpShown(door.visit.clock)) DrawMinutes(door);
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ void ActOnSysopKey(Door& door, std::string_view key) {
     std::string help(kStatusHelp);
     help.resize(80, ' ');
     door.io.console->WriteStatus(1, help);
-    door.visit.statusHelpUntil = Now(door) + kStatusHelpSeconds;
+    door.visit.clock.statusHelpUntil = Now(door) + kStatusHelpSeconds;
   }
 }
 

@@ -113,7 +113,7 @@ void WarnInactivity(Door& door) {
   PurgeInput(door);
   for (;;) {
     if (Elapsed(door, graceStart) > kGraceSeconds) {
-      door.visit.endedForInactivity = true;
+      door.visit.ends.endedForInactivity = true;
       EndVisitWith(EndCause::kInactivity);
     }
     if (door.io.console->KeyReady()) {
@@ -140,7 +140,7 @@ void Delay(Door& door, double seconds) {
 }
 
 void ShowOutOfTime(Door& door) {
-  door.visit.endedForTime = true;
+  door.visit.ends.endedForTime = true;
   Frame screen;
   screen.ClearLocal().Local(OutOfTime()).Caller(ansi::kClear + OutOfTime());
   Paint(door, screen);

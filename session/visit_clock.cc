@@ -14,15 +14,23 @@ constexpr size_t kMinutesLabelColumn = 76;
 
 }  // namespace
 
-double ClockReading(const Door& door) {
-  double elapsed =
-      door.io.clock->MonotonicSeconds() - door.visit.monotonicStart;
-  double reading = std::fmod(door.visit.wallAtStart + elapsed, kDaySeconds);
+VisitClock StartVisitClock(Clock& clock) {
+  VisitClock times;
+  times.sessionStart = clock.SecondsSinceMidnight();
+  times.wallAtStart = times.sessionStart;
+  times.monotonicStart = clock.MonotonicSeconds();
+  return times;
+}
+
+double ClockReading(Clock& clock, const VisitClock& times) {
+  double elapsed = clock.MonotonicSeconds() - times.monotonicStart;
+  double reading = std::fmod(times.wallAtStart + elapsed, kDaySeconds);
   return reading < 0 ? reading + kDaySeconds : reading;
 }
 
 double SecondsUsed(const Door& door) {
-  double used = ClockReading(door) - door.visit.sessionStart;
+  const VisitClock& times = door.visit.clock;
+  double used = ClockReading(*door.io.clock, times) - times.sessionStart;
   return used < 0 ? used + kDaySeconds : used;  // midnight not yet seen
 }
 

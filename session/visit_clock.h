@@ -12,9 +12,12 @@ namespace quentar {
 // Columns of the status line: the minutes field and its label.
 inline constexpr int kMinutesColumn = 70;
 
+// The visit's clock started now: the wall clock's seconds since midnight
+// (as sessionStart and wallAtStart) and the monotonic reading.
+VisitClock StartVisitClock(Clock& clock);
 // The session clock: seconds since midnight, measured as the wall clock at
 // start-up plus the monotonic time elapsed since, wrapped at 86400.
-double ClockReading(const Door& door);
+double ClockReading(Clock& clock, const VisitClock& times);
 // Seconds of the session clock since sessionStart; a reading past midnight
 // that no check has seen yet counts as that reading plus 86400.
 double SecondsUsed(const Door& door);

@@ -438,11 +438,11 @@ TEST(Goodbye, NoOfferWhenTheCallerIsGoneIdleOrOutOfTime) {
       {"hang-up signal",
        [](TestDoor& t) { t.events.hangUpSignalAt = t.clock.mono; }},
       {"ended for inactivity",
-       [](TestDoor& t) { t.door.visit.endedForInactivity = true; }},
+       [](TestDoor& t) { t.door.visit.ends.endedForInactivity = true; }},
       {"ended for time",
        [](TestDoor& t) {
          SetSecondsLeft(t.door.session, "0");
-         t.door.visit.endedForTime = true;
+         t.door.visit.ends.endedForTime = true;
        }},
   };
   for (const SkipCase& c : cases) {
@@ -473,7 +473,7 @@ TEST(Goodbye, IdleAtTheOfferSavesAgainAndEndsWithoutASecondQuestion) {
   WatchedFiles watched(t.files);
   t.door.io.files = &watched;
   ASSERT_EQ(Finish(t), kExitGoodbye);
-  EXPECT_TRUE(t.door.visit.endedForInactivity);
+  EXPECT_TRUE(t.door.visit.ends.endedForInactivity);
   EXPECT_EQ(
       t.TakeCallerBytes(),
       kOffer +

@@ -385,7 +385,7 @@ TEST(LocalPrompt, LeftUnansweredTheVisitEndsThroughTheGoodbye) {
   WriteUsers(t, {Player("JANE DOE", kToday, 5)});
   t.console.lines.push_back("NEW ONE");
   EXPECT_EQ(t.Run([&] { PromptLocalName(t.door); }), kExitGoodbye);
-  EXPECT_TRUE(t.door.visit.endedForInactivity);
+  EXPECT_TRUE(t.door.visit.ends.endedForInactivity);
   EXPECT_NE(t.console.out.find("INACTIVITY WARNING"), std::string::npos);
   EXPECT_EQ(t.console.out.find("Would you like"), std::string::npos);
   std::vector<UserRecord> users = ReadUsers(t);

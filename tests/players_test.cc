@@ -16,6 +16,7 @@
 #include "records/bulletins.h"
 #include "records/checkin.h"
 #include "records/user_record.h"
+#include "session/visit_clock.h"
 #include "tests/support/fakes.h"
 #include "tests/support/records_fixtures.h"
 #include "text/trim.h"
@@ -272,7 +273,7 @@ TEST_F(PlayersTest, ARemovedPlayerWhoComesBackStartsAfreshInTheFreedSlot) {
   EXPECT_EQ(t.door.player.totalScore, 0);
   EXPECT_EQ(t.door.player.gamesPlayed, 0);
   t.door.player.totalScore = 5;
-  t.door.visit.endedForInactivity = true;
+  t.door.visit.ends.endedForInactivity = true;
   ASSERT_EQ(EndVisit(t.door, VisitEnd{EndCause::kDeclined}), 0);
   std::vector<UserRecord> users = ReadUsers(t);
   ASSERT_EQ(users.size(), 2u);
@@ -656,9 +657,7 @@ bool VisitAsANode(const std::string& dir, UserRecord& saved) {
   PosixFileSystem files(dir);
   Door door;
   door.io = Platform{&clock, &random, &console, &line, &events, &files};
-  door.visit.sessionStart = clock.SecondsSinceMidnight();
-  door.visit.wallAtStart = door.visit.sessionStart;
-  door.visit.monotonicStart = clock.MonotonicSeconds();
+  door.visit.clock = StartVisitClock(clock);
   SetSecondsLeft(door.session, "3600");
   door.session.callerName = "Node Player";
   door.config.ansiBulletinPath = kAnsi;
@@ -675,7 +674,7 @@ bool VisitAsANode(const std::string& dir, UserRecord& saved) {
   door.player.playsToday += 1;
   door.player.totalScore += 7;
   door.player.gamesWon += 1;
-  door.visit.endedForInactivity = true;  // no key is awaited at the end
+  door.visit.ends.endedForInactivity = true;  // no key is awaited at the end
   if (EndVisit(door, VisitEnd{EndCause::kDeclined}) != kExitGoodbye) {
     return false;
   }

@@ -40,7 +40,7 @@ TEST(Save, TheRecordIsSyncedBeforeTheLockIsReleased) {
     if (returning) WriteUsers(t, {Player("JOHN SMITH", kToday, 7, 1, 1, 0)});
     WatchedFiles watched(t.files);
     t.door.io.files = &watched;
-    t.door.visit.endedForInactivity = true;  // no high-score question
+    t.door.visit.ends.endedForInactivity = true;  // no high-score question
     t.door.player = Player("JOHN SMITH", kToday, 9, 2, 2, 0);
     SavePlayer(t.door);
     EXPECT_EQ(watched.recordOps,

@@ -30,7 +30,7 @@ TEST(CapTimeLeft, OnlyMoreThan3600SecondsIsCut) {
   for (const auto& [given, kept] : cases) {
     TestDoor t;
     SetSecondsLeft(t.door.session, given);
-    CapTimeLeft(t.door);
+    CapTimeLeft(t.door.session);
     EXPECT_EQ(t.door.session.secondsLeft, kept) << "given '" << given << "'";
   }
 }
@@ -171,9 +171,9 @@ TEST(RunSession, StartsTheClockAndTheConsoleFirst) {
   double wall = t.clock.SecondsSinceMidnight();
   t.door.visit.commandTail = "";
   EXPECT_EQ(t.Run([&] { RunSession(t.door); }), kExitRefused);
-  EXPECT_DOUBLE_EQ(t.door.visit.sessionStart, wall);
-  EXPECT_DOUBLE_EQ(t.door.visit.wallAtStart, wall);
-  EXPECT_DOUBLE_EQ(t.door.visit.monotonicStart, t.clock.mono);
+  EXPECT_DOUBLE_EQ(t.door.visit.clock.sessionStart, wall);
+  EXPECT_DOUBLE_EQ(t.door.visit.clock.wallAtStart, wall);
+  EXPECT_DOUBLE_EQ(t.door.visit.clock.monotonicStart, t.clock.mono);
   EXPECT_TRUE(t.console.opened);
   EXPECT_EQ(t.random.seeds, 0);
   EXPECT_EQ(t.line.out, "");
@@ -229,7 +229,7 @@ TEST(RunSession, AWholeVisitInOrder) {
   EXPECT_EQ(t.Run([&] { RunSession(t.door); }), kExitGoodbye);
 
   EXPECT_TRUE(t.console.opened);
-  EXPECT_DOUBLE_EQ(t.door.visit.sessionStart, wall)
+  EXPECT_DOUBLE_EQ(t.door.visit.clock.sessionStart, wall)
       << "the clock starts before the configuration is read";
   EXPECT_EQ(t.random.seeds, 1);
   double seededAt = static_cast<double>(t.random.seed) / 1e6;

@@ -41,9 +41,9 @@ struct Term : TestDoor {
   // Starts the clock anew at `wall` seconds since midnight.
   void StartAt(double wall) {
     clock.wallAtStart = wall - (clock.mono - 1000.0);
-    door.visit.sessionStart = clock.SecondsSinceMidnight();
-    door.visit.wallAtStart = door.visit.sessionStart;
-    door.visit.monotonicStart = clock.mono;
+    door.visit.clock.sessionStart = clock.SecondsSinceMidnight();
+    door.visit.clock.wallAtStart = door.visit.clock.sessionStart;
+    door.visit.clock.monotonicStart = clock.mono;
   }
 };
 
@@ -248,7 +248,7 @@ TEST(Inactivity, WarningAtRow24Column35OnBothSidesThenBlankedByAKey) {
     EXPECT_EQ(s->Text(24, 35, 37), std::string(37, ' '));
     EXPECT_FALSE(s->At(24, 35).blink);
   }
-  EXPECT_FALSE(t.door.visit.endedForInactivity);
+  EXPECT_FALSE(t.door.visit.ends.endedForInactivity);
 }
 
 TEST(Inactivity, LocalAnswerIsUsedUpAndTheWaitStartsAFresh180Seconds) {
@@ -291,7 +291,7 @@ TEST(Inactivity, NoKeyWithin10SecondsEndsTheVisit) {
     if (!c.callerSends.empty()) t.CallerSends(c.callerSends, 50);
     WarningWatch watch(t);
     EXPECT_EQ(t.Run([&] { c.wait(t.door); }), kExitGoodbye);
-    EXPECT_TRUE(t.door.visit.endedForInactivity);
+    EXPECT_TRUE(t.door.visit.ends.endedForInactivity);
     EXPECT_GT(t.Since(), 190);
     EXPECT_LT(t.Since(), 190.5);
     EXPECT_GT(watch.shownAt, 180);
@@ -352,7 +352,7 @@ TEST(TimeLimit, EndsBelowFiveMinutesAtEnforcingChecksOnly) {
     t.clock.Advance(c.elapsed);
     int status = t.Run([&] { CheckSession(t.door, c.enforce); });
     EXPECT_EQ(status, c.ends ? kExitGoodbye : -1);
-    EXPECT_EQ(t.door.visit.endedForTime, c.ends);
+    EXPECT_EQ(t.door.visit.ends.endedForTime, c.ends);
   }
 }
 
@@ -376,7 +376,7 @@ TEST(TimeLimit, OutOfTimeMessageAndPauseBeforeTheEnd) {
   };
   t.clock.Advance(301);
   EXPECT_EQ(t.Run([&] { CheckSession(t.door, true); }), kExitGoodbye);
-  EXPECT_TRUE(t.door.visit.endedForTime);
+  EXPECT_TRUE(t.door.visit.ends.endedForTime);
   EXPECT_EQ(sentDuringPause, "\x1b[2J" + kOutOfTime);
   EXPECT_EQ(clearsDuringPause, 1);
   EXPECT_EQ(writtenDuringPause.find("\x1b[2J"), std::string::npos)
@@ -396,7 +396,7 @@ TEST(TimeLimit, OutOfTimeMessageAndPauseBeforeTheEnd) {
 TEST(TimeLimit, KeyWaitsOfTheEndingVisitDoNotRestartIt) {
   Term t;
   SetSecondsLeft(t.door.session, "0");
-  t.door.visit.endedForTime = true;
+  t.door.visit.ends.endedForTime = true;
   t.CallerSends("n", 2);
   std::string key;
   EXPECT_EQ(t.Run([&] { key = GetKey(t.door, "YNyn"); }), -1);
@@ -424,7 +424,7 @@ TEST(StatusLine, MinutesRedrawnOnlyAfterAFallOfAHundredthAndOnlyLocally) {
   EXPECT_EQ(t.console.screen.Text(25, 70, 5), "60.00");
   EXPECT_EQ(t.console.screen.At(25, 70).fg, 0);
   EXPECT_EQ(t.console.screen.At(25, 70).bg, 7);
-  EXPECT_FLOAT_EQ(t.door.visit.shownMinutes, 60);
+  EXPECT_FLOAT_EQ(t.door.visit.clock.shownMinutes, 60);
 
   t.console.screen.WriteCells(25, 70, "XXXXX", 0, 7);
   t.clock.Advance(0.5);  // 59.9917: not yet a full hundredth
@@ -434,7 +434,7 @@ TEST(StatusLine, MinutesRedrawnOnlyAfterAFallOfAHundredthAndOnlyLocally) {
   t.clock.Advance(0.2);  // 59.9883
   CheckSession(t.door, true);
   EXPECT_EQ(t.console.screen.Text(25, 70, 5), "59.99");
-  EXPECT_NEAR(t.door.visit.shownMinutes, 59.9883, 1e-4);
+  EXPECT_NEAR(t.door.visit.clock.shownMinutes, 59.9883, 1e-4);
 
   EXPECT_EQ(t.line.out, "") << "the caller never gets the status line";
   EXPECT_EQ(t.console.out, "") << "the minutes are not part of the stream";
@@ -445,7 +445,7 @@ TEST(StatusLine, NothingDrawnBeforeTheConsoleChannelOpens) {
   t.door.visit.consoleChannelOpen = false;
   CheckSession(t.door, true);
   EXPECT_EQ(t.console.screen.Trimmed(25), "");
-  EXPECT_FLOAT_EQ(t.door.visit.shownMinutes, 0);
+  EXPECT_FLOAT_EQ(t.door.visit.clock.shownMinutes, 0);
   t.door.visit.consoleChannelOpen = true;
   t.clock.Advance(60);
   CheckSession(t.door, true);
@@ -457,19 +457,19 @@ TEST(Midnight, SessionStartMovesBackOnceAndTheMinutesGoOn) {
   t.StartAt(86400 - 10);
   t.clock.Advance(5);
   CheckSession(t.door, true);
-  EXPECT_DOUBLE_EQ(t.door.visit.sessionStart, 86390);
+  EXPECT_DOUBLE_EQ(t.door.visit.clock.sessionStart, 86390);
   EXPECT_EQ(t.console.screen.Text(25, 70, 5), "59.92");
 
   t.clock.Advance(10);  // 5 s past midnight
-  EXPECT_NEAR(ClockReading(t.door), 5, 1e-6);
+  EXPECT_NEAR(ClockReading(t.clock, t.door.visit.clock), 5, 1e-6);
   CheckSession(t.door, true);
-  EXPECT_DOUBLE_EQ(t.door.visit.sessionStart, -10);
+  EXPECT_DOUBLE_EQ(t.door.visit.clock.sessionStart, -10);
   EXPECT_NEAR(MinutesLeft(t.door), (3600 - 15) / 60.0, 1e-4);
   EXPECT_EQ(t.console.screen.Text(25, 70, 5), "59.75");
 
   t.clock.Advance(45);
   CheckSession(t.door, true);
-  EXPECT_DOUBLE_EQ(t.door.visit.sessionStart, -10);
+  EXPECT_DOUBLE_EQ(t.door.visit.clock.sessionStart, -10);
   EXPECT_EQ(t.console.screen.Text(25, 70, 5), "59.00");
 }
 
@@ -479,7 +479,7 @@ TEST(Midnight, APauseAcrossMidnightLastsItsLength) {
   EXPECT_EQ(t.Run([&] { Delay(t.door, 3); }), -1);
   EXPECT_GT(t.Since(), 3);
   EXPECT_LT(t.Since(), 3.3);
-  EXPECT_DOUBLE_EQ(t.door.visit.sessionStart, 86398 - 86400.0);
+  EXPECT_DOUBLE_EQ(t.door.visit.clock.sessionStart, 86398 - 86400.0);
 }
 
 // Each way the caller can go, and each kind of check: the visit ends as a
@@ -512,7 +512,7 @@ TEST(CallerGone, EndsTheVisitAtEveryCheck) {
       EXPECT_EQ(t.Run([&] { run(t.door); }), kExitGoodbye);
       EXPECT_GE(t.Since(), 1);
       EXPECT_LT(t.Since(), 1.3);
-      EXPECT_FALSE(t.door.visit.endedForInactivity);
+      EXPECT_FALSE(t.door.visit.ends.endedForInactivity);
     }
     SCOPED_TRACE(std::string(cause) + " in CheckSession(false)");
     Term t;

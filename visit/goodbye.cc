@@ -21,7 +21,8 @@ void ShowOutOfPlays(Door& door) {
 void FinishSession(Door& door) {
   std::string answer;
   const Visit& visit = door.visit;
-  if (!CallerGone(door) && !visit.endedForInactivity && !visit.endedForTime) {
+  if (!CallerGone(door) && !visit.ends.endedForInactivity &&
+      !visit.ends.endedForTime) {
     Frame offer;
     DrawHighScoreOffer(offer);
     Paint(door, offer);

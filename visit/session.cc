@@ -22,9 +22,9 @@ constexpr const char* kNoAnsi = "This game requires ANSI!";
 
 }  // namespace
 
-void CapTimeLeft(Door& door) {
-  if (door.session.secondsLeftValue > kMostSecondsPerVisit) {
-    SetSecondsLeft(door.session, "3600");
+void CapTimeLeft(SessionInfo& session) {
+  if (session.secondsLeftValue > kMostSecondsPerVisit) {
+    SetSecondsLeft(session, "3600");
   }
 }
 
@@ -69,17 +69,15 @@ void RequireLocalTerminal(Door& door, const std::string& why) {
 void RunSession(Door& door) {
   // The session clock starts here: reading the configuration and the
   // dropfile and the title screen all count against the caller's time.
-  door.visit.sessionStart = door.io.clock->SecondsSinceMidnight();
-  door.visit.wallAtStart = door.visit.sessionStart;
-  door.visit.monotonicStart = door.io.clock->MonotonicSeconds();
+  door.visit.clock = StartVisitClock(*door.io.clock);
   door.io.console->Open();
   ReadConfig(door);
   // Seeded once per run, from the clock to the microsecond.
-  door.io.random->Seed(
-      static_cast<uint64_t>(std::llround(ClockReading(door) * 1e6)));
+  door.io.random->Seed(static_cast<uint64_t>(
+      std::llround(ClockReading(*door.io.clock, door.visit.clock) * 1e6)));
   IdentifyCaller(door);
   CheckInPlayer(door);
-  CapTimeLeft(door);
+  CapTimeLeft(door.session);
   OpenChannels(door);
   RequireAnsi(door);
   // What the visit will need later, looked at now: the sysop hears of a

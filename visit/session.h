@@ -42,7 +42,7 @@ void IdentifyCaller(Door& door);
 void RequireLocalTerminal(Door& door, const std::string& why);
 // The 3600-second cap: a secondsLeft greater than 3600 as a number becomes
 // the text "3600"; 3600 or less stays as it is, text and all.
-void CapTimeLeft(Door& door);
+void CapTimeLeft(SessionInfo& session);
 // Returns unless ansiFlag is exactly "0". Then: "This game requires ANSI!"
 // with CR LF as a notice for the sysop, the same text without a line end to
 // the caller, and the visit ends (kRefused); nothing is saved.

@@ -155,7 +155,7 @@ bool CarrierLost(Door& door) {
 void Transmit(Door& door, std::string_view text) {
   if (!PortOpen(door) || door.port.hungUp || text.empty()) return;
   if (door.port.carrierWatch == 2 && !door.io.line->Carrier()) return;
-  RecordScreen(door.visit.callerScreen, text, true);
+  RecordScreen(door.visit.screens.caller, text, true);
   std::string translated, escaped;
   if (door.port.utf8) {
     door.port.toCaller.Feed(text, translated);

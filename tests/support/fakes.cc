@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "session/visit_clock.h"
 #include "visit/end.h"
 
 namespace quentar::test {
@@ -344,9 +345,7 @@ TestDoor::TestDoor() {
   door.io.line = &line;
   door.io.events = &events;
   door.io.files = &files;
-  door.visit.sessionStart = clock.SecondsSinceMidnight();
-  door.visit.wallAtStart = door.visit.sessionStart;
-  door.visit.monotonicStart = clock.MonotonicSeconds();
+  door.visit.clock = StartVisitClock(clock);
   door.session.callerName = "JOHN SMITH";
   SetSecondsLeft(door.session, "3600");
   SetAnsiFlag(door.session, "1");

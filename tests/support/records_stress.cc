@@ -14,6 +14,7 @@
 #include "records/checkin.h"
 #include "records/save.h"
 #include "records/user_record.h"
+#include "session/visit_clock.h"
 #include "visit/end.h"
 #include "text/numbers.h"
 #include "platform/posix/clock.h"
@@ -76,9 +77,7 @@ struct Node {
   Node(const std::string& dir, double syncSeconds)
       : files(dir), disk(files, syncSeconds) {
     door.io = Platform{&clock, &random, &console, &line, &events, &disk};
-    door.visit.sessionStart = clock.SecondsSinceMidnight();
-    door.visit.wallAtStart = door.visit.sessionStart;
-    door.visit.monotonicStart = clock.MonotonicSeconds();
+    door.visit.clock = StartVisitClock(clock);
     SetSecondsLeft(door.session, "3600");
     SetAnsiFlag(door.session, "1");
     SetLocalFlag(door.session, "1");
@@ -156,7 +155,7 @@ int RunNode(const std::string& dir, const StressPlan& plan, int process,
     door.player.playsToday += visit.added.deals;
     door.player.totalScore += visit.added.score;
     door.player.gamesWon += visit.added.wins;
-    door.visit.endedForInactivity = true;  // no high-score question
+    door.visit.ends.endedForInactivity = true;  // no high-score question
     int status = EndVisit(door, VisitEnd{EndCause::kDeclined});
     if (status != kExitGoodbye) return 20 + status;
   }
