@@ -20,9 +20,8 @@ void ShowOutOfPlays(Door& door) {
 
 void FinishSession(Door& door) {
   std::string answer;
-  const Visit& visit = door.visit;
-  if (!CallerGone(door) && !visit.ends.endedForInactivity &&
-      !visit.ends.endedForTime) {
+  const EndMarks& ends = door.visit.ends;
+  if (!CallerGone(door) && !ends.endedForInactivity && !ends.endedForTime) {
     Frame offer;
     DrawHighScoreOffer(offer);
     Paint(door, offer);
