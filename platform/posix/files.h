@@ -1,7 +1,6 @@
-// The file system on POSIX, and the one place where errno becomes a door
-// error code. Boards run the door as root and run several nodes at once in
-// one directory: no path is trusted to be a plain file, and what one node
-// leaves behind is cleaned up by the next.
+// The file system on POSIX. Boards run the door as root and run several nodes
+// at once in one directory: no path is trusted to be a plain file, and what one
+// node leaves behind is cleaned up by the next.
 //
 // - Relative paths are taken from baseDir (the working directory when it is
 //   empty); absolute paths are used as they are.
@@ -34,9 +33,7 @@
 //   stays. A final target that exists and is not a regular file gives 54
 //   and nothing is written (it is looked at again just before the rename).
 //   Before writing, the temporaries of that same target left by a door that
-//   was killed (the pid in the name no longer runs: kill(pid, 0) gives
-//   ESRCH) are removed; a running process's and anything not named so are
-//   left alone.
+//   was killed are removed (platform/posix/temporaries.h).
 // - OpenRecords opens read-write, creating the file (0664 less the umask),
 //   and takes a flock, shared or exclusive. flock belongs to the open file,
 //   so two opens conflict even within one process. A lock held elsewhere is
@@ -49,12 +46,7 @@
 //   path is opened again (LockNamed, used by every lock of the door).
 //   Destroying the RecordFile closes the file and releases the lock; it
 //   must not outlive the file system that opened it.
-// - RecordFile: reads are complete or give 62 (with what was there); a
-//   negative offset gives 5. Sync is fdatasync: the data, not the times.
-//   ReplaceAll writes ".NAME.<pid>.<n>.tmp" beside the file (beside the
-//   file a link leads to), gives it the file's owner, group and permissions
-//   (refused with 57 when it cannot: the nodes must go on writing the file),
-//   syncs it, renames it over the file and syncs the directory.
+// - RecordFile: platform/posix/record_file.h.
 // - AppendFile opens with O_APPEND (created 0664 less the umask; a link is
 //   followed) and holds an exclusive flock of the file only for the
 //   append, taken as OpenRecords takes one, within append_lock_seconds
@@ -94,24 +86,22 @@
 //   existing target gives 55 and stays. CreateNew opens with O_CREAT |
 //   O_EXCL (a link there counts as existing: 55), 0664 less the umask.
 // - Errors: ErrorCodeForErrno, except that a missing directory on the way,
-//   which POSIX reports like a missing file, gives 76. EACCES, EPERM and
-//   EROFS give 70 like a lock held elsewhere, but LastDenial tells them
-//   apart: no wait mends a permission.
+//   which POSIX reports like a missing file, gives 76
+//   (platform/posix/failure.h). EACCES, EPERM and EROFS give 70 like a lock
+//   held elsewhere, but LastDenial tells them apart: no wait mends a
+//   permission.
+// - The pieces: platform/posix/paths.h (the path algebra), fd.h (the
+//   descriptor owner), regular_files.h (opening and locking),
+//   temporaries.h, record_file.h, failure.h (errno and the notes).
 #pragma once
 
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/failure.h"
 #include "platform/posix/tty_listing.h"
 
 namespace quentar {
-
-// no such file (ENOENT) 53; no such directory (ENOTDIR) 76; permission
-// denied or read-only (EACCES, EPERM, EROFS) 70; a lock held elsewhere
-// (EWOULDBLOCK) 70; a directory for a file (EISDIR) 75; bad or too long name
-// (EINVAL, ENAMETOOLONG) 64; disk full (ENOSPC, EDQUOT) 61; too many open
-// files (EMFILE, ENFILE) 67; any other error 57. 0 gives 0.
-ErrorCode ErrorCodeForErrno(int errnoValue);
 
 // How long AppendFile waits for another node's append (a node holds that
 // lock only for one write), and how long OpenRecords waits for a pass of
@@ -119,13 +109,6 @@ ErrorCode ErrorCodeForErrno(int errnoValue);
 // all (session/errors.h kRetrySeconds), counting the wait.
 inline constexpr double kAppendLockSeconds = 10.0;
 inline constexpr double kLockWaitSeconds = 10.0;
-
-// What the last failing call said (TakeFailure) and whether its
-// permissions refused it (LastDenial).
-struct FailureNote {
-  std::string text;
-  Denial denial;
-};
 
 class PosixFileSystem : public FileSystem {
  public:
