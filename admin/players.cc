@@ -93,9 +93,9 @@ std::string ForTerminal(std::string_view cp437) {
 }
 
 // What the file system says failed, or what the code means.
-std::string Failure(FileSystem& files, ErrorCode code) {
-  std::string text = files.TakeFailure();
-  return text.empty() ? ErrorMeaning(code) : text;
+std::string Failure(const Status& status) {
+  const std::string& text = status.message();
+  return text.empty() ? ErrorMeaning(status.code()) : text;
 }
 
 // The twelve lines as a visit reads them; but a missing or short file is
@@ -106,10 +106,9 @@ void ReadConfiguration(Door& door, const std::string& path) {
     Refuse("The configuration file " + path + " does not exist.\n");
   }
   std::vector<std::string> lines;
-  (void)files.TakeFailure();
-  if (ErrorCode c = files.ReadLines(path, kConfigLines, lines)) {
+  if (Status s = files.ReadLines(path, kConfigLines, lines); !s.ok()) {
     throw Stop{kExitError, "Reading the configuration file " + path +
-                               " failed: " + Failure(files, c) + "\n"};
+                               " failed: " + Failure(s) + "\n"};
   }
   if (lines.size() < kConfigLines) {
     Refuse("The configuration file " + path + " has " +
@@ -145,17 +144,17 @@ struct UserFileImage {
   std::string damage;                // what is wrong; empty when whole
 };
 
-ErrorCode ReadImage(UserFilePass& pass, UserFileImage& image) {
+Status ReadImage(UserFilePass& pass, UserFileImage& image) {
   image = UserFileImage{};
   int64_t length = 0;
-  if (ErrorCode c = pass.file->Length(length)) return c;
+  if (Status s = pass.file->Length(length); !s.ok()) return s;
   const auto size = static_cast<int64_t>(kRecordSize);
   if (length % size != 0) {
     image.damage = "QUENTAR.USR is damaged: its " + Count(length, "byte") +
                    " are not whole 75-byte records (" +
                    Count(length / size, "record") + " and " +
                    Count(length % size, "byte") + " more).\n";
-    return 0;
+    return Status();
   }
   int64_t stoppedAt = 0;
   return ScanRecords(
@@ -182,8 +181,7 @@ void RefuseDamage(const UserFileImage& image, bool change) {
 
 // One pass over the user file under the handler's retries: a lock that
 // outlasts them refuses the command, any other failure ends it (status 2).
-void RunPass(Door& door, Handler handler,
-             const std::function<ErrorCode()>& step) {
+void RunPass(Door& door, Handler handler, const std::function<Status()>& step) {
   try {
     Guard(door, handler, step);
   } catch (const VisitEnd& end) {
@@ -207,9 +205,10 @@ void RunPass(Door& door, Handler handler,
 
 UserFileImage ReadShared(Door& door) {
   UserFileImage image;
-  RunPass(door, Handler::kCheckIn, [&]() -> ErrorCode {
+  RunPass(door, Handler::kCheckIn, [&]() -> Status {
     UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+    if (Status s = OpenUserFile(door, LockMode::kShared, pass); !s.ok())
+      return s;
     return ReadImage(pass, image);
   });
   return image;
@@ -347,12 +346,13 @@ using RecordChange = std::function<bool(int64_t k, std::string& bytes)>;
 UserFileImage ChangeRecords(Door& door, const RecordChange& change,
                             std::vector<int64_t>& changed) {
   UserFileImage image;
-  RunPass(door, Handler::kSaving, [&]() -> ErrorCode {
+  RunPass(door, Handler::kSaving, [&]() -> Status {
     changed.clear();
     UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
-    if (ErrorCode c = ReadImage(pass, image)) return c;
-    if (!image.damage.empty()) return 0;
+    if (Status s = OpenUserFile(door, LockMode::kExclusive, pass); !s.ok())
+      return s;
+    if (Status s = ReadImage(pass, image); !s.ok()) return s;
+    if (!image.damage.empty()) return Status();
     std::string all;
     all.reserve(image.records.size() * kRecordSize);
     for (size_t i = 0; i < image.records.size(); ++i) {
@@ -360,7 +360,7 @@ UserFileImage ChangeRecords(Door& door, const RecordChange& change,
       if (change(k, image.records[i])) changed.push_back(k);
       all += image.records[i];
     }
-    if (changed.empty()) return 0;
+    if (changed.empty()) return Status();
     if (Interrupted(door)) StopInterrupted();
     return pass.file->ReplaceAll(all);
   });

@@ -29,8 +29,8 @@
 
 namespace {
 
-using quentar::ErrorCode;
 using quentar::RecordFile;
+using quentar::Status;
 
 double Now() {
   return std::chrono::duration<double>(
@@ -59,15 +59,15 @@ class TimedFiles : public quentar::test::WatchedFiles {
   // Seconds each record file was open: the purge passes (exclusive) and
   // the look-up after them (shared).
   std::vector<double> held, lookUps;
-  ErrorCode OpenRecords(const std::string& path, quentar::LockMode mode,
-                        std::unique_ptr<RecordFile>& out) override {
-    ErrorCode c = WatchedFiles::OpenRecords(path, mode, out);
-    if (c == 0) {
+  Status OpenRecords(const std::string& path, quentar::LockMode mode,
+                     std::unique_ptr<RecordFile>& out) override {
+    Status s = WatchedFiles::OpenRecords(path, mode, out);
+    if (s.ok()) {
       out = std::make_unique<TimedRecordFile>(
           std::move(out),
           mode == quentar::LockMode::kExclusive ? held : lookUps);
     }
-    return c;
+    return s;
   }
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/error_codes.h"
+#include "platform/status.h"
 
 namespace quentar {
 
@@ -144,22 +145,22 @@ struct Events {
 // releases its lock.
 struct RecordFile {
   virtual ~RecordFile() = default;
-  virtual ErrorCode Length(int64_t& bytes) = 0;
+  virtual Status Length(int64_t& bytes) = 0;
   // Reads exactly n bytes at offset; 62 when fewer are there.
-  virtual ErrorCode Read(int64_t offset, size_t n, std::string& out) = 0;
-  virtual ErrorCode Write(int64_t offset, std::string_view bytes) = 0;
+  virtual Status Read(int64_t offset, size_t n, std::string& out) = 0;
+  virtual Status Write(int64_t offset, std::string_view bytes) = 0;
   // Cuts the file back to `bytes` long (a write that stopped part of the way
   // through a new record at the end takes it off again).
-  virtual ErrorCode Truncate(int64_t bytes) = 0;
+  virtual Status Truncate(int64_t bytes) = 0;
   // Puts what was written on the disk (the data, before the lock goes).
-  virtual ErrorCode Sync() = 0;
+  virtual Status Sync() = 0;
   // Puts `bytes` in place of the whole file at once, while this pass still
   // holds its lock: written to a new file beside it, synced, given the
   // file's owner and permissions and renamed over it, so that whatever
   // stops the door, the file is the old one or the new one, never a mix.
   // Nodes waiting for the lock then find the path names a new file and
   // open that. The pass goes on reading the old file; it must not write.
-  virtual ErrorCode ReplaceAll(std::string_view bytes) = 0;
+  virtual Status ReplaceAll(std::string_view bytes) = 0;
 };
 
 enum class LockMode { kShared, kExclusive };
@@ -181,16 +182,6 @@ struct PathFacts {
   bool writable = false;
   int64_t bytes = 0;  // a file's length
   std::string owner;  // "root:root", when it cannot be read or written
-};
-
-// A call refused for its permissions (EACCES, EPERM) or by a read-only file
-// system (EROFS): no wait mends it, unlike a lock another node holds.
-struct Denial {
-  enum class Kind { kNone, kPermission, kReadOnly };
-  Kind kind = Kind::kNone;
-  std::string path;      // what needs the access: the file, or when there is
-                         // none yet the directory that was to hold it
-  bool reading = false;  // read access was refused (else write access)
 };
 
 // Who the door runs as: the names of its effective user and group.
@@ -221,28 +212,32 @@ inline bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
 // case in the same directory. What the door reads, and the user file, must
 // be regular files (a symbolic link to one counts): anything else (a
 // device, a FIFO, a directory) gives 54 without being read or written.
+// Every operation that can fail gives a Status (platform/status.h): its
+// failure says what the call was doing, on which path, and the system's
+// reason ("writing /srv/bbs/text/QUENTAR.ANS: Permission denied") for the
+// error log, and carries the Denial when a permission refused it. A record
+// file's operations give theirs the same way.
 struct FileSystem {
   virtual ~FileSystem() = default;
   virtual bool Exists(const std::string& path) = 0;
   // Reads text lines (ends CR LF, LF or CR), at most maxLines (0 = all),
   // reading no further than they reach; a line longer than kMostLineBytes
   // is cut there (the rest of it is skipped).
-  virtual ErrorCode ReadLines(const std::string& path, size_t maxLines,
-                              std::vector<std::string>& lines) = 0;
+  virtual Status ReadLines(const std::string& path, size_t maxLines,
+                           std::vector<std::string>& lines) = 0;
   // Reads the first n bytes; 62 when the file is shorter.
-  virtual ErrorCode ReadBytes(const std::string& path, size_t n,
-                              std::string& out) = 0;
+  virtual Status ReadBytes(const std::string& path, size_t n,
+                           std::string& out) = 0;
   // Creates or truncates the file and writes bytes (the error log).
-  virtual ErrorCode WriteFile(const std::string& path,
-                              std::string_view bytes) = 0;
+  virtual Status WriteFile(const std::string& path, std::string_view bytes) = 0;
   // Writes a new file beside the target and renames it over the target, so
   // that a reader never sees half of it. A target that is a symbolic link is
   // followed: the file it points to is replaced, in its own directory, and
   // the link stays. A target that exists and is no regular file (a device, a
   // FIFO) is refused with 54 and not touched. A temporary left by a door
   // that was killed is removed by the next replace in that directory.
-  virtual ErrorCode ReplaceFile(const std::string& path,
-                                std::string_view bytes) = 0;
+  virtual Status ReplaceFile(const std::string& path,
+                             std::string_view bytes) = 0;
   // Appends bytes to a file (created when missing) in one write, so that
   // lines from several nodes never mix. When the file has already reached
   // `limit` bytes it is first renamed to `oldPath` (replacing an older one)
@@ -250,9 +245,9 @@ struct FileSystem {
   // appended and 71 says why. A file that turns out, once open, to be one
   // of `keepOut` (a link into another of the door's files) gets nothing:
   // 54.
-  virtual ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                               size_t limit, const std::string& oldPath,
-                               const std::vector<std::string>& keepOut) = 0;
+  virtual Status AppendFile(const std::string& path, std::string_view bytes,
+                            size_t limit, const std::string& oldPath,
+                            const std::vector<std::string>& keepOut) = 0;
   // True when both paths lead to the same file: the same file on disk when
   // both exist (through links and another letter case too), else the same
   // path once made absolute and tidied.
@@ -260,55 +255,47 @@ struct FileSystem {
   // What one path leads to, asked of the disk once: paths are then
   // compared in memory (SameIdentity), each as SameFile would.
   virtual FileIdentity Identify(const std::string& path) = 0;
-  // What the last failing call was doing, on which path, and the system's
-  // reason ("writing /srv/bbs/text/QUENTAR.ANS: Permission denied"), for
-  // the error log; empty when no call failed since it was last taken. Taking
-  // it clears it.
-  virtual std::string TakeFailure() = 0;
   // Opens (creating it empty when missing) a file of records for one pass,
   // holding a flock of the given mode. A lock held by another process is
   // waited for, in turn, up to a limit of the file system's (10 s on
   // POSIX), then gives 70. Once locked, the path still names the file
   // opened: one replaced or removed meanwhile is opened again.
-  virtual ErrorCode OpenRecords(const std::string& path, LockMode mode,
-                                std::unique_ptr<RecordFile>& out) = 0;
+  virtual Status OpenRecords(const std::string& path, LockMode mode,
+                             std::unique_ptr<RecordFile>& out) = 0;
   // The league's directories (the mailer's inbound and outbound). Only the
   // league needs these: a file system that does not have them (a test's
   // small fake) gives 5.
   // The names of the regular files in a directory, in byte order; links,
   // directories and anything else are left out.
-  virtual ErrorCode ListFiles(const std::string& /*dir*/,
-                              std::vector<std::string>& /*names*/) {
-    return kErrIllegalCall;
+  virtual Status ListFiles(const std::string& /*dir*/,
+                           std::vector<std::string>& /*names*/) {
+    return Status::Failure(kErrIllegalCall);
   }
   // Removes a file (a link itself, never what it points to).
-  virtual ErrorCode RemoveFile(const std::string& /*path*/) {
-    return kErrIllegalCall;
+  virtual Status RemoveFile(const std::string& /*path*/) {
+    return Status::Failure(kErrIllegalCall);
   }
   // Renames a file within its file system; 55 when `to` already exists
   // (it is never replaced).
-  virtual ErrorCode RenameNew(const std::string& /*from*/,
-                              const std::string& /*to*/) {
-    return kErrIllegalCall;
+  virtual Status RenameNew(const std::string& /*from*/,
+                           const std::string& /*to*/) {
+    return Status::Failure(kErrIllegalCall);
   }
   // Creates a file that does not exist yet, never through a link, and
   // writes bytes to it (a mailer's busy flag); 55 when anything is there.
-  virtual ErrorCode CreateNew(const std::string& /*path*/,
-                              std::string_view /*bytes*/) {
-    return kErrIllegalCall;
+  virtual Status CreateNew(const std::string& /*path*/,
+                           std::string_view /*bytes*/) {
+    return Status::Failure(kErrIllegalCall);
   }
 
   // The set-up checks. A file system that cannot tell says that a path is
   // a file the door may read and write when Exists says it is there.
   virtual PathFacts LookAt(const std::string& path);
   // Opens a serial device without waiting and without taking it as the
-  // controlling terminal, and closes it at once: 0, or the code (with
-  // TakeFailure saying why) when it cannot be opened.
-  virtual ErrorCode ProbeDevice(const std::string& /*path*/) { return 0; }
+  // controlling terminal, and closes it at once: success, or the failure
+  // saying why it cannot be opened.
+  virtual Status ProbeDevice(const std::string& /*path*/) { return {}; }
   virtual Identity RunningAs() { return {}; }
-  // The last failing call's denial (kNone when it was something else);
-  // TakeFailure clears it with the failure's text.
-  virtual Denial LastDenial() { return {}; }
   // The serial device the kernel lists at a UART's I/O address (a
   // configured base address such as 3F8): "/dev/ttyS0" and the like; empty
   // when none is listed or the system cannot tell.

@@ -81,7 +81,7 @@ std::string Bulletin(const TopTen& table, const std::string& today,
 
 }  // namespace
 
-ErrorCode RankUserFile(UserFilePass& pass, TopTen& table) {
+Status RankUserFile(UserFilePass& pass, TopTen& table) {
   table = TopTen{};
   int64_t at = 0;
   return ScanRecords(
@@ -155,14 +155,16 @@ void WriteBulletins(Door& door) {
   // The shared lock is held from the ranking until both bulletins are in
   // place, so another node's save comes either before the ranking or after
   // the renames: the bulletins renamed last always hold every saved player.
-  Guard(door, Handler::kBulletins, [&]() -> ErrorCode {
+  Guard(door, Handler::kBulletins, [&]() -> Status {
     UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+    if (Status s = OpenUserFile(door, LockMode::kShared, pass); !s.ok())
+      return s;
     TopTen table;
-    if (ErrorCode c = RankUserFile(pass, table)) return c;
-    if (ErrorCode c = door.io.files->ReplaceFile(door.config.ansiBulletinPath,
-                                                 AnsiBulletin(table, today))) {
-      return c;
+    if (Status s = RankUserFile(pass, table); !s.ok()) return s;
+    if (Status s = door.io.files->ReplaceFile(door.config.ansiBulletinPath,
+                                              AnsiBulletin(table, today));
+        !s.ok()) {
+      return s;
     }
     return door.io.files->ReplaceFile(door.config.plainBulletinPath,
                                       PlainBulletin(table, today));

@@ -53,7 +53,7 @@ void RankRecord(TopTen& table, const UserRecord& record);
 // The top ten from one pass over an open user file: each record through
 // RankRecord, a record whose stored score is below the tenth row's without
 // being decoded.
-ErrorCode RankUserFile(UserFilePass& pass, TopTen& table);
+Status RankUserFile(UserFilePass& pass, TopTen& table);
 // The 70 characters of one row, the same in both bulletins.
 std::string RowText(const TopTenRow& row);
 // The two bulletins, 19 lines ended CR LF, dated `today`.

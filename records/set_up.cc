@@ -158,18 +158,19 @@ SetUpItem UserFileRecords(Door& door) {
   long players = 0, purged = 0;
   std::string damage;
   try {
-    Guard(door, Handler::kCheckIn, [&]() -> ErrorCode {
+    Guard(door, Handler::kCheckIn, [&]() -> Status {
       players = purged = 0;
       damage.clear();
       UserFilePass pass;
-      if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+      if (Status s = OpenUserFile(door, LockMode::kShared, pass); !s.ok())
+        return s;
       int64_t length = 0;
-      if (ErrorCode c = pass.file->Length(length)) return c;
+      if (Status s = pass.file->Length(length); !s.ok()) return s;
       const auto size = static_cast<int64_t>(kRecordSize);
       if (length % size != 0) {
         damage = "its " + Plural(static_cast<long>(length), "byte") +
                  " are not whole 75-byte records";
-        return 0;
+        return Status();
       }
       int64_t stoppedAt = 0;
       return ScanRecords(
@@ -300,9 +301,9 @@ SetUpItem CallersLine(Door& door) {
                  "set line 9 to Y for a board's stdio door, or name the "
                  "device on line 7");
   }
-  if (door.io.files->ProbeDevice(device) != 0) {
+  if (const Status probed = door.io.files->ProbeDevice(device); !probed.ok()) {
     return Wrong(nine + ": the serial device " + device +
-                     " cannot be opened: " + door.io.files->TakeFailure(),
+                     " cannot be opened: " + probed.message(),
                  "set line 9 to exactly Y for a stdio door, or check the "
                  "device and the board's user's access to it (on Debian the "
                  "dialout group)");
@@ -351,11 +352,10 @@ std::vector<SetUpItem> CheckSetUp(Door& door, const std::string& configPath) {
                   "give the path of the node's configuration file")};
   }
   std::vector<std::string> lines;
-  (void)files.TakeFailure();
-  if (files.ReadLines(configPath, kConfigLines, lines) != 0) {
-    return {
-        Wrong("the configuration file cannot be read: " + files.TakeFailure(),
-              "point at a plain file the board's user can read")};
+  if (const Status read = files.ReadLines(configPath, kConfigLines, lines);
+      !read.ok()) {
+    return {Wrong("the configuration file cannot be read: " + read.message(),
+                  "point at a plain file the board's user can read")};
   }
   if (lines.size() < kConfigLines) {
     return {Wrong("the configuration file " + configPath + " has " +

@@ -79,14 +79,15 @@ void ReadConfig(Door& door) {
     EndVisitWith(EndCause::kRefused);
   }
   std::vector<std::string> lines;
-  Guard(door, Handler::kConfig, [&]() -> ErrorCode {
-    if (ErrorCode c = door.io.files->ReadLines(path, kConfigLines, lines)) {
-      return c;
+  Guard(door, Handler::kConfig, [&]() -> Status {
+    if (Status read = door.io.files->ReadLines(path, kConfigLines, lines);
+        !read.ok()) {
+      return read;
     }
-    if (lines.size() >= kConfigLines) return 0;
-    return StepFailed(door, kErrPastEnd,
-                      "reading " + path + ": " + std::to_string(lines.size()) +
-                          " lines, 12 needed");
+    if (lines.size() >= kConfigLines) return Status();
+    return StepFailed(kErrPastEnd, "reading " + path + ": " +
+                                       std::to_string(lines.size()) +
+                                       " lines, 12 needed");
   });
   ParseConfig(lines, door.config);
   // One slip in the configuration must not turn a file of the door into a

@@ -193,27 +193,28 @@ DropfileOutcome ReadDropfile(Door& door) {
   if (kind == DropfileKind::kPcboardSys) {
     std::string bytes;
     Guard(door, Handler::kDropfile, [&] {
-      ErrorCode c = door.io.files->ReadBytes(path, kPcboardSysBytes, bytes);
-      if (c != kErrPastEnd) return c;
-      return StepFailed(door, c,
-                        "reading " + path + ": " +
-                            std::to_string(bytes.size()) + " bytes, " +
-                            std::to_string(kPcboardSysBytes) + " needed");
+      Status read = door.io.files->ReadBytes(path, kPcboardSysBytes, bytes);
+      if (read.code() != kErrPastEnd) return read;
+      return StepFailed(
+          kErrPastEnd, "reading " + path + ": " + std::to_string(bytes.size()) +
+                           " bytes, " + std::to_string(kPcboardSysBytes) +
+                           " needed");
     });
     ParsePcboardSys(bytes, door.session);
     return DropfileOutcome::kRead;
   }
   std::vector<std::string> lines;
-  Guard(door, Handler::kDropfile, [&]() -> ErrorCode {
-    if (ErrorCode c =
-            door.io.files->ReadLines(path, DropfileLinesRead(kind), lines)) {
-      return c;
+  Guard(door, Handler::kDropfile, [&]() -> Status {
+    if (Status read =
+            door.io.files->ReadLines(path, DropfileLinesRead(kind), lines);
+        !read.ok()) {
+      return read;
     }
-    if (lines.size() >= DropfileLinesNeeded(kind)) return 0;
+    if (lines.size() >= DropfileLinesNeeded(kind)) return Status();
     return StepFailed(
-        door, kErrPastEnd,
-        "reading " + path + ": " + std::to_string(lines.size()) + " lines, " +
-            std::to_string(DropfileLinesNeeded(kind)) + " needed");
+        kErrPastEnd, "reading " + path + ": " + std::to_string(lines.size()) +
+                         " lines, " +
+                         std::to_string(DropfileLinesNeeded(kind)) + " needed");
   });
   ParseDropfileLines(kind, lines, door.session);
   if (kind == DropfileKind::kDorinfo) door.session.node = DorinfoNode(path);

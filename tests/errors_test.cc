@@ -11,7 +11,7 @@ namespace quentar::test {
 namespace {
 
 // A guarded step that reads a small file through the door's file system.
-ErrorCode ReadSample(Door& door, int& runs) {
+Status ReadSample(Door& door, int& runs) {
   ++runs;
   std::vector<std::string> lines;
   return door.io.files->ReadLines("SAMPLE.TXT", 0, lines);
@@ -94,7 +94,7 @@ TEST(FatalError, TellsOnlyTheSysopAndReleasesEverythingFirst) {
     explicit Watch(TestDoor& t) : ForwardingFiles(t.files), t(t) {}
     TestDoor& t;
     bool consoleClosed = false, lineOpen = true;
-    ErrorCode WriteFile(const std::string& p, std::string_view b) override {
+    Status WriteFile(const std::string& p, std::string_view b) override {
       consoleClosed = t.console.closed;
       lineOpen = t.line.open;
       return ForwardingFiles::WriteFile(p, b);
@@ -182,7 +182,7 @@ TEST(Guard, GivesUpOnAConflictThatNeverEnds) {
   int status = t.Run([&] {
     Guard(t.door, Handler::kSaving, [&] {
       // A retry loop that never pauses would never see the fake clock move.
-      if (runs > 100000) return kErrDeviceIo;
+      if (runs > 100000) return Status::Failure(kErrDeviceIo);
       return ReadSample(t.door, runs);
     });
   });

@@ -124,7 +124,7 @@ TEST(SetUp, ALockHeldElsewhereIsStillRetried) {
   OtherNode other(t.dir.path());
   ASSERT_TRUE(other.Hold(LockMode::kExclusive));
   int tries = 0;
-  Guard(t.door, Handler::kCheckIn, [&]() -> ErrorCode {
+  Guard(t.door, Handler::kCheckIn, [&]() -> Status {
     if (++tries == 3) other.Release();
     UserFilePass pass;
     return OpenUserFile(t.door, LockMode::kShared, pass);

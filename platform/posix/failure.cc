@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "platform/posix/paths.h"
 
@@ -75,6 +76,12 @@ ErrorCode Failed(FailureNote& slot, std::string_view doing,
     slot.denial.reading = doing == "reading";
   }
   return code;
+}
+
+Status Reported(FailureNote& slot, ErrorCode code) {
+  FailureNote note = std::exchange(slot, FailureNote{});
+  if (code == 0) return Status();
+  return Status::Failure(code, std::move(note.text), std::move(note.denial));
 }
 
 }  // namespace quentar

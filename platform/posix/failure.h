@@ -1,5 +1,5 @@
 // What a failing file call leaves behind: the door's error code for the
-// system's errno, and the note TakeFailure gives and LastDenial reads.
+// system's errno, and the note that the call's Status carries out.
 // The one place where errno becomes a door error code.
 //
 // - ErrorCodeForErrno maps errno alone. CodeFor also tells a missing
@@ -26,8 +26,8 @@ namespace quentar {
 // files (EMFILE, ENFILE) 67; any other error 57. 0 gives 0.
 ErrorCode ErrorCodeForErrno(int errnoValue);
 
-// What the last failing call said (TakeFailure) and whether its
-// permissions refused it (LastDenial).
+// What the last failing call said and whether its permissions refused it,
+// until the public call that made it hands it out (Reported).
 struct FailureNote {
   std::string text;
   Denial denial;
@@ -49,5 +49,10 @@ ErrorCode Note(FailureNote& slot, std::string_view doing,
 // permission also says what needs the access.
 ErrorCode Failed(FailureNote& slot, std::string_view doing,
                  const std::string& path, int err);
+
+// What a public call gives back: success for 0, else `code` with the note's
+// text and denial. Takes the note either way, so that no call's failure is
+// handed out by a later one.
+Status Reported(FailureNote& slot, ErrorCode code);
 
 }  // namespace quentar

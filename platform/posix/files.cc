@@ -57,8 +57,9 @@ bool PosixFileSystem::Exists(const std::string& path) {
   return stat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-ErrorCode PosixFileSystem::ReadLines(const std::string& path, size_t maxLines,
-                                     std::vector<std::string>& lines) {
+ErrorCode PosixFileSystem::ReadLinesNoting(const std::string& path,
+                                           size_t maxLines,
+                                           std::vector<std::string>& lines) {
   lines.clear();
   std::string full = Resolve(path);
   Fd fd;
@@ -108,8 +109,8 @@ ErrorCode PosixFileSystem::ReadLines(const std::string& path, size_t maxLines,
   return 0;
 }
 
-ErrorCode PosixFileSystem::ReadBytes(const std::string& path, size_t n,
-                                     std::string& out) {
+ErrorCode PosixFileSystem::ReadBytesNoting(const std::string& path, size_t n,
+                                           std::string& out) {
   out.clear();
   std::string full = Resolve(path);
   Fd fd;
@@ -128,8 +129,8 @@ ErrorCode PosixFileSystem::ReadBytes(const std::string& path, size_t n,
   return 0;
 }
 
-ErrorCode PosixFileSystem::WriteFile(const std::string& path,
-                                     std::string_view bytes) {
+ErrorCode PosixFileSystem::WriteFileNoting(const std::string& path,
+                                           std::string_view bytes) {
   std::string full = Joined(baseDir_, path);
   Fd fd(open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC,
              0664));
@@ -141,8 +142,8 @@ ErrorCode PosixFileSystem::WriteFile(const std::string& path,
   return 0;
 }
 
-ErrorCode PosixFileSystem::ReplaceFile(const std::string& path,
-                                       std::string_view bytes) {
+ErrorCode PosixFileSystem::ReplaceFileNoting(const std::string& path,
+                                             std::string_view bytes) {
   std::string full = Joined(baseDir_, path);
   if (NameOf(full).empty()) return Failed(failure_, "replacing", full, EISDIR);
 
@@ -195,8 +196,9 @@ ErrorCode PosixFileSystem::ReplaceFile(const std::string& path,
   return 0;
 }
 
-ErrorCode PosixFileSystem::OpenRecords(const std::string& path, LockMode mode,
-                                       std::unique_ptr<RecordFile>& out) {
+ErrorCode PosixFileSystem::OpenRecordsNoting(const std::string& path,
+                                             LockMode mode,
+                                             std::unique_ptr<RecordFile>& out) {
   out.reset();
   const double deadline = MonotonicNow() + lockWaitSeconds_;
   const std::string full = Resolve(path);
@@ -247,10 +249,9 @@ bool AnyOf(const std::vector<struct stat>& files, const struct stat& st) {
 
 }  // namespace
 
-ErrorCode PosixFileSystem::AppendFile(const std::string& path,
-                                      std::string_view bytes, size_t limit,
-                                      const std::string& oldPath,
-                                      const std::vector<std::string>& keepOut) {
+ErrorCode PosixFileSystem::AppendFileNoting(
+    const std::string& path, std::string_view bytes, size_t limit,
+    const std::string& oldPath, const std::vector<std::string>& keepOut) {
   // A log linked elsewhere: the file it leads to is appended to and
   // rotated in its own directory, not the link.
   const std::string given = Joined(baseDir_, path);
@@ -345,15 +346,8 @@ bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
   return SameIdentity(Identify(a), Identify(b));
 }
 
-std::string PosixFileSystem::TakeFailure() {
-  std::string text;
-  text.swap(failure_.text);
-  failure_.denial = Denial{};
-  return text;
-}
-
-ErrorCode PosixFileSystem::ListFiles(const std::string& dir,
-                                     std::vector<std::string>& names) {
+ErrorCode PosixFileSystem::ListFilesNoting(const std::string& dir,
+                                           std::vector<std::string>& names) {
   names.clear();
   std::string full = Joined(baseDir_, dir);
   DIR* d = opendir(full.c_str());
@@ -370,7 +364,7 @@ ErrorCode PosixFileSystem::ListFiles(const std::string& dir,
   return 0;
 }
 
-ErrorCode PosixFileSystem::RemoveFile(const std::string& path) {
+ErrorCode PosixFileSystem::RemoveFileNoting(const std::string& path) {
   std::string full = Joined(baseDir_, path);
   if (unlink(full.c_str()) != 0) {
     return Failed(failure_, "removing", full, errno);
@@ -378,8 +372,8 @@ ErrorCode PosixFileSystem::RemoveFile(const std::string& path) {
   return 0;
 }
 
-ErrorCode PosixFileSystem::RenameNew(const std::string& from,
-                                     const std::string& to) {
+ErrorCode PosixFileSystem::RenameNewNoting(const std::string& from,
+                                           const std::string& to) {
   std::string source = Joined(baseDir_, from);
   std::string target = Joined(baseDir_, to);
   if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
@@ -394,8 +388,8 @@ ErrorCode PosixFileSystem::RenameNew(const std::string& from,
   return 0;
 }
 
-ErrorCode PosixFileSystem::CreateNew(const std::string& path,
-                                     std::string_view bytes) {
+ErrorCode PosixFileSystem::CreateNewNoting(const std::string& path,
+                                           std::string_view bytes) {
   std::string full = Joined(baseDir_, path);
   Fd fd(open(full.c_str(),
              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,

@@ -72,14 +72,15 @@
 //   the existing part of the directory resolved by realpath, are compared,
 //   the final name without regard to letter case (the door looks every
 //   name up case-blind).
-// - TakeFailure: every failing call (of the RecordFiles too) records what
-//   it was doing, the absolute path and the reason, e.g. "reading
-//   /x/quentar.cfg: No such file or directory", "opening /x/QUENTAR.USR:
-//   Not a regular file", "locking /x/QUENTAR.USR: held by another node",
-//   "renaming /x/.H.ANS.7.1.tmp over /x/H.ANS: Permission denied". The
-//   verbs: reading, writing, replacing, renaming ... over, opening,
-//   locking, appending to, syncing. A success leaves the last text in
-//   place; taking it clears it.
+// - Failures: every failing call (of the RecordFiles too) gives a Status
+//   whose message says what it was doing, the absolute path and the
+//   reason, e.g. "reading /x/quentar.cfg: No such file or directory",
+//   "opening /x/QUENTAR.USR: Not a regular file", "locking /x/QUENTAR.USR:
+//   held by another node", "renaming /x/.H.ANS.7.1.tmp over /x/H.ANS:
+//   Permission denied". The verbs: reading, writing, replacing, renaming
+//   ... over, opening, locking, appending to, syncing. The implementation
+//   notes the failure as it happens; the public call hands the note out in
+//   its Status (Reported, platform/posix/failure.h).
 // - ListFiles reads the directory without following anything: only the
 //   entries that are regular files themselves (lstat) are named. RemoveFile
 //   unlinks the name. RenameNew is renameat2 with RENAME_NOREPLACE, so an
@@ -88,8 +89,8 @@
 // - Errors: ErrorCodeForErrno, except that a missing directory on the way,
 //   which POSIX reports like a missing file, gives 76
 //   (platform/posix/failure.h). EACCES, EPERM and EROFS give 70 like a lock
-//   held elsewhere, but LastDenial tells them apart: no wait mends a
-//   permission.
+//   held elsewhere, but the Status's denial tells them apart: no wait
+//   mends a permission.
 // - The pieces: platform/posix/paths.h (the path algebra), fd.h (the
 //   descriptor owner), regular_files.h (opening and locking),
 //   temporaries.h, record_file.h, failure.h (errno and the notes).
@@ -118,34 +119,54 @@ class PosixFileSystem : public FileSystem {
   // True when something other than a directory is there, in any letter
   // case.
   bool Exists(const std::string& path) override;
-  ErrorCode ReadLines(const std::string& path, size_t maxLines,
-                      std::vector<std::string>& lines) override;
-  ErrorCode ReadBytes(const std::string& path, size_t n,
-                      std::string& out) override;
-  ErrorCode WriteFile(const std::string& path, std::string_view bytes) override;
-  ErrorCode ReplaceFile(const std::string& path,
-                        std::string_view bytes) override;
-  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                       size_t limit, const std::string& oldPath,
-                       const std::vector<std::string>& keepOut) override;
+  Status ReadLines(const std::string& path, size_t maxLines,
+                   std::vector<std::string>& lines) override {
+    return Reported(failure_, ReadLinesNoting(path, maxLines, lines));
+  }
+  Status ReadBytes(const std::string& path, size_t n,
+                   std::string& out) override {
+    return Reported(failure_, ReadBytesNoting(path, n, out));
+  }
+  Status WriteFile(const std::string& path, std::string_view bytes) override {
+    return Reported(failure_, WriteFileNoting(path, bytes));
+  }
+  Status ReplaceFile(const std::string& path, std::string_view bytes) override {
+    return Reported(failure_, ReplaceFileNoting(path, bytes));
+  }
+  Status AppendFile(const std::string& path, std::string_view bytes,
+                    size_t limit, const std::string& oldPath,
+                    const std::vector<std::string>& keepOut) override {
+    return Reported(failure_,
+                    AppendFileNoting(path, bytes, limit, oldPath, keepOut));
+  }
   bool SameFile(const std::string& a, const std::string& b) override;
   FileIdentity Identify(const std::string& path) override;
-  std::string TakeFailure() override;
-  ErrorCode OpenRecords(const std::string& path, LockMode mode,
-                        std::unique_ptr<RecordFile>& out) override;
-  ErrorCode ListFiles(const std::string& dir,
-                      std::vector<std::string>& names) override;
-  ErrorCode RemoveFile(const std::string& path) override;
-  ErrorCode RenameNew(const std::string& from, const std::string& to) override;
-  ErrorCode CreateNew(const std::string& path, std::string_view bytes) override;
+  Status OpenRecords(const std::string& path, LockMode mode,
+                     std::unique_ptr<RecordFile>& out) override {
+    return Reported(failure_, OpenRecordsNoting(path, mode, out));
+  }
+  Status ListFiles(const std::string& dir,
+                   std::vector<std::string>& names) override {
+    return Reported(failure_, ListFilesNoting(dir, names));
+  }
+  Status RemoveFile(const std::string& path) override {
+    return Reported(failure_, RemoveFileNoting(path));
+  }
+  Status RenameNew(const std::string& from, const std::string& to) override {
+    return Reported(failure_, RenameNewNoting(from, to));
+  }
+  Status CreateNew(const std::string& path, std::string_view bytes) override {
+    return Reported(failure_, CreateNewNoting(path, bytes));
+  }
   // Resolves the name as the readers do; readable and writable by
   // faccessat with the effective ids. A directory on the way that cannot
   // be searched makes the path missing, with the system's reason.
   PathFacts LookAt(const std::string& path) override;
   // open(O_RDWR | O_NONBLOCK | O_NOCTTY), then close.
-  ErrorCode ProbeDevice(const std::string& path) override;
+  Status ProbeDevice(const std::string& path) override {
+    return Reported(failure_, ProbeDeviceNoting(path));
+  }
   Identity RunningAs() override;
-  Denial LastDenial() override { return failure_.denial; }
   // From the kernel's list under sysTtyDir (platform/posix/tty_listing.h).
   std::string SerialDeviceAt(int ioAddress) override;
   std::string sysTtyDir = kSysTtyDir;
@@ -165,8 +186,28 @@ class PosixFileSystem : public FileSystem {
   // The path as SameFile compares it when the files are not both there.
   std::string Comparable(const std::string& path) const;
 
+  // The operations as the implementation makes them: the door's code, with
+  // what failed noted in failure_ until the public call above hands it out.
+  ErrorCode ReadLinesNoting(const std::string& path, size_t maxLines,
+                            std::vector<std::string>& lines);
+  ErrorCode ReadBytesNoting(const std::string& path, size_t n,
+                            std::string& out);
+  ErrorCode WriteFileNoting(const std::string& path, std::string_view bytes);
+  ErrorCode ReplaceFileNoting(const std::string& path, std::string_view bytes);
+  ErrorCode AppendFileNoting(const std::string& path, std::string_view bytes,
+                             size_t limit, const std::string& oldPath,
+                             const std::vector<std::string>& keepOut);
+  ErrorCode OpenRecordsNoting(const std::string& path, LockMode mode,
+                              std::unique_ptr<RecordFile>& out);
+  ErrorCode ListFilesNoting(const std::string& dir,
+                            std::vector<std::string>& names);
+  ErrorCode RemoveFileNoting(const std::string& path);
+  ErrorCode RenameNewNoting(const std::string& from, const std::string& to);
+  ErrorCode CreateNewNoting(const std::string& path, std::string_view bytes);
+  ErrorCode ProbeDeviceNoting(const std::string& path);
+
   std::string baseDir_;
-  FailureNote failure_;  // the last failing call, for TakeFailure
+  FailureNote failure_;  // the failure of the call under way
   double appendLockSeconds_ = kAppendLockSeconds;
   double lockWaitSeconds_ = kLockWaitSeconds;
 };

@@ -25,14 +25,35 @@ class PosixRecordFile : public RecordFile {
   PosixRecordFile(const PosixRecordFile&) = delete;
   PosixRecordFile& operator=(const PosixRecordFile&) = delete;
 
-  ErrorCode Length(int64_t& bytes) override {
+  Status Length(int64_t& bytes) override {
+    return Reported(*failure_, LengthNoting(bytes));
+  }
+  Status Read(int64_t offset, size_t n, std::string& out) override {
+    return Reported(*failure_, ReadNoting(offset, n, out));
+  }
+  Status Write(int64_t offset, std::string_view bytes) override {
+    return Reported(*failure_, WriteNoting(offset, bytes));
+  }
+  Status Truncate(int64_t bytes) override {
+    return Reported(*failure_, TruncateNoting(bytes));
+  }
+  Status Sync() override { return Reported(*failure_, SyncNoting()); }
+  Status ReplaceAll(std::string_view bytes) override {
+    return Reported(*failure_, ReplaceAllNoting(bytes));
+  }
+
+ private:
+  // The operations as the implementation makes them: the door's code, with
+  // what failed noted in the file system's note until the call above hands
+  // it out.
+  ErrorCode LengthNoting(int64_t& bytes) {
     struct stat st;
     if (fstat(fd_, &st) != 0) return Failed(*failure_, "reading", path_, errno);
     bytes = st.st_size;
     return 0;
   }
 
-  ErrorCode Read(int64_t offset, size_t n, std::string& out) override {
+  ErrorCode ReadNoting(int64_t offset, size_t n, std::string& out) {
     out.clear();
     if (offset < 0) {
       return Note(*failure_, "reading", path_, "a negative offset",
@@ -64,12 +85,12 @@ class PosixRecordFile : public RecordFile {
 
   // The data only: the file's times need not reach the disk before the
   // lock goes, which saves a journal commit on most file systems.
-  ErrorCode Sync() override {
+  ErrorCode SyncNoting() {
     if (fdatasync(fd_) != 0) return Failed(*failure_, "syncing", path_, errno);
     return 0;
   }
 
-  ErrorCode Write(int64_t offset, std::string_view bytes) override {
+  ErrorCode WriteNoting(int64_t offset, std::string_view bytes) {
     if (offset < 0) {
       return Note(*failure_, "writing", path_, "a negative offset",
                   kErrIllegalCall);
@@ -87,7 +108,7 @@ class PosixRecordFile : public RecordFile {
     return 0;
   }
 
-  ErrorCode Truncate(int64_t bytes) override {
+  ErrorCode TruncateNoting(int64_t bytes) {
     if (bytes < 0) {
       return Note(*failure_, "truncating", path_, "a negative length",
                   kErrIllegalCall);
@@ -98,7 +119,7 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
-  ErrorCode ReplaceAll(std::string_view bytes) override {
+  ErrorCode ReplaceAllNoting(std::string_view bytes) {
     struct stat was;
     if (fstat(fd_, &was) != 0) {
       return Failed(*failure_, "replacing", path_, errno);
@@ -160,10 +181,9 @@ class PosixRecordFile : public RecordFile {
     return 0;
   }
 
- private:
   int fd_;
   std::string path_;
-  FailureNote* failure_;  // the file system's, for TakeFailure
+  FailureNote* failure_;  // the file system's
 };
 
 }  // namespace
