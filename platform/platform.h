@@ -21,12 +21,12 @@ namespace quentar {
 struct Clock {
   virtual ~Clock() = default;
   // Local wall clock: seconds since midnight, with fraction, 0 <= s < 86400.
-  virtual double SecondsSinceMidnight() = 0;
+  [[nodiscard]] virtual double SecondsSinceMidnight() = 0;
   // Seconds on a clock that never jumps (system time and DST changes do not
   // move it). Only differences of readings mean anything.
-  virtual double MonotonicSeconds() = 0;
+  [[nodiscard]] virtual double MonotonicSeconds() = 0;
   // Today's local date as "MM-DD-YYYY".
-  virtual std::string Today() = 0;
+  [[nodiscard]] virtual std::string Today() = 0;
   // A plain pause that watches nothing (error retries, the FOSSIL refusal).
   virtual void Sleep(double seconds) = 0;
 };
@@ -34,7 +34,7 @@ struct Clock {
 struct Random {
   virtual ~Random() = default;
   // A uniform value u with 0 <= u < 1 (k / 2^53 for a random 53-bit k).
-  virtual double Next() = 0;
+  [[nodiscard]] virtual double Next() = 0;
   // Seeds the generator; the door does this once per run.
   virtual void Seed(uint64_t seed) = 0;
 };
@@ -62,18 +62,19 @@ struct Console {
   // were.
   virtual void WriteStatus(int column, std::string_view text) = 0;
   // True when a key is waiting. Never blocks.
-  virtual bool KeyReady() = 0;
+  [[nodiscard]] virtual bool KeyReady() = 0;
   // Takes the waiting key: one byte, or byte 0 and a PC scan code for a
   // special key. Empty when none is waiting.
-  virtual std::string TakeKey() = 0;
+  [[nodiscard]] virtual std::string TakeKey() = 0;
   // The local name prompt: switches the keyboard to an ordinary echoed
   // line first, drops whatever was typed before, then writes `prompt`
   // (CP437) and reads one line, converted to CP437, without its line end.
   // So a name typed the instant the prompt appears is read whole. False at
   // end of file or hang-up.
-  virtual bool ReadLine(std::string_view prompt, std::string& line) = 0;
+  [[nodiscard]] virtual bool ReadLine(std::string_view prompt,
+                                      std::string& line) = 0;
   // True once the keyboard has reached end of file or hung up.
-  virtual bool HungUp() = 0;
+  [[nodiscard]] virtual bool HungUp() = 0;
   // Writes text on the screen (when there is one) and on standard error as
   // well: what the error log would have said, when it cannot be written.
   virtual void WriteNoticeEverywhere(std::string_view text) = 0;
@@ -84,7 +85,7 @@ struct Console {
   virtual void StandAsideForStdio() = 0;
   // True when there is a terminal to show the console on (none when the
   // door has no controlling terminal, or it became the caller's).
-  virtual bool HasTerminal() = 0;
+  [[nodiscard]] virtual bool HasTerminal() = 0;
 };
 
 // The raw caller's line under the serial-port component
@@ -94,10 +95,11 @@ struct LineDevice {
   // The board's driver: standard input and output. False when they are not
   // both open as a socket, a pipe or a terminal. A terminal is put in raw
   // mode until Close.
-  virtual bool OpenStdio(bool rtsCts) = 0;
+  [[nodiscard]] virtual bool OpenStdio(bool rtsCts) = 0;
   // A serial device opened by the door itself, raw, with RTS/CTS or XON/XOFF.
   // False when it cannot be opened; OpenFailure then says why.
-  virtual bool OpenDevice(const std::string& path, bool rtsCts) = 0;
+  [[nodiscard]] virtual bool OpenDevice(const std::string& path,
+                                        bool rtsCts) = 0;
   // The caller's line handed over by the board as a descriptor the door
   // inherited (the handle of a DOOR32.SYS): a connected TCP socket
   // (kSocket), or a serial line, a terminal device used as OpenDevice uses
@@ -108,14 +110,15 @@ struct LineDevice {
   // A stream socket whose peer reset or closed it before the door began is
   // taken too, as a line that has hung up already.
   enum class Inherited { kSocket, kSerial };
-  virtual bool OpenInherited(int fd, Inherited kind, bool rtsCts) = 0;
+  [[nodiscard]] virtual bool OpenInherited(int fd, Inherited kind,
+                                           bool rtsCts) = 0;
   // True when fd, a descriptor the board may have left open for the door,
   // is a stream socket that is connected, or was and whose peer has gone
   // (a caller who hung up just before the door began). Reads nothing.
-  virtual bool IsConnection(int fd) = 0;
+  [[nodiscard]] virtual bool IsConnection(int fd) = 0;
   // Why the last OpenDevice or OpenInherited failed, as the system says it
   // ("No such file or directory"); empty after a success.
-  virtual std::string OpenFailure() const = 0;
+  [[nodiscard]] virtual std::string OpenFailure() const = 0;
   // Releases the line and restores its settings. Harmless when not open.
   virtual void Close() = 0;
   // Drops DTR on a serial device the door opened itself, so that the modem
@@ -123,12 +126,12 @@ struct LineDevice {
   virtual void DropDtr() {}
   // Takes up to `max` received bytes without waiting. Returns the count
   // (0 when none is there) or -1 once the line has hung up.
-  virtual int Read(unsigned char* buffer, int max) = 0;
+  [[nodiscard]] virtual int Read(unsigned char* buffer, int max) = 0;
   // Writes every byte, waiting while the line accepts bytes. False when the
   // line hung up or took no byte at all for 60 seconds.
-  virtual bool Write(std::string_view bytes) = 0;
+  [[nodiscard]] virtual bool Write(std::string_view bytes) = 0;
   // Carrier present: DCD on a device with modem lines, else "not hung up".
-  virtual bool Carrier() = 0;
+  [[nodiscard]] virtual bool Carrier() = 0;
 };
 
 // Waiting without spinning.
@@ -138,7 +141,7 @@ struct Events {
   // `maxSeconds` have passed.
   virtual void WaitForInput(double maxSeconds) = 0;
   // True once SIGHUP, SIGTERM or SIGINT has arrived: treated as lost carrier.
-  virtual bool HangUpRequested() = 0;
+  [[nodiscard]] virtual bool HangUpRequested() = 0;
 };
 
 // One open pass over a file of records. Destroying it closes the file and
@@ -219,7 +222,7 @@ inline bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
 // file's operations give theirs the same way.
 struct FileSystem {
   virtual ~FileSystem() = default;
-  virtual bool Exists(const std::string& path) = 0;
+  [[nodiscard]] virtual bool Exists(const std::string& path) = 0;
   // Reads text lines (ends CR LF, LF or CR), at most maxLines (0 = all),
   // reading no further than they reach; a line longer than kMostLineBytes
   // is cut there (the rest of it is skipped).
@@ -251,10 +254,11 @@ struct FileSystem {
   // True when both paths lead to the same file: the same file on disk when
   // both exist (through links and another letter case too), else the same
   // path once made absolute and tidied.
-  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  [[nodiscard]] virtual bool SameFile(const std::string& a,
+                                      const std::string& b) = 0;
   // What one path leads to, asked of the disk once: paths are then
   // compared in memory (SameIdentity), each as SameFile would.
-  virtual FileIdentity Identify(const std::string& path) = 0;
+  [[nodiscard]] virtual FileIdentity Identify(const std::string& path) = 0;
   // Opens (creating it empty when missing) a file of records for one pass,
   // holding a flock of the given mode. A lock held by another process is
   // waited for, in turn, up to a limit of the file system's (10 s on
@@ -290,16 +294,18 @@ struct FileSystem {
 
   // The set-up checks. A file system that cannot tell says that a path is
   // a file the door may read and write when Exists says it is there.
-  virtual PathFacts LookAt(const std::string& path);
+  [[nodiscard]] virtual PathFacts LookAt(const std::string& path);
   // Opens a serial device without waiting and without taking it as the
   // controlling terminal, and closes it at once: success, or the failure
   // saying why it cannot be opened.
   virtual Status ProbeDevice(const std::string& /*path*/) { return {}; }
-  virtual Identity RunningAs() { return {}; }
+  [[nodiscard]] virtual Identity RunningAs() { return {}; }
   // The serial device the kernel lists at a UART's I/O address (a
   // configured base address such as 3F8): "/dev/ttyS0" and the like; empty
   // when none is listed or the system cannot tell.
-  virtual std::string SerialDeviceAt(int /*ioAddress*/) { return ""; }
+  [[nodiscard]] virtual std::string SerialDeviceAt(int /*ioAddress*/) {
+    return "";
+  }
 };
 
 inline PathFacts FileSystem::LookAt(const std::string& path) {

@@ -77,7 +77,8 @@ bool RecordMatchesKey(std::string_view recordBytes, std::string_view key);
 // negative when `from` is later. False when either is not a valid date of
 // exactly that form (two-digit month 01-12, a day that month has, four-digit
 // year, "-" between).
-bool DaysBetween(std::string_view from, std::string_view to, long& days);
+[[nodiscard]] bool DaysBetween(std::string_view from, std::string_view to,
+                               long& days);
 
 // One open pass over the user file.
 struct UserFilePass {

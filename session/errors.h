@@ -71,7 +71,7 @@ Status StepFailed(ErrorCode code, std::string what);
 // error log written anew with ErrorLogText. When the log cannot be written
 // (a read-only directory, a full disk), its text goes to the console and
 // to standard error instead, so that it is not lost. Returns kExitError.
-int FatalError(Door& door, Handler handler, ErrorCode code,
-               const std::string& failure = "");
+[[nodiscard]] int FatalError(Door& door, Handler handler, ErrorCode code,
+                             const std::string& failure = "");
 
 }  // namespace quentar

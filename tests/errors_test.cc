@@ -136,8 +136,8 @@ TEST(FatalError, ALogThatCannotBeWrittenGoesToTheConsoleAndStandardError) {
 TEST(FatalError, EachLogReplacesTheLastOne) {
   TestDoor t;
   t.dir.Write("QUENTAR.ERR", std::string(500, 'x'));
-  FatalError(t.door, Handler::kBulletins, 61);
-  FatalError(t.door, Handler::kDropfile, 62);
+  EXPECT_EQ(FatalError(t.door, Handler::kBulletins, 61), kExitError);
+  EXPECT_EQ(FatalError(t.door, Handler::kDropfile, 62), kExitError);
   EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(Handler::kDropfile, 62));
 }
 

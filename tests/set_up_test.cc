@@ -43,6 +43,7 @@ std::string AsTheBoardsUser(const TempDir& dir,
     if (setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0) {
       found = probe();
     }
+    // The parent reads what arrives: the child has no one else to tell.
     (void)!write(fds[1], found.data(), found.size());
     _exit(0);
   }

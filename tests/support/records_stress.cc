@@ -146,7 +146,9 @@ int RunNode(const std::string& dir, const StressPlan& plan, int process,
     door.session.callerName = visit.name;
     try {
       CheckInPlayer(door);
-      CheckDailyPlays(door);
+      // It starts today's count; the plan's deals are added whatever the
+      // daily limit would say, since only lost counts matter here.
+      (void)CheckDailyPlays(door);
     } catch (const VisitEnd& end) {
       std::fprintf(stderr, "check-in: error %d, %s\n", end.code,
                    end.failure.c_str());
