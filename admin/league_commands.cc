@@ -51,9 +51,7 @@ struct Stop {
 class League {
  public:
   League(Platform& io, int64_t now, std::ostream& out)
-      : io_(io), files_(*io.files), now_(now), out_(out) {
-    door_.io = io;
-  }
+      : io_(io), files_(*io.files), now_(now), out_(out) {}
 
   void Prepare(const std::string& configPath);
   void Import();
@@ -82,7 +80,7 @@ class League {
   FileSystem& files_;
   int64_t now_;
   std::ostream& out_;
-  Door door_;
+  Config config_;
   LeagueSettings settings_;
   Standings standings_;
   std::vector<LeaguePlayer> own_;
@@ -128,7 +126,7 @@ void League::Prepare(const std::string& configPath) {
            std::to_string(lines.size()) +
            " lines; it needs 12 (empty lines count).\n");
   }
-  ParseConfig(lines, door_.config);
+  ParseConfig(lines, config_);
 
   if (!files_.Exists(kLeagueSettingsFile)) {
     Refuse(std::string("No league is set up: there is no ") +
@@ -154,8 +152,8 @@ void League::Prepare(const std::string& configPath) {
                              kLeagueLogFile,
                              "PLAYER.DOC",
                              configPath,
-                             door_.config.ansiBulletinPath,
-                             door_.config.plainBulletinPath};
+                             config_.ansiBulletinPath,
+                             config_.plainBulletinPath};
   const std::pair<const char*, const std::string*> bulletins[] = {
       {"ansi_bulletin", &settings_.ansiBulletin},
       {"plain_bulletin", &settings_.plainBulletin}};
@@ -229,7 +227,7 @@ void League::ReadOwnPlayers() {
   const Status read = Retried(
       [&] {
         UserFilePass pass;
-        if (Status s = OpenUserFile(door_, LockMode::kShared, pass); !s.ok()) {
+        if (Status s = OpenUserFile(files_, LockMode::kShared, pass); !s.ok()) {
           return s;
         }
         return ReadLeaguePlayers(pass, own_);
@@ -379,7 +377,7 @@ bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
 void League::Export() {
   BoardStanding standing;
   standing.id = settings_.board;
-  standing.name = door_.config.bbsName.substr(0, kMostBoardNameBytes);
+  standing.name = config_.bbsName.substr(0, kMostBoardNameBytes);
   standing.stamp = std::max(now_, standings_.sent + 1);
   standing.players = own_;
   standings_.sent = standing.stamp;

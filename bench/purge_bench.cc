@@ -84,9 +84,10 @@ void SavingNode(const std::string& dir, int stop, int report) {
     if (poll(&p, 1, 50) != 0) break;  // the purge is over
     double from = Now();
     try {
-      quentar::Guard(door, quentar::Handler::kSaving, [&] {
+      quentar::Guard(quentar::FileWorkOf(door), quentar::Handler::kSaving, [&] {
         quentar::UserFilePass pass;
-        return quentar::OpenUserFile(door, quentar::LockMode::kExclusive, pass);
+        return quentar::OpenUserFile(*door.io.files,
+                                     quentar::LockMode::kExclusive, pass);
       });
     } catch (...) {
       double lost = -1;

@@ -167,7 +167,7 @@ int main() {
       // The ranking and bulletins alone, then the save with them again.
       double r = Millis([&] {
         Finishes(t, [&] {
-          quentar::WriteBulletins(t.door);
+          quentar::WriteBulletins(quentar::FileWorkOf(t.door), t.door.config);
           quentar::FinishSession(t.door);
         });
       });
@@ -177,7 +177,8 @@ int main() {
       quentar::TopTen table;
       rankPass.push_back(Millis([&] {
         quentar::UserFilePass pass;
-        if (!quentar::OpenUserFile(t.door, quentar::LockMode::kShared, pass)
+        if (!quentar::OpenUserFile(*t.door.io.files, quentar::LockMode::kShared,
+                                   pass)
                  .ok() ||
             !quentar::RankUserFile(pass, table).ok()) {
           std::printf("  (ranking failed)\n");

@@ -32,6 +32,7 @@
 
 #include "records/user_record.h"
 #include "session/door.h"
+#include "session/errors.h"
 
 namespace quentar {
 
@@ -73,10 +74,10 @@ std::string PlainBulletin(const TopTen& table, const std::string& today);
 // new file beside its path and renamed over it (a board showing one never
 // sees half of it). The lock is held until both are in place, so the
 // bulletins renamed last always hold every saved player.
-void WriteBulletins(Door& door);
+void WriteBulletins(FileWork work, const Config& config);
 
 // The ANSI bulletin's lines as written (configuration line 4), read under
 // the error handler kBulletins, for the goodbye to show.
-std::vector<std::string> ReadAnsiBulletin(Door& door);
+std::vector<std::string> ReadAnsiBulletin(FileWork work, const Config& config);
 
 }  // namespace quentar

@@ -14,11 +14,13 @@ namespace {
 
 // One look-up pass: true (in `found`) when a record in use matches the
 // caller, with its bytes in `bytes`.
-Status LookUp(Door& door, const std::string& callerName, bool& found,
+Status LookUp(FileSystem& files, const std::string& callerName, bool& found,
               std::string& bytes) {
   found = false;
   UserFilePass pass;
-  if (Status s = OpenUserFile(door, LockMode::kShared, pass); !s.ok()) return s;
+  if (Status s = OpenUserFile(files, LockMode::kShared, pass); !s.ok()) {
+    return s;
+  }
   int64_t at = 0;
   Status s = FindCallerRecord(pass, callerName, at, bytes);
   found = s.ok() && at != 0;
@@ -32,14 +34,16 @@ Status LookUp(Door& door, const std::string& callerName, bool& found,
 // first record of the next pass, 0 when this one reached the end of the
 // file. A damaged date stops the pass with what it changed before written.
 // `held` is how long the pass had the lock.
-Status PurgeBatch(Door& door, const std::string& today, double purgeDays,
+Status PurgeBatch(FileWork work, const std::string& today, double purgeDays,
                   int64_t first, int64_t& next, double& held) {
   next = 0;
   held = 0;
   UserFilePass pass;
-  if (Status s = OpenUserFile(door, LockMode::kExclusive, pass); !s.ok())
+  if (Status s = OpenUserFile(work.files, LockMode::kExclusive, pass);
+      !s.ok()) {
     return s;
-  Clock& clock = *door.io.clock;
+  }
+  Clock& clock = work.clock;
   const double began = clock.MonotonicSeconds();
   struct Held {
     Clock& clock;
@@ -109,11 +113,11 @@ Status PurgeBatch(Door& door, const std::string& today, double purgeDays,
 
 }  // namespace
 
-bool IsInUserFile(Door& door, const std::string& name) {
+bool IsInUserFile(FileWork work, const std::string& name) {
   bool found = false;
   std::string bytes;
-  Guard(door, Handler::kLocalName,
-        [&] { return LookUp(door, name, found, bytes); });
+  Guard(work, Handler::kLocalName,
+        [&] { return LookUp(work.files, name, found, bytes); });
   return found;
 }
 
@@ -130,8 +134,8 @@ void CheckInPlayer(Door& door) {
   for (int64_t first = 1; first != 0;) {
     int64_t next = 0;
     double held = 0;
-    Guard(door, Handler::kCheckIn, [&] {
-      return PurgeBatch(door, today, purgeDays, first, next, held);
+    Guard(FileWorkOf(door), Handler::kCheckIn, [&] {
+      return PurgeBatch(FileWorkOf(door), today, purgeDays, first, next, held);
     });
     if (next != 0 && held > 0 &&
         door.io.clock->MonotonicSeconds() - began > kPurgeAloneSeconds) {
@@ -142,8 +146,9 @@ void CheckInPlayer(Door& door) {
 
   bool found = false;
   std::string bytes;
-  Guard(door, Handler::kCheckIn,
-        [&] { return LookUp(door, door.session.callerName, found, bytes); });
+  Guard(FileWorkOf(door), Handler::kCheckIn, [&] {
+    return LookUp(*door.io.files, door.session.callerName, found, bytes);
+  });
   if (found) {
     door.player = DecodeRecord(bytes);
     door.playerAtCheckIn = door.player;

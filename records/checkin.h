@@ -12,6 +12,7 @@
 #include <string>
 
 #include "session/door.h"
+#include "session/errors.h"
 
 namespace quentar {
 
@@ -33,7 +34,7 @@ inline constexpr int64_t kPurgeBlockRecords = 872;  // about 64 KiB
 // The local name prompt's look-up: one pass over the user file (shared
 // lock, error handler kLocalName), true when a record in use matches the
 // name (records/user_record.h). The file is closed again on return.
-[[nodiscard]] bool IsInUserFile(Door& door, const std::string& name);
+[[nodiscard]] bool IsInUserFile(FileWork work, const std::string& name);
 
 // At start-up, after the dropfile (or the local prompt), under the error
 // handler kCheckIn:

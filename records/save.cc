@@ -98,10 +98,12 @@ void SavePlayer(Door& door) {
     door.player.playsToday = 0;
   }
   UserRecord written;
-  Guard(door, Handler::kSaving, [&]() -> Status {
+  Guard(FileWorkOf(door), Handler::kSaving, [&]() -> Status {
     UserFilePass pass;
-    if (Status s = OpenUserFile(door, LockMode::kExclusive, pass); !s.ok())
+    if (Status s = OpenUserFile(*door.io.files, LockMode::kExclusive, pass);
+        !s.ok()) {
       return s;
+    }
 
     // Pass 1: the caller's own record.
     std::string bytes;

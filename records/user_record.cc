@@ -148,10 +148,9 @@ bool DaysBetween(std::string_view from, std::string_view to, long& days) {
   return true;
 }
 
-Status OpenUserFile(Door& door, LockMode mode, UserFilePass& pass) {
+Status OpenUserFile(FileSystem& files, LockMode mode, UserFilePass& pass) {
   pass = UserFilePass{};
-  if (Status s = door.io.files->OpenRecords(kUserFileName, mode, pass.file);
-      !s.ok()) {
+  if (Status s = files.OpenRecords(kUserFileName, mode, pass.file); !s.ok()) {
     return s;
   }
   int64_t length = 0;

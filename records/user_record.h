@@ -87,7 +87,7 @@ struct UserFilePass {
 };
 // Opens QUENTAR.USR (created when missing) with the lock `mode` and counts
 // its records.
-Status OpenUserFile(Door& door, LockMode mode, UserFilePass& pass);
+Status OpenUserFile(FileSystem& files, LockMode mode, UserFilePass& pass);
 // Reads records 1 to pass.count in order, in blocks, and calls
 // visit(k, bytes) with each record's 75 bytes until it returns true.
 // `stoppedAt` is the record it stopped at, or 0 when it went through all.

@@ -186,27 +186,31 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info) {
 }
 
 DropfileOutcome ReadDropfile(Door& door) {
-  const std::string& path = door.config.dropfilePath;
-  if (!door.io.files->Exists(path)) return DropfileOutcome::kMissing;
+  return ReadDropfile(FileWorkOf(door), door.config.dropfilePath, door.session);
+}
+
+DropfileOutcome ReadDropfile(FileWork work, const std::string& path,
+                             SessionInfo& session) {
+  if (!work.files.Exists(path)) return DropfileOutcome::kMissing;
   DropfileKind kind = DropfileKindFor(path);
   if (kind == DropfileKind::kNone) return DropfileOutcome::kUnsupported;
   if (kind == DropfileKind::kPcboardSys) {
     std::string bytes;
-    Guard(door, Handler::kDropfile, [&] {
-      Status read = door.io.files->ReadBytes(path, kPcboardSysBytes, bytes);
+    Guard(work, Handler::kDropfile, [&] {
+      Status read = work.files.ReadBytes(path, kPcboardSysBytes, bytes);
       if (read.code() != kErrPastEnd) return read;
       return StepFailed(
           kErrPastEnd, "reading " + path + ": " + std::to_string(bytes.size()) +
                            " bytes, " + std::to_string(kPcboardSysBytes) +
                            " needed");
     });
-    ParsePcboardSys(bytes, door.session);
+    ParsePcboardSys(bytes, session);
     return DropfileOutcome::kRead;
   }
   std::vector<std::string> lines;
-  Guard(door, Handler::kDropfile, [&]() -> Status {
+  Guard(work, Handler::kDropfile, [&]() -> Status {
     if (Status read =
-            door.io.files->ReadLines(path, DropfileLinesRead(kind), lines);
+            work.files.ReadLines(path, DropfileLinesRead(kind), lines);
         !read.ok()) {
       return read;
     }
@@ -216,8 +220,8 @@ DropfileOutcome ReadDropfile(Door& door) {
                          " lines, " +
                          std::to_string(DropfileLinesNeeded(kind)) + " needed");
   });
-  ParseDropfileLines(kind, lines, door.session);
-  if (kind == DropfileKind::kDorinfo) door.session.node = DorinfoNode(path);
+  ParseDropfileLines(kind, lines, session);
+  if (kind == DropfileKind::kDorinfo) session.node = DorinfoNode(path);
   return DropfileOutcome::kRead;
 }
 

@@ -129,8 +129,9 @@ std::string DenialAdvice(FileSystem& files, const Denial& denial) {
          denial.path;
 }
 
-void Guard(Door& door, Handler handler, const std::function<Status()>& step) {
-  Clock& clock = *door.io.clock;
+void Guard(FileWork work, Handler handler,
+           const std::function<Status()>& step) {
+  Clock& clock = work.clock;
   bool failing = false;
   double firstFailure = 0;
   auto fail = [&](const Status& status) {
@@ -141,7 +142,7 @@ void Guard(Door& door, Handler handler, const std::function<Status()>& step) {
     // runs as and what to change.
     if (status.denial().kind != Denial::Kind::kNone) {
       end.denied = true;
-      end.failure += kLineEnd + DenialAdvice(*door.io.files, status.denial());
+      end.failure += kLineEnd + DenialAdvice(work.files, status.denial());
     }
     throw end;
   };

@@ -40,6 +40,17 @@ std::string ErrorLogText(Handler handler, ErrorCode code,
 // "error 62: input past end of file".
 std::string ErrorMeaning(ErrorCode code);
 
+// What a guarded step works with: the clock its retries are timed and
+// paused on, and the file system. A visit lends its own (FileWorkOf); the
+// player commands make one of the platform, without a visit.
+struct FileWork {
+  Clock& clock;
+  FileSystem& files;
+};
+inline FileWork FileWorkOf(Door& door) {
+  return {*door.io.clock, *door.io.files};
+}
+
 // Runs step until it succeeds. A failure whose code the handler retries is
 // tried again after kRetryPause (clock->Sleep, never a spin), for at most
 // about kRetrySeconds of the monotonic clock from the start of the first
@@ -52,7 +63,7 @@ std::string ErrorMeaning(ErrorCode code);
 // the VisitEnd is marked denied and its failure gains DenialAdvice's lines.
 // step must be safe to run again from its beginning (it opens what it uses
 // and closes it before it returns).
-void Guard(Door& door, Handler handler, const std::function<Status()>& step);
+void Guard(FileWork work, Handler handler, const std::function<Status()>& step);
 // The lines that follow a refused permission's failure, ended by CR LF
 // between them: who the door runs as ("The door runs as the user bbs
 // (group bbs).") and the fix ("Fix: give the board's user write access:

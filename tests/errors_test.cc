@@ -165,7 +165,8 @@ TEST(Guard, WaitsOutAShortLockAndCarriesOn) {
   t.files.Fail("SAMPLE.TXT", kErrPermission, 3);
   int runs = 0;
   int status = t.Run([&] {
-    Guard(t.door, Handler::kCheckIn, [&] { return ReadSample(t.door, runs); });
+    Guard(FileWorkOf(t.door), Handler::kCheckIn,
+          [&] { return ReadSample(t.door, runs); });
   });
   EXPECT_EQ(status, -1);
   EXPECT_EQ(runs, 4);
@@ -180,7 +181,7 @@ TEST(Guard, GivesUpOnAConflictThatNeverEnds) {
   t.files.Fail("SAMPLE.TXT", kErrAlreadyOpen);
   int runs = 0;
   int status = t.Run([&] {
-    Guard(t.door, Handler::kSaving, [&] {
+    Guard(FileWorkOf(t.door), Handler::kSaving, [&] {
       // A retry loop that never pauses would never see the fake clock move.
       if (runs > 100000) return Status::Failure(kErrDeviceIo);
       return ReadSample(t.door, runs);
@@ -214,7 +215,8 @@ TEST(Guard, ACodeRetriedByOneHandlerIsFatalUnderAnother) {
     t.files.Fail("SAMPLE.TXT", c.code, 2);
     int runs = 0;
     int status = t.Run([&] {
-      Guard(t.door, c.handler, [&] { return ReadSample(t.door, runs); });
+      Guard(FileWorkOf(t.door), c.handler,
+            [&] { return ReadSample(t.door, runs); });
     });
     SCOPED_TRACE(c.code);
     if (c.retried) {

@@ -125,10 +125,10 @@ TEST(SetUp, ALockHeldElsewhereIsStillRetried) {
   OtherNode other(t.dir.path());
   ASSERT_TRUE(other.Hold(LockMode::kExclusive));
   int tries = 0;
-  Guard(t.door, Handler::kCheckIn, [&]() -> Status {
+  Guard(FileWorkOf(t.door), Handler::kCheckIn, [&]() -> Status {
     if (++tries == 3) other.Release();
     UserFilePass pass;
-    return OpenUserFile(t.door, LockMode::kShared, pass);
+    return OpenUserFile(*t.door.io.files, LockMode::kShared, pass);
   });
   EXPECT_GE(tries, 3);
   EXPECT_GT(t.clock.slept, 0);
@@ -149,7 +149,8 @@ TEST(SetUp, TheSerialDeviceOfLineSevenIsTriedWithoutWaiting) {
                              device + "\r\n0\r\nN\r\nY\r\n\r\n30\r\n");
     std::string line;
     bool ok = false;
-    for (const SetUpItem& item : CheckSetUp(t.door, "q.cfg")) {
+    for (const SetUpItem& item :
+         CheckSetUp(FileWorkOf(t.door), "q.cfg", t.door.config)) {
       if (item.text.rfind("line 9 ", 0) != 0) continue;
       line = SetUpLine(item);
       ok = item.ok;

@@ -158,7 +158,8 @@ TEST(UserFile, TrailingPartialRecordIsNoRecordAndAnAppendOverwritesIt) {
   t.dir.Write(kUserFileName, file + std::string(30, 'Z'));
 
   UserFilePass pass;
-  ASSERT_EQ(OpenUserFile(t.door, LockMode::kExclusive, pass).code(), 0);
+  ASSERT_EQ(OpenUserFile(*t.door.io.files, LockMode::kExclusive, pass).code(),
+            0);
   EXPECT_EQ(pass.count, 2);
   std::vector<int64_t> seen;
   int64_t at = -1;
@@ -189,7 +190,7 @@ TEST(UserFile, ScanReadsLargeFilesInOrderAndStopsWhereAsked) {
   }
   WriteUsers(t, records);
   UserFilePass pass;
-  ASSERT_EQ(OpenUserFile(t.door, LockMode::kShared, pass).code(), 0);
+  ASSERT_EQ(OpenUserFile(*t.door.io.files, LockMode::kShared, pass).code(), 0);
   ASSERT_EQ(pass.count, 2000);
   int64_t expected = 1;
   bool inOrder = true;
@@ -214,7 +215,7 @@ TEST(UserFile, ScanReadsLargeFilesInOrderAndStopsWhereAsked) {
 TEST(UserFile, AMissingFileIsCreatedEmpty) {
   TestDoor t;
   UserFilePass pass;
-  ASSERT_EQ(OpenUserFile(t.door, LockMode::kShared, pass).code(), 0);
+  ASSERT_EQ(OpenUserFile(*t.door.io.files, LockMode::kShared, pass).code(), 0);
   EXPECT_EQ(pass.count, 0);
   pass.file.reset();
   EXPECT_TRUE(t.dir.Has(kUserFileName));

@@ -27,7 +27,7 @@ int RunEnd(Door& door, const VisitEnd& end) {
     case EndCause::kInactivity: break;
   }
   SavePlayer(door);
-  WriteBulletins(door);
+  WriteBulletins(FileWorkOf(door), door.config);
   FinishSession(door);
   return EndProgram(door, kExitGoodbye);
 }
