@@ -234,5 +234,74 @@ TEST(Guard, ACodeRetriedByOneHandlerIsFatalUnderAnother) {
   }
 }
 
+// What the step returned is the whole failure: its message (or what the
+// code means when it has none) and its denial, which stops the retries of
+// a code that a lock shares.
+TEST(Guard, TakesTheFailureAndItsDenialFromWhatTheStepReturned) {
+  const Denial refused{Denial::Kind::kPermission, "/srv/bbs/QUENTAR.USR",
+                       false};
+  struct Case {
+    const char* what;
+    Status failure;
+    bool retried;
+    bool denied;
+    std::string text;  // the VisitEnd's failure, before any advice
+  } cases[] = {
+      {"a message", Status::Failure(kErrDeviceIo, "writing X: I/O error"),
+       false, false, "writing X: I/O error"},
+      {"no message", Status::Failure(kErrPastEnd), false, false,
+       "error 62: input past end of file"},
+      {"a lock", Status::Failure(kErrPermission, "locking X: held"), true,
+       false, "locking X: held"},
+      {"a denial",
+       Status::Failure(kErrPermission,
+                       "opening /srv/bbs/QUENTAR.USR: Permission denied",
+                       refused),
+       false, true, "opening /srv/bbs/QUENTAR.USR: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    int runs = 0;
+    try {
+      Guard(FileWorkOf(t.door), Handler::kSaving, [&] {
+        ++runs;
+        return c.failure;
+      });
+      ADD_FAILURE() << "the step never succeeds";
+    } catch (const VisitEnd& end) {
+      EXPECT_EQ(end.code, c.failure.code());
+      EXPECT_EQ(end.denied, c.denied);
+      const std::string advice =
+          c.denied ? "\r\n" + DenialAdvice(t.files, refused) : "";
+      EXPECT_EQ(end.failure, c.text + advice);
+    }
+    EXPECT_EQ(runs > 1, c.retried) << runs << " tries";
+  }
+}
+
+TEST(Status, SuccessCarriesNothingAndAFailureKeepsItsWordsInCopies) {
+  const Status ok;
+  EXPECT_TRUE(ok.ok());
+  EXPECT_EQ(ok.code(), 0);
+  EXPECT_EQ(ok.message(), "");
+  EXPECT_EQ(ok.denial().kind, Denial::Kind::kNone);
+
+  const Status bare = Status::Failure(kErrPastEnd);
+  EXPECT_FALSE(bare.ok());
+  EXPECT_EQ(bare.message(), "");
+
+  Status copy = Status::Failure(
+      kErrPermission, "replacing /x/H.ANS: Read-only file system",
+      Denial{Denial::Kind::kReadOnly, "/x/H.ANS", false});
+  const Status kept = copy;
+  copy = Status();
+  EXPECT_EQ(kept.code(), kErrPermission);
+  EXPECT_EQ(kept.message(), "replacing /x/H.ANS: Read-only file system");
+  EXPECT_EQ(kept.denial().kind, Denial::Kind::kReadOnly);
+  EXPECT_EQ(kept.denial().path, "/x/H.ANS");
+  EXPECT_TRUE(copy.ok());
+}
+
 }  // namespace
 }  // namespace quentar::test

@@ -984,8 +984,13 @@ TEST(PosixFiles, AReadOnlyFileCannotBeOpenedForRecords) {
   dir.Write("QUENTAR.USR", "");
   chmod(dir.File("QUENTAR.USR").c_str(), 0444);
   std::unique_ptr<RecordFile> rec;
-  EXPECT_EQ(files.OpenRecords("QUENTAR.USR", LockMode::kShared, rec).code(),
-            70);
+  const Status refused =
+      files.OpenRecords("QUENTAR.USR", LockMode::kShared, rec);
+  EXPECT_EQ(refused.code(), 70);
+  // Not a lock: the denial says so, and what needs the access.
+  EXPECT_EQ(refused.denial().kind, Denial::Kind::kPermission);
+  EXPECT_EQ(refused.denial().path, dir.File("QUENTAR.USR"));
+  EXPECT_FALSE(refused.denial().reading);
 }
 
 }  // namespace
