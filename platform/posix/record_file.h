@@ -11,7 +11,7 @@
 //   still names the locked file, renames it over the file and syncs the
 //   directory.
 // - Every failure is noted in the file system's FailureNote under the
-//   path the file was opened by.
+//   path the file was opened by, and handed out in the call's Status.
 // - Destroying it closes the file and so releases the lock; it must not
 //   outlive the file system whose note it writes.
 #pragma once
