@@ -52,7 +52,7 @@ inline FileWork FileWorkOf(Door& door) {
 }
 
 // Runs step until it succeeds. A failure whose code the handler retries is
-// tried again after kRetryPause (clock->Sleep, never a spin), for at most
+// tried again after kRetryPause (work.clock.Sleep, never a spin), for at most
 // about kRetrySeconds of the monotonic clock from the start of the first
 // try that failed (so a lock the file system waited for inside the step
 // counts, and a wait of the whole limit is not waited again); then, or at
@@ -71,8 +71,8 @@ void Guard(FileWork work, Handler handler, const std::function<Status()>& step);
 // mount it read-write). Empty for Denial::Kind::kNone.
 std::string DenialAdvice(FileSystem& files, const Denial& denial);
 // For a step that finds the failure itself (a file too short, a record
-// without a valid date): the failure `code` with `what` was wrong, for the
-// error log.
+// without a valid date): the failure `code`, with `what` it found wrong as
+// its message for the error log.
 Status StepFailed(ErrorCode code, std::string what);
 
 // The unexpected-error end, run by the top of the visit, in this order: on
