@@ -28,11 +28,10 @@ int RunCheck(int argc, const char* const* argv, Platform& io, std::string& out,
   int items = 0;
   for (int i = 2; i < argc; ++i) {
     out += std::string(argv[i]) + ":\n";
-    Door door;
-    door.io = io;
+    Config config;
     std::vector<SetUpItem> found;
     try {
-      found = CheckSetUp(door, argv[i]);
+      found = CheckSetUp(FileWork{*io.clock, *io.files}, argv[i], config);
     } catch (const std::exception& e) {
       found.push_back(
           SetUpItem{false, std::string("the check failed: ") + e.what(), ""});

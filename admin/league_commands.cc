@@ -51,9 +51,7 @@ struct Stop {
 class League {
  public:
   League(Platform& io, int64_t now, std::ostream& out)
-      : io_(io), files_(*io.files), now_(now), out_(out) {
-    door_.io = io;
-  }
+      : io_(io), files_(*io.files), now_(now), out_(out) {}
 
   void Prepare(const std::string& configPath);
   void Import();
@@ -63,16 +61,16 @@ class League {
   bool NodeFailed() const { return nodeFailed_; }
 
  private:
-  [[noreturn]] void Failed(ErrorCode code, const std::string& doing) {
-    std::string what = files_.TakeFailure();
-    if (what.empty()) what = ErrorMeaning(code);
+  [[noreturn]] void Failed(const Status& status, const std::string& doing) {
+    std::string what = status.message();
+    if (what.empty()) what = ErrorMeaning(status.code());
     throw Stop{kExitError, doing + " failed: " + what + "\n"};
   }
   // Reports one line: to `out` and the league log.
   void Report(const std::string& line);
-  // Runs step until it returns anything but 70 (a lock held elsewhere), for
-  // at most kWaitSeconds; its last code.
-  ErrorCode Retried(const std::function<ErrorCode()>& step, double pause);
+  // Runs step until it gives anything but 70 (a lock held elsewhere) or 55,
+  // for at most kWaitSeconds; its last result.
+  Status Retried(const std::function<Status()>& step, double pause);
   void ReadStandings();
   void WriteStandings();
   void ReadOwnPlayers();
@@ -82,7 +80,7 @@ class League {
   FileSystem& files_;
   int64_t now_;
   std::ostream& out_;
-  Door door_;
+  Config config_;
   LeagueSettings settings_;
   Standings standings_;
   std::vector<LeaguePlayer> own_;
@@ -99,19 +97,18 @@ void League::Report(const std::string& line) {
   std::string entry = io_.clock->Today() + " " + time + " " + line + "\n";
   // The log is a record, not the work: a log that cannot be written does
   // not undo what was done.
-  if (files_.AppendFile(kLeagueLogFile, entry, kLogLimit,
-                        std::string(kLeagueLogFile) + ".1", kDoorFiles) != 0) {
-    (void)files_.TakeFailure();
-  }
+  files_
+      .AppendFile(kLeagueLogFile, entry, kLogLimit,
+                  std::string(kLeagueLogFile) + ".1", kDoorFiles)
+      .IgnoreError();
 }
 
-ErrorCode League::Retried(const std::function<ErrorCode()>& step,
-                          double pause) {
+Status League::Retried(const std::function<Status()>& step, double pause) {
   const double start = io_.clock->MonotonicSeconds();
   for (;;) {
-    ErrorCode c = step();
-    if (c != kErrPermission && c != kErrAlreadyOpen) return c;
-    if (io_.clock->MonotonicSeconds() - start >= kWaitSeconds) return c;
+    Status s = step();
+    if (s.code() != kErrPermission && s.code() != kErrAlreadyOpen) return s;
+    if (io_.clock->MonotonicSeconds() - start >= kWaitSeconds) return s;
     io_.clock->Sleep(pause);
   }
 }
@@ -121,23 +118,23 @@ void League::Prepare(const std::string& configPath) {
     Refuse("The configuration file " + configPath + " does not exist.\n");
   }
   std::vector<std::string> lines;
-  if (ErrorCode c = files_.ReadLines(configPath, kConfigLines, lines)) {
-    Failed(c, "Reading the configuration file " + configPath);
+  if (Status s = files_.ReadLines(configPath, kConfigLines, lines); !s.ok()) {
+    Failed(s, "Reading the configuration file " + configPath);
   }
   if (lines.size() < kConfigLines) {
     Refuse("The configuration file " + configPath + " has " +
            std::to_string(lines.size()) +
            " lines; it needs 12 (empty lines count).\n");
   }
-  ParseConfig(lines, door_.config);
+  ParseConfig(lines, config_);
 
   if (!files_.Exists(kLeagueSettingsFile)) {
     Refuse(std::string("No league is set up: there is no ") +
            kLeagueSettingsFile +
            " in the door's directory (README: \"A league across boards\").\n");
   }
-  if (ErrorCode c = files_.ReadLines(kLeagueSettingsFile, 0, lines)) {
-    Failed(c, std::string("Reading ") + kLeagueSettingsFile);
+  if (Status s = files_.ReadLines(kLeagueSettingsFile, 0, lines); !s.ok()) {
+    Failed(s, std::string("Reading ") + kLeagueSettingsFile);
   }
   std::string why;
   if (!ParseLeagueSettings(lines, settings_, why)) {
@@ -155,8 +152,8 @@ void League::Prepare(const std::string& configPath) {
                              kLeagueLogFile,
                              "PLAYER.DOC",
                              configPath,
-                             door_.config.ansiBulletinPath,
-                             door_.config.plainBulletinPath};
+                             config_.ansiBulletinPath,
+                             config_.plainBulletinPath};
   const std::pair<const char*, const std::string*> bulletins[] = {
       {"ansi_bulletin", &settings_.ansiBulletin},
       {"plain_bulletin", &settings_.plainBulletin}};
@@ -174,13 +171,13 @@ void League::Prepare(const std::string& configPath) {
            ": ansi_bulletin and plain_bulletin are the same file.\n");
   }
 
-  ErrorCode c = Retried(
+  const Status locked = Retried(
       [&] {
         return files_.OpenRecords(kLeagueLockFile, LockMode::kExclusive, lock_);
       },
       kRetryPause);
-  if (c == kErrPermission) {
-    const std::string why = files_.TakeFailure();
+  if (locked.code() == kErrPermission) {
+    const std::string& why = locked.message();
     if (why.find("held by another") != std::string::npos) {
       Refuse(std::string("Another league import or export holds ") +
              kLeagueLockFile + "; try again.\n");
@@ -188,7 +185,7 @@ void League::Prepare(const std::string& configPath) {
     Refuse(std::string(kLeagueLockFile) + " could not be opened: " + why +
            "; give this user write access to the door's directory.\n");
   }
-  if (c != 0) Failed(c, std::string("Locking ") + kLeagueLockFile);
+  if (!locked.ok()) Failed(locked, std::string("Locking ") + kLeagueLockFile);
   ReadStandings();
   // This board's players before anything changes: a user file that cannot
   // be read refuses the run with nothing done.
@@ -198,14 +195,16 @@ void League::Prepare(const std::string& configPath) {
 void League::ReadStandings() {
   std::string bytes;
   if (files_.Exists(kStandingsFile)) {
-    ErrorCode c =
+    // A whole file is "shorter than asked" (62).
+    const Status read =
         files_.ReadBytes(kStandingsFile, kMostStandingsBytes + 1, bytes);
-    if (c == 0) {
+    if (read.ok()) {
       Refuse(std::string(kStandingsFile) + " is larger than " +
              std::to_string(kMostStandingsBytes) + " bytes.\n");
     }
-    if (c != kErrPastEnd) Failed(c, std::string("Reading ") + kStandingsFile);
-    (void)files_.TakeFailure();  // a whole file is "shorter than asked"
+    if (read.code() != kErrPastEnd) {
+      Failed(read, std::string("Reading ") + kStandingsFile);
+    }
   }
   std::string why;
   if (!DecodeStandings(bytes, standings_, why)) {
@@ -216,30 +215,31 @@ void League::ReadStandings() {
 }
 
 void League::WriteStandings() {
-  if (ErrorCode c =
-          files_.ReplaceFile(kStandingsFile, EncodeStandings(standings_))) {
-    Failed(c, std::string("Writing ") + kStandingsFile);
+  if (Status s =
+          files_.ReplaceFile(kStandingsFile, EncodeStandings(standings_));
+      !s.ok()) {
+    Failed(s, std::string("Writing ") + kStandingsFile);
   }
 }
 
 void League::ReadOwnPlayers() {
   if (!files_.Exists(kUserFileName)) return;
-  ErrorCode c = Retried(
+  const Status read = Retried(
       [&] {
         UserFilePass pass;
-        if (ErrorCode o = OpenUserFile(door_, LockMode::kShared, pass)) {
-          return o;
+        if (Status s = OpenUserFile(files_, LockMode::kShared, pass); !s.ok()) {
+          return s;
         }
         return ReadLeaguePlayers(pass, own_);
       },
       kRetryPause);
   // Held by another program past the wait, or not ours to open: the
   // failure says which.
-  if (c == kErrPermission) {
-    Refuse("QUENTAR.USR could not be read: " + files_.TakeFailure() +
+  if (read.code() == kErrPermission) {
+    Refuse("QUENTAR.USR could not be read: " + read.message() +
            "; try again, or give this user read and write access to it.\n");
   }
-  if (c != 0) Failed(c, "Reading QUENTAR.USR");
+  if (!read.ok()) Failed(read, "Reading QUENTAR.USR");
 }
 
 // "x.qlp", "X.QLP", "x.qlp.3": a packet as the mailer leaves it.
@@ -255,8 +255,8 @@ bool IsPacketName(const std::string& name) {
 
 void League::Import() {
   std::vector<std::string> names;
-  if (ErrorCode c = files_.ListFiles(settings_.inbound, names)) {
-    Failed(c, "Listing the inbound directory " + settings_.inbound);
+  if (Status s = files_.ListFiles(settings_.inbound, names); !s.ok()) {
+    Failed(s, "Listing the inbound directory " + settings_.inbound);
   }
   std::vector<std::string> taken;
   struct Refused {
@@ -270,11 +270,10 @@ void League::Import() {
     // The mailer keeps the sender's name for a file: shown harmless.
     const std::string shown = PrintableText(name);
     std::string bytes;
-    ErrorCode c = files_.ReadBytes(path, kMostPacketBytes + 1, bytes);
-    std::string fault = files_.TakeFailure();
-    if (c != 0 && c != kErrPastEnd) {
+    const Status read = files_.ReadBytes(path, kMostPacketBytes + 1, bytes);
+    if (!read.ok() && read.code() != kErrPastEnd) {
       Report("import: " + shown +
-             " left for the next run: " + PrintableText(fault));
+             " left for the next run: " + PrintableText(read.message()));
       continue;
     }
     BoardStanding standing;
@@ -311,17 +310,17 @@ void League::Import() {
   // packet for the next run.
   if (changed) WriteStandings();
   for (const std::string& path : taken) {
-    if (files_.RemoveFile(path) != 0) {
-      Report("import: " + PrintableText(files_.TakeFailure()) +
+    if (const Status removed = files_.RemoveFile(path); !removed.ok()) {
+      Report("import: " + PrintableText(removed.message()) +
              " (importing it again changes nothing)");
     }
   }
   for (const Refused& r : refused) {
     std::string aside = r.path + ".bad";
-    if (files_.RenameNew(r.path, aside) != 0) {
-      (void)files_.TakeFailure();
+    if (!files_.RenameNew(r.path, aside).ok()) {
       aside.clear();
-      if (files_.RemoveFile(r.path) != 0) (void)files_.TakeFailure();
+      // A packet that stays is read again and refused again next run.
+      files_.RemoveFile(r.path).IgnoreError();
     }
     Report("import: " + r.shown + " refused: " + r.why +
            (aside.empty() ? " (removed)" : " (set aside as .bad)"));
@@ -341,44 +340,44 @@ bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
                      (node.point != 0 ? "." + std::to_string(node.point) : "") +
                      ".qlp";
   const std::string address = FtnAddressText(node);
-  if (ErrorCode c = files_.ReplaceFile(copy, packet)) {
-    (void)c;
-    Report("export: " + address + " skipped: " + files_.TakeFailure());
+  if (Status s = files_.ReplaceFile(copy, packet); !s.ok()) {
+    Report("export: " + address + " skipped: " + s.message());
     nodeFailed_ = true;
     return false;
   }
   const std::string busy = base + ".bsy";
-  ErrorCode c =
+  const Status flagged =
       Retried([&] { return files_.CreateNew(busy, "quentar\n"); }, kBusyPause);
-  if (c == 0) {
-    c = files_.AppendFile(base + ".flo", "^" + copy + "\n", 0, "", kDoorFiles);
-    std::string fault = c != 0 ? files_.TakeFailure() : "";
-    if (files_.RemoveFile(busy) != 0) {
+  if (flagged.ok()) {
+    const Status listed =
+        files_.AppendFile(base + ".flo", "^" + copy + "\n", 0, "", kDoorFiles);
+    if (const Status removed = files_.RemoveFile(busy); !removed.ok()) {
       Report("export: the busy flag " + busy +
-             " could not be removed: " + files_.TakeFailure());
+             " could not be removed: " + removed.message());
     }
-    if (c == 0) {
+    if (listed.ok()) {
       Report("export: queued " + copy + " for " + address);
       return true;
     }
-    Report("export: " + address + " skipped: " + fault);
+    Report("export: " + address + " skipped: " + listed.message());
     nodeFailed_ = true;
-  } else if (c == kErrAlreadyOpen) {
-    (void)files_.TakeFailure();
+  } else if (flagged.code() == kErrAlreadyOpen) {
     Report("export: " + address + " skipped: the mailer holds " + busy +
            " (the next export sends a newer standing)");
   } else {
-    Report("export: " + address + " skipped: " + files_.TakeFailure());
+    Report("export: " + address + " skipped: " + flagged.message());
     nodeFailed_ = true;
   }
-  if (files_.RemoveFile(copy) != 0) (void)files_.TakeFailure();
+  // A copy left in the outbound is only a file no flow names: the next
+  // export writes another.
+  files_.RemoveFile(copy).IgnoreError();
   return false;
 }
 
 void League::Export() {
   BoardStanding standing;
   standing.id = settings_.board;
-  standing.name = door_.config.bbsName.substr(0, kMostBoardNameBytes);
+  standing.name = config_.bbsName.substr(0, kMostBoardNameBytes);
   standing.stamp = std::max(now_, standings_.sent + 1);
   standing.players = own_;
   standings_.sent = standing.stamp;
@@ -401,15 +400,17 @@ void League::WriteBulletins() {
   const std::vector<LeagueRow> rows =
       LeagueTopTen(settings_.board, own_, standings_);
   const std::string today = io_.clock->Today();
-  if (ErrorCode c = files_.ReplaceFile(
-          settings_.ansiBulletin,
-          LeagueAnsiBulletin(settings_.league, rows, today))) {
-    Failed(c, "Writing the league bulletin " + settings_.ansiBulletin);
+  if (Status s =
+          files_.ReplaceFile(settings_.ansiBulletin,
+                             LeagueAnsiBulletin(settings_.league, rows, today));
+      !s.ok()) {
+    Failed(s, "Writing the league bulletin " + settings_.ansiBulletin);
   }
-  if (ErrorCode c = files_.ReplaceFile(
+  if (Status s = files_.ReplaceFile(
           settings_.plainBulletin,
-          LeaguePlainBulletin(settings_.league, rows, today))) {
-    Failed(c, "Writing the league bulletin " + settings_.plainBulletin);
+          LeaguePlainBulletin(settings_.league, rows, today));
+      !s.ok()) {
+    Failed(s, "Writing the league bulletin " + settings_.plainBulletin);
   }
 }
 
@@ -464,9 +465,8 @@ AfterVisit LeagueAfterVisit(FileSystem& files) {
   LeagueSettings settings;
   std::string why;
   if (!files.Exists(kLeagueSettingsFile) ||
-      files.ReadLines(kLeagueSettingsFile, 0, lines) != 0 ||
+      !files.ReadLines(kLeagueSettingsFile, 0, lines).ok() ||
       !ParseLeagueSettings(lines, settings, why)) {
-    (void)files.TakeFailure();
     return what;
   }
   what.import = settings.importAfterVisit;
@@ -482,8 +482,11 @@ int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
       Run(io, configPath, what.import, what.exportStanding, now, out, err);
   if (status != kExitDone) {
     std::string line = "after a visit: " + err.str();
-    (void)io.files->AppendFile(kLeagueLogFile, line, kLogLimit,
-                               std::string(kLeagueLogFile) + ".1", kDoorFiles);
+    // The last word of a run no one watches: nowhere else to say it.
+    io.files
+        ->AppendFile(kLeagueLogFile, line, kLogLimit,
+                     std::string(kLeagueLogFile) + ".1", kDoorFiles)
+        .IgnoreError();
   }
   return status;
 }

@@ -93,37 +93,45 @@ std::string ForTerminal(std::string_view cp437) {
 }
 
 // What the file system says failed, or what the code means.
-std::string Failure(FileSystem& files, ErrorCode code) {
-  std::string text = files.TakeFailure();
-  return text.empty() ? ErrorMeaning(code) : text;
+std::string Failure(const Status& status) {
+  const std::string& text = status.message();
+  return text.empty() ? ErrorMeaning(status.code()) : text;
 }
+
+// What a command works with: the platform (a Ctrl-C arrives through its
+// events), the file work its passes run as, and the configuration once
+// read. No visit: nothing is shown on a console.
+struct Board {
+  Platform& io;
+  FileWork work;
+  Config config;
+};
 
 // The twelve lines as a visit reads them; but a missing or short file is
 // the sysop's to mend, not an error to log.
-void ReadConfiguration(Door& door, const std::string& path) {
-  FileSystem& files = *door.io.files;
+void ReadConfiguration(Board& board, const std::string& path) {
+  FileSystem& files = board.work.files;
   if (!files.Exists(path)) {
     Refuse("The configuration file " + path + " does not exist.\n");
   }
   std::vector<std::string> lines;
-  (void)files.TakeFailure();
-  if (ErrorCode c = files.ReadLines(path, kConfigLines, lines)) {
+  if (Status s = files.ReadLines(path, kConfigLines, lines); !s.ok()) {
     throw Stop{kExitError, "Reading the configuration file " + path +
-                               " failed: " + Failure(files, c) + "\n"};
+                               " failed: " + Failure(s) + "\n"};
   }
   if (lines.size() < kConfigLines) {
     Refuse("The configuration file " + path + " has " +
            Count(static_cast<int64_t>(lines.size()), "line") +
            "; it needs 12 (empty lines count).\n");
   }
-  ParseConfig(lines, door.config);
+  ParseConfig(lines, board.config);
 }
 
 // A change ends with both bulletins written: a bulletin line that would
 // overwrite one of the door's own files is refused as a visit refuses it,
 // and an empty one before the user file is touched rather than after.
-void CheckBulletinPaths(Door& door, const std::string& configPath) {
-  const Config& config = door.config;
+void CheckBulletinPaths(Board& board, const std::string& configPath) {
+  const Config& config = board.config;
   const struct {
     const char* which;
     const std::string& path;
@@ -135,7 +143,8 @@ void CheckBulletinPaths(Door& door, const std::string& configPath) {
              " is empty: the configuration gives it no path.\n");
     }
   }
-  std::string clash = BulletinOverADoorFile(door, configPath, "\n");
+  std::string clash =
+      BulletinOverADoorFile(board.work.files, board.config, configPath, "\n");
   if (!clash.empty()) Refuse(clash);
 }
 
@@ -145,17 +154,17 @@ struct UserFileImage {
   std::string damage;                // what is wrong; empty when whole
 };
 
-ErrorCode ReadImage(UserFilePass& pass, UserFileImage& image) {
+Status ReadImage(UserFilePass& pass, UserFileImage& image) {
   image = UserFileImage{};
   int64_t length = 0;
-  if (ErrorCode c = pass.file->Length(length)) return c;
+  if (Status s = pass.file->Length(length); !s.ok()) return s;
   const auto size = static_cast<int64_t>(kRecordSize);
   if (length % size != 0) {
     image.damage = "QUENTAR.USR is damaged: its " + Count(length, "byte") +
                    " are not whole 75-byte records (" +
                    Count(length / size, "record") + " and " +
                    Count(length % size, "byte") + " more).\n";
-    return 0;
+    return Status();
   }
   int64_t stoppedAt = 0;
   return ScanRecords(
@@ -182,10 +191,10 @@ void RefuseDamage(const UserFileImage& image, bool change) {
 
 // One pass over the user file under the handler's retries: a lock that
 // outlasts them refuses the command, any other failure ends it (status 2).
-void RunPass(Door& door, Handler handler,
-             const std::function<ErrorCode()>& step) {
+void RunPass(Board& board, Handler handler,
+             const std::function<Status()>& step) {
   try {
-    Guard(door, handler, step);
+    Guard(board.work, handler, step);
   } catch (const VisitEnd& end) {
     if (end.code == kErrPermission && !end.denied) {
       // The same code stands for a file the door may not open: say so when
@@ -205,26 +214,29 @@ void RunPass(Door& door, Handler handler,
   }
 }
 
-UserFileImage ReadShared(Door& door) {
+UserFileImage ReadShared(Board& board) {
   UserFileImage image;
-  RunPass(door, Handler::kCheckIn, [&]() -> ErrorCode {
+  RunPass(board, Handler::kCheckIn, [&]() -> Status {
     UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+    if (Status s = OpenUserFile(board.work.files, LockMode::kShared, pass);
+        !s.ok()) {
+      return s;
+    }
     return ReadImage(pass, image);
   });
   return image;
 }
 
 // After a change, as at the end of a visit.
-void RewriteBulletins(Door& door, std::ostream& out) {
+void RewriteBulletins(Board& board, std::ostream& out) {
   try {
-    WriteBulletins(door);
+    WriteBulletins(board.work, board.config);
   } catch (const VisitEnd& end) {
     throw Stop{kExitError,
                "The bulletins were not rewritten: " + end.failure + "\n"};
   }
-  out << "Bulletins rewritten: " << door.config.ansiBulletinPath << " and "
-      << door.config.plainBulletinPath << "\n";
+  out << "Bulletins rewritten: " << board.config.ansiBulletinPath << " and "
+      << board.config.plainBulletinPath << "\n";
 }
 
 // Columns of a table, each as wide as its widest cell, two blanks apart.
@@ -313,8 +325,8 @@ std::string PlayerTable(const std::vector<std::string>& records, bool all) {
   return Table(columns, rows) + summary + "\n";
 }
 
-int ListPlayers(Door& door, const Command& command, std::ostream& out) {
-  UserFileImage image = ReadShared(door);
+int ListPlayers(Board& board, const Command& command, std::ostream& out) {
+  UserFileImage image = ReadShared(board);
   RefuseDamage(image, false);
   out << PlayerTable(image.records, command.all);
   return kExitDone;
@@ -322,8 +334,8 @@ int ListPlayers(Door& door, const Command& command, std::ostream& out) {
 
 // True once the sysop's Ctrl-C, a dropped session or the system's
 // SIGTERM has asked the command to stop.
-bool Interrupted(const Door& door) {
-  return door.io.events != nullptr && door.io.events->HangUpRequested();
+bool Interrupted(const Board& board) {
+  return board.io.events != nullptr && board.io.events->HangUpRequested();
 }
 
 [[noreturn]] void StopInterrupted() {
@@ -344,15 +356,18 @@ bool Interrupted(const Door& door) {
 // records changed, in file order.
 using RecordChange = std::function<bool(int64_t k, std::string& bytes)>;
 
-UserFileImage ChangeRecords(Door& door, const RecordChange& change,
+UserFileImage ChangeRecords(Board& board, const RecordChange& change,
                             std::vector<int64_t>& changed) {
   UserFileImage image;
-  RunPass(door, Handler::kSaving, [&]() -> ErrorCode {
+  RunPass(board, Handler::kSaving, [&]() -> Status {
     changed.clear();
     UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
-    if (ErrorCode c = ReadImage(pass, image)) return c;
-    if (!image.damage.empty()) return 0;
+    if (Status s = OpenUserFile(board.work.files, LockMode::kExclusive, pass);
+        !s.ok()) {
+      return s;
+    }
+    if (Status s = ReadImage(pass, image); !s.ok()) return s;
+    if (!image.damage.empty()) return Status();
     std::string all;
     all.reserve(image.records.size() * kRecordSize);
     for (size_t i = 0; i < image.records.size(); ++i) {
@@ -360,18 +375,18 @@ UserFileImage ChangeRecords(Door& door, const RecordChange& change,
       if (change(k, image.records[i])) changed.push_back(k);
       all += image.records[i];
     }
-    if (changed.empty()) return 0;
-    if (Interrupted(door)) StopInterrupted();
+    if (changed.empty()) return Status();
+    if (Interrupted(board)) StopInterrupted();
     return pass.file->ReplaceAll(all);
   });
   return image;
 }
 
-int RemovePlayer(Door& door, const std::string& key, const std::string& typed,
+int RemovePlayer(Board& board, const std::string& key, const std::string& typed,
                  std::ostream& out) {
   std::vector<int64_t> removed;
   UserFileImage image = ChangeRecords(
-      door,
+      board,
       [&](int64_t, std::string& bytes) {
         if (!RecordMatchesKey(bytes, key)) return false;
         bytes[kPurgedOffset] = 'Y';
@@ -388,7 +403,7 @@ int RemovePlayer(Door& door, const std::string& key, const std::string& typed,
     out << "Removed player " << k << ": "
         << ForTerminal(WithoutTrailing(bytes.substr(0, kNameSize))) << "\n";
   }
-  RewriteBulletins(door, out);
+  RewriteBulletins(board, out);
   return kExitDone;
 }
 
@@ -404,7 +419,7 @@ bool IsYes(std::string_view answer) {
          (answer[at] == 'y' || answer[at] == 'Y');
 }
 
-int StartNewSeason(Door& door, const Command& command, std::istream& in,
+int StartNewSeason(Board& board, const Command& command, std::istream& in,
                    std::ostream& out, bool interactive) {
   if (!command.yes) {
     if (!interactive) {
@@ -415,17 +430,17 @@ int StartNewSeason(Door& door, const Command& command, std::istream& in,
     }
     // The question is asked with the file closed: no lock is held while
     // the sysop thinks.
-    const UserFileImage image = ReadShared(door);
+    const UserFileImage image = ReadShared(board);
     RefuseDamage(image, true);
     out << "Start a new season for " << Count(PlayersInUse(image), "player")
         << "? (y/N) " << std::flush;
     std::string answer;
     if (!std::getline(in, answer) || !IsYes(answer)) Refuse(kNothingChanged);
   }
-  if (Interrupted(door)) StopInterrupted();
+  if (Interrupted(board)) StopInterrupted();
   std::vector<int64_t> reset;
   UserFileImage image = ChangeRecords(
-      door,
+      board,
       [](int64_t, std::string& bytes) {
         UserRecord r = DecodeRecord(bytes);
         r.totalScore = 0;
@@ -440,7 +455,7 @@ int StartNewSeason(Door& door, const Command& command, std::istream& in,
       reset);
   RefuseDamage(image, true);
   out << "New season: " << Count(PlayersInUse(image), "player") << " reset\n";
-  RewriteBulletins(door, out);
+  RewriteBulletins(board, out);
   return kExitDone;
 }
 
@@ -452,23 +467,22 @@ int Run(const Command& command, Platform& io, std::istream& in,
   if (command.kind == Kind::kRemove && key.empty()) {
     Refuse("Give the name of the player to remove.\n");
   }
-  Door door;
-  door.io = io;
-  ReadConfiguration(door, command.configPath);
+  Board board{io, FileWork{*io.clock, *io.files}, {}};
+  ReadConfiguration(board, command.configPath);
   if (command.kind != Kind::kList) {
-    CheckBulletinPaths(door, command.configPath);
+    CheckBulletinPaths(board, command.configPath);
   }
   // Never create an empty user file in a directory that is not the door's.
-  if (!door.io.files->Exists(kUserFileName)) {
+  if (!board.work.files.Exists(kUserFileName)) {
     Refuse(
         "There is no QUENTAR.USR here: run the command in the door's "
         "directory.\n");
   }
   switch (command.kind) {
-    case Kind::kList: return ListPlayers(door, command, out);
-    case Kind::kRemove: return RemovePlayer(door, key, typed, out);
+    case Kind::kList: return ListPlayers(board, command, out);
+    case Kind::kRemove: return RemovePlayer(board, key, typed, out);
     case Kind::kNewSeason:
-      return StartNewSeason(door, command, in, out, interactive);
+      return StartNewSeason(board, command, in, out, interactive);
   }
   return kExitError;
 }

@@ -29,8 +29,8 @@
 
 namespace {
 
-using quentar::ErrorCode;
 using quentar::RecordFile;
+using quentar::Status;
 
 double Now() {
   return std::chrono::duration<double>(
@@ -59,15 +59,15 @@ class TimedFiles : public quentar::test::WatchedFiles {
   // Seconds each record file was open: the purge passes (exclusive) and
   // the look-up after them (shared).
   std::vector<double> held, lookUps;
-  ErrorCode OpenRecords(const std::string& path, quentar::LockMode mode,
-                        std::unique_ptr<RecordFile>& out) override {
-    ErrorCode c = WatchedFiles::OpenRecords(path, mode, out);
-    if (c == 0) {
+  Status OpenRecords(const std::string& path, quentar::LockMode mode,
+                     std::unique_ptr<RecordFile>& out) override {
+    Status s = WatchedFiles::OpenRecords(path, mode, out);
+    if (s.ok()) {
       out = std::make_unique<TimedRecordFile>(
           std::move(out),
           mode == quentar::LockMode::kExclusive ? held : lookUps);
     }
-    return c;
+    return s;
   }
 };
 
@@ -84,9 +84,10 @@ void SavingNode(const std::string& dir, int stop, int report) {
     if (poll(&p, 1, 50) != 0) break;  // the purge is over
     double from = Now();
     try {
-      quentar::Guard(door, quentar::Handler::kSaving, [&] {
+      quentar::Guard(quentar::FileWorkOf(door), quentar::Handler::kSaving, [&] {
         quentar::UserFilePass pass;
-        return quentar::OpenUserFile(door, quentar::LockMode::kExclusive, pass);
+        return quentar::OpenUserFile(*door.io.files,
+                                     quentar::LockMode::kExclusive, pass);
       });
     } catch (...) {
       double lost = -1;

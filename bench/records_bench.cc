@@ -100,9 +100,11 @@ void SyncCost() {
     TestDoor t;
     WriteUserFile(t, n);
     std::unique_ptr<quentar::RecordFile> file;
-    if (t.realFiles.OpenRecords(quentar::kUserFileName,
-                                quentar::LockMode::kExclusive, file) != 0 ||
-        file->Sync() != 0) {  // the new file itself on the disk first
+    if (!t.realFiles
+             .OpenRecords(quentar::kUserFileName, quentar::LockMode::kExclusive,
+                          file)
+             .ok() ||
+        !file->Sync().ok()) {  // the new file itself on the disk first
       std::printf("  (cannot open the user file)\n");
       return;
     }
@@ -113,13 +115,14 @@ void SyncCost() {
       r.lastPlayed = t.clock.today;
       r.totalScore = run;
       long k = (run * 7919L) % n;  // somewhere in the file, not always there
-      if (file->Write(k * static_cast<long>(quentar::kRecordSize),
-                      quentar::EncodeRecord(r)) != 0) {
+      if (!file->Write(k * static_cast<long>(quentar::kRecordSize),
+                       quentar::EncodeRecord(r))
+               .ok()) {
         std::printf("  (write failed)\n");
         return;
       }
       syncs.push_back(Millis([&] {
-        if (file->Sync() != 0) std::printf("  (sync failed)\n");
+        if (!file->Sync().ok()) std::printf("  (sync failed)\n");
       }));
     }
     std::printf("%10ld %12.3f %12.3f   %s\n", n, Median(syncs),
@@ -164,7 +167,7 @@ int main() {
       // The ranking and bulletins alone, then the save with them again.
       double r = Millis([&] {
         Finishes(t, [&] {
-          quentar::WriteBulletins(t.door);
+          quentar::WriteBulletins(quentar::FileWorkOf(t.door), t.door.config);
           quentar::FinishSession(t.door);
         });
       });
@@ -174,9 +177,10 @@ int main() {
       quentar::TopTen table;
       rankPass.push_back(Millis([&] {
         quentar::UserFilePass pass;
-        if (quentar::OpenUserFile(t.door, quentar::LockMode::kShared, pass) !=
-                0 ||
-            quentar::RankUserFile(pass, table) != 0) {
+        if (!quentar::OpenUserFile(*t.door.io.files, quentar::LockMode::kShared,
+                                   pass)
+                 .ok() ||
+            !quentar::RankUserFile(pass, table).ok()) {
           std::printf("  (ranking failed)\n");
         }
       }));

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       path.find('\r') != std::string::npos || path.size() > text.size()) {
     std::abort();
   }
-  (void)quentar::LocalSwitchInTail(text);
+  (void)quentar::LocalSwitchInTail(text);  // either answer: no crash
 
   // As the file: any number of lines, even fewer than twelve.
   quentar::Config config;

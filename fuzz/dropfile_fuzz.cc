@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using quentar::DropfileKind;
   std::string bytes(reinterpret_cast<const char*>(data), size);
 
+  // Only a crash or a hang counts here: the kind itself is checked below.
   (void)quentar::DropfileKindFor(bytes);
 
   quentar::SessionInfo pcboard;
@@ -50,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !std::isfinite(quentar::ReadNumber(info.secondsLeft))) {
     std::abort();
   }
-  (void)quentar::MinutesToSeconds(text);
+  (void)quentar::MinutesToSeconds(text);  // any value will do: no crash
   return 0;
 }

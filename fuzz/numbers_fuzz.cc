@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!std::isfinite(value)) std::abort();
   double hex = quentar::ReadHexNumber(text);
   if (!std::isfinite(hex) || hex < 0) std::abort();
+  // Any whole number will do: only a crash or a trap counts.
   (void)quentar::RoundWhole(value);
   (void)quentar::RoundWhole(hex);
 

@@ -14,18 +14,19 @@
 #include <vector>
 
 #include "platform/error_codes.h"
+#include "platform/status.h"
 
 namespace quentar {
 
 struct Clock {
   virtual ~Clock() = default;
   // Local wall clock: seconds since midnight, with fraction, 0 <= s < 86400.
-  virtual double SecondsSinceMidnight() = 0;
+  [[nodiscard]] virtual double SecondsSinceMidnight() = 0;
   // Seconds on a clock that never jumps (system time and DST changes do not
   // move it). Only differences of readings mean anything.
-  virtual double MonotonicSeconds() = 0;
+  [[nodiscard]] virtual double MonotonicSeconds() = 0;
   // Today's local date as "MM-DD-YYYY".
-  virtual std::string Today() = 0;
+  [[nodiscard]] virtual std::string Today() = 0;
   // A plain pause that watches nothing (error retries, the FOSSIL refusal).
   virtual void Sleep(double seconds) = 0;
 };
@@ -33,7 +34,7 @@ struct Clock {
 struct Random {
   virtual ~Random() = default;
   // A uniform value u with 0 <= u < 1 (k / 2^53 for a random 53-bit k).
-  virtual double Next() = 0;
+  [[nodiscard]] virtual double Next() = 0;
   // Seeds the generator; the door does this once per run.
   virtual void Seed(uint64_t seed) = 0;
 };
@@ -61,18 +62,19 @@ struct Console {
   // were.
   virtual void WriteStatus(int column, std::string_view text) = 0;
   // True when a key is waiting. Never blocks.
-  virtual bool KeyReady() = 0;
+  [[nodiscard]] virtual bool KeyReady() = 0;
   // Takes the waiting key: one byte, or byte 0 and a PC scan code for a
   // special key. Empty when none is waiting.
-  virtual std::string TakeKey() = 0;
+  [[nodiscard]] virtual std::string TakeKey() = 0;
   // The local name prompt: switches the keyboard to an ordinary echoed
   // line first, drops whatever was typed before, then writes `prompt`
   // (CP437) and reads one line, converted to CP437, without its line end.
   // So a name typed the instant the prompt appears is read whole. False at
   // end of file or hang-up.
-  virtual bool ReadLine(std::string_view prompt, std::string& line) = 0;
+  [[nodiscard]] virtual bool ReadLine(std::string_view prompt,
+                                      std::string& line) = 0;
   // True once the keyboard has reached end of file or hung up.
-  virtual bool HungUp() = 0;
+  [[nodiscard]] virtual bool HungUp() = 0;
   // Writes text on the screen (when there is one) and on standard error as
   // well: what the error log would have said, when it cannot be written.
   virtual void WriteNoticeEverywhere(std::string_view text) = 0;
@@ -83,7 +85,7 @@ struct Console {
   virtual void StandAsideForStdio() = 0;
   // True when there is a terminal to show the console on (none when the
   // door has no controlling terminal, or it became the caller's).
-  virtual bool HasTerminal() = 0;
+  [[nodiscard]] virtual bool HasTerminal() = 0;
 };
 
 // The raw caller's line under the serial-port component
@@ -93,10 +95,11 @@ struct LineDevice {
   // The board's driver: standard input and output. False when they are not
   // both open as a socket, a pipe or a terminal. A terminal is put in raw
   // mode until Close.
-  virtual bool OpenStdio(bool rtsCts) = 0;
+  [[nodiscard]] virtual bool OpenStdio(bool rtsCts) = 0;
   // A serial device opened by the door itself, raw, with RTS/CTS or XON/XOFF.
   // False when it cannot be opened; OpenFailure then says why.
-  virtual bool OpenDevice(const std::string& path, bool rtsCts) = 0;
+  [[nodiscard]] virtual bool OpenDevice(const std::string& path,
+                                        bool rtsCts) = 0;
   // The caller's line handed over by the board as a descriptor the door
   // inherited (the handle of a DOOR32.SYS): a connected TCP socket
   // (kSocket), or a serial line, a terminal device used as OpenDevice uses
@@ -107,14 +110,15 @@ struct LineDevice {
   // A stream socket whose peer reset or closed it before the door began is
   // taken too, as a line that has hung up already.
   enum class Inherited { kSocket, kSerial };
-  virtual bool OpenInherited(int fd, Inherited kind, bool rtsCts) = 0;
+  [[nodiscard]] virtual bool OpenInherited(int fd, Inherited kind,
+                                           bool rtsCts) = 0;
   // True when fd, a descriptor the board may have left open for the door,
   // is a stream socket that is connected, or was and whose peer has gone
   // (a caller who hung up just before the door began). Reads nothing.
-  virtual bool IsConnection(int fd) = 0;
+  [[nodiscard]] virtual bool IsConnection(int fd) = 0;
   // Why the last OpenDevice or OpenInherited failed, as the system says it
   // ("No such file or directory"); empty after a success.
-  virtual std::string OpenFailure() const = 0;
+  [[nodiscard]] virtual std::string OpenFailure() const = 0;
   // Releases the line and restores its settings. Harmless when not open.
   virtual void Close() = 0;
   // Drops DTR on a serial device the door opened itself, so that the modem
@@ -122,12 +126,12 @@ struct LineDevice {
   virtual void DropDtr() {}
   // Takes up to `max` received bytes without waiting. Returns the count
   // (0 when none is there) or -1 once the line has hung up.
-  virtual int Read(unsigned char* buffer, int max) = 0;
+  [[nodiscard]] virtual int Read(unsigned char* buffer, int max) = 0;
   // Writes every byte, waiting while the line accepts bytes. False when the
   // line hung up or took no byte at all for 60 seconds.
-  virtual bool Write(std::string_view bytes) = 0;
+  [[nodiscard]] virtual bool Write(std::string_view bytes) = 0;
   // Carrier present: DCD on a device with modem lines, else "not hung up".
-  virtual bool Carrier() = 0;
+  [[nodiscard]] virtual bool Carrier() = 0;
 };
 
 // Waiting without spinning.
@@ -137,29 +141,29 @@ struct Events {
   // `maxSeconds` have passed.
   virtual void WaitForInput(double maxSeconds) = 0;
   // True once SIGHUP, SIGTERM or SIGINT has arrived: treated as lost carrier.
-  virtual bool HangUpRequested() = 0;
+  [[nodiscard]] virtual bool HangUpRequested() = 0;
 };
 
 // One open pass over a file of records. Destroying it closes the file and
 // releases its lock.
 struct RecordFile {
   virtual ~RecordFile() = default;
-  virtual ErrorCode Length(int64_t& bytes) = 0;
+  virtual Status Length(int64_t& bytes) = 0;
   // Reads exactly n bytes at offset; 62 when fewer are there.
-  virtual ErrorCode Read(int64_t offset, size_t n, std::string& out) = 0;
-  virtual ErrorCode Write(int64_t offset, std::string_view bytes) = 0;
+  virtual Status Read(int64_t offset, size_t n, std::string& out) = 0;
+  virtual Status Write(int64_t offset, std::string_view bytes) = 0;
   // Cuts the file back to `bytes` long (a write that stopped part of the way
   // through a new record at the end takes it off again).
-  virtual ErrorCode Truncate(int64_t bytes) = 0;
+  virtual Status Truncate(int64_t bytes) = 0;
   // Puts what was written on the disk (the data, before the lock goes).
-  virtual ErrorCode Sync() = 0;
+  virtual Status Sync() = 0;
   // Puts `bytes` in place of the whole file at once, while this pass still
   // holds its lock: written to a new file beside it, synced, given the
   // file's owner and permissions and renamed over it, so that whatever
   // stops the door, the file is the old one or the new one, never a mix.
   // Nodes waiting for the lock then find the path names a new file and
   // open that. The pass goes on reading the old file; it must not write.
-  virtual ErrorCode ReplaceAll(std::string_view bytes) = 0;
+  virtual Status ReplaceAll(std::string_view bytes) = 0;
 };
 
 enum class LockMode { kShared, kExclusive };
@@ -181,16 +185,6 @@ struct PathFacts {
   bool writable = false;
   int64_t bytes = 0;  // a file's length
   std::string owner;  // "root:root", when it cannot be read or written
-};
-
-// A call refused for its permissions (EACCES, EPERM) or by a read-only file
-// system (EROFS): no wait mends it, unlike a lock another node holds.
-struct Denial {
-  enum class Kind { kNone, kPermission, kReadOnly };
-  Kind kind = Kind::kNone;
-  std::string path;      // what needs the access: the file, or when there is
-                         // none yet the directory that was to hold it
-  bool reading = false;  // read access was refused (else write access)
 };
 
 // Who the door runs as: the names of its effective user and group.
@@ -221,28 +215,32 @@ inline bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
 // case in the same directory. What the door reads, and the user file, must
 // be regular files (a symbolic link to one counts): anything else (a
 // device, a FIFO, a directory) gives 54 without being read or written.
+// Every operation that can fail gives a Status (platform/status.h): its
+// failure says what the call was doing, on which path, and the system's
+// reason ("writing /srv/bbs/text/QUENTAR.ANS: Permission denied") for the
+// error log, and carries the Denial when a permission refused it. A record
+// file's operations give theirs the same way.
 struct FileSystem {
   virtual ~FileSystem() = default;
-  virtual bool Exists(const std::string& path) = 0;
+  [[nodiscard]] virtual bool Exists(const std::string& path) = 0;
   // Reads text lines (ends CR LF, LF or CR), at most maxLines (0 = all),
   // reading no further than they reach; a line longer than kMostLineBytes
   // is cut there (the rest of it is skipped).
-  virtual ErrorCode ReadLines(const std::string& path, size_t maxLines,
-                              std::vector<std::string>& lines) = 0;
+  virtual Status ReadLines(const std::string& path, size_t maxLines,
+                           std::vector<std::string>& lines) = 0;
   // Reads the first n bytes; 62 when the file is shorter.
-  virtual ErrorCode ReadBytes(const std::string& path, size_t n,
-                              std::string& out) = 0;
+  virtual Status ReadBytes(const std::string& path, size_t n,
+                           std::string& out) = 0;
   // Creates or truncates the file and writes bytes (the error log).
-  virtual ErrorCode WriteFile(const std::string& path,
-                              std::string_view bytes) = 0;
+  virtual Status WriteFile(const std::string& path, std::string_view bytes) = 0;
   // Writes a new file beside the target and renames it over the target, so
   // that a reader never sees half of it. A target that is a symbolic link is
   // followed: the file it points to is replaced, in its own directory, and
   // the link stays. A target that exists and is no regular file (a device, a
   // FIFO) is refused with 54 and not touched. A temporary left by a door
   // that was killed is removed by the next replace in that directory.
-  virtual ErrorCode ReplaceFile(const std::string& path,
-                                std::string_view bytes) = 0;
+  virtual Status ReplaceFile(const std::string& path,
+                             std::string_view bytes) = 0;
   // Appends bytes to a file (created when missing) in one write, so that
   // lines from several nodes never mix. When the file has already reached
   // `limit` bytes it is first renamed to `oldPath` (replacing an older one)
@@ -250,69 +248,64 @@ struct FileSystem {
   // appended and 71 says why. A file that turns out, once open, to be one
   // of `keepOut` (a link into another of the door's files) gets nothing:
   // 54.
-  virtual ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                               size_t limit, const std::string& oldPath,
-                               const std::vector<std::string>& keepOut) = 0;
+  virtual Status AppendFile(const std::string& path, std::string_view bytes,
+                            size_t limit, const std::string& oldPath,
+                            const std::vector<std::string>& keepOut) = 0;
   // True when both paths lead to the same file: the same file on disk when
   // both exist (through links and another letter case too), else the same
   // path once made absolute and tidied.
-  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  [[nodiscard]] virtual bool SameFile(const std::string& a,
+                                      const std::string& b) = 0;
   // What one path leads to, asked of the disk once: paths are then
   // compared in memory (SameIdentity), each as SameFile would.
-  virtual FileIdentity Identify(const std::string& path) = 0;
-  // What the last failing call was doing, on which path, and the system's
-  // reason ("writing /srv/bbs/text/QUENTAR.ANS: Permission denied"), for
-  // the error log; empty when no call failed since it was last taken. Taking
-  // it clears it.
-  virtual std::string TakeFailure() = 0;
+  [[nodiscard]] virtual FileIdentity Identify(const std::string& path) = 0;
   // Opens (creating it empty when missing) a file of records for one pass,
   // holding a flock of the given mode. A lock held by another process is
   // waited for, in turn, up to a limit of the file system's (10 s on
   // POSIX), then gives 70. Once locked, the path still names the file
   // opened: one replaced or removed meanwhile is opened again.
-  virtual ErrorCode OpenRecords(const std::string& path, LockMode mode,
-                                std::unique_ptr<RecordFile>& out) = 0;
+  virtual Status OpenRecords(const std::string& path, LockMode mode,
+                             std::unique_ptr<RecordFile>& out) = 0;
   // The league's directories (the mailer's inbound and outbound). Only the
   // league needs these: a file system that does not have them (a test's
   // small fake) gives 5.
   // The names of the regular files in a directory, in byte order; links,
   // directories and anything else are left out.
-  virtual ErrorCode ListFiles(const std::string& /*dir*/,
-                              std::vector<std::string>& /*names*/) {
-    return kErrIllegalCall;
+  virtual Status ListFiles(const std::string& /*dir*/,
+                           std::vector<std::string>& /*names*/) {
+    return Status::Failure(kErrIllegalCall);
   }
   // Removes a file (a link itself, never what it points to).
-  virtual ErrorCode RemoveFile(const std::string& /*path*/) {
-    return kErrIllegalCall;
+  virtual Status RemoveFile(const std::string& /*path*/) {
+    return Status::Failure(kErrIllegalCall);
   }
   // Renames a file within its file system; 55 when `to` already exists
   // (it is never replaced).
-  virtual ErrorCode RenameNew(const std::string& /*from*/,
-                              const std::string& /*to*/) {
-    return kErrIllegalCall;
+  virtual Status RenameNew(const std::string& /*from*/,
+                           const std::string& /*to*/) {
+    return Status::Failure(kErrIllegalCall);
   }
   // Creates a file that does not exist yet, never through a link, and
   // writes bytes to it (a mailer's busy flag); 55 when anything is there.
-  virtual ErrorCode CreateNew(const std::string& /*path*/,
-                              std::string_view /*bytes*/) {
-    return kErrIllegalCall;
+  virtual Status CreateNew(const std::string& /*path*/,
+                           std::string_view /*bytes*/) {
+    return Status::Failure(kErrIllegalCall);
   }
 
   // The set-up checks. A file system that cannot tell says that a path is
   // a file the door may read and write when Exists says it is there.
-  virtual PathFacts LookAt(const std::string& path);
+  [[nodiscard]] virtual PathFacts LookAt(const std::string& path);
   // Opens a serial device without waiting and without taking it as the
-  // controlling terminal, and closes it at once: 0, or the code (with
-  // TakeFailure saying why) when it cannot be opened.
-  virtual ErrorCode ProbeDevice(const std::string& /*path*/) { return 0; }
-  virtual Identity RunningAs() { return {}; }
-  // The last failing call's denial (kNone when it was something else);
-  // TakeFailure clears it with the failure's text.
-  virtual Denial LastDenial() { return {}; }
+  // controlling terminal, and closes it at once: success, or the failure
+  // saying why it cannot be opened.
+  virtual Status ProbeDevice(const std::string& /*path*/) { return {}; }
+  [[nodiscard]] virtual Identity RunningAs() { return {}; }
   // The serial device the kernel lists at a UART's I/O address (a
   // configured base address such as 3F8): "/dev/ttyS0" and the like; empty
   // when none is listed or the system cannot tell.
-  virtual std::string SerialDeviceAt(int /*ioAddress*/) { return ""; }
+  [[nodiscard]] virtual std::string SerialDeviceAt(int /*ioAddress*/) {
+    return "";
+  }
 };
 
 inline PathFacts FileSystem::LookAt(const std::string& path) {

@@ -81,7 +81,7 @@ std::string Bulletin(const TopTen& table, const std::string& today,
 
 }  // namespace
 
-ErrorCode RankUserFile(UserFilePass& pass, TopTen& table) {
+Status RankUserFile(UserFilePass& pass, TopTen& table) {
   table = TopTen{};
   int64_t at = 0;
   return ScanRecords(
@@ -150,29 +150,32 @@ std::string PlainBulletin(const TopTen& table, const std::string& today) {
   return Bulletin(table, today, Colours{});
 }
 
-void WriteBulletins(Door& door) {
-  const std::string today = door.io.clock->Today();
+void WriteBulletins(FileWork work, const Config& config) {
+  const std::string today = work.clock.Today();
   // The shared lock is held from the ranking until both bulletins are in
   // place, so another node's save comes either before the ranking or after
   // the renames: the bulletins renamed last always hold every saved player.
-  Guard(door, Handler::kBulletins, [&]() -> ErrorCode {
+  Guard(work, Handler::kBulletins, [&]() -> Status {
     UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
-    TopTen table;
-    if (ErrorCode c = RankUserFile(pass, table)) return c;
-    if (ErrorCode c = door.io.files->ReplaceFile(door.config.ansiBulletinPath,
-                                                 AnsiBulletin(table, today))) {
-      return c;
+    if (Status s = OpenUserFile(work.files, LockMode::kShared, pass); !s.ok()) {
+      return s;
     }
-    return door.io.files->ReplaceFile(door.config.plainBulletinPath,
-                                      PlainBulletin(table, today));
+    TopTen table;
+    if (Status s = RankUserFile(pass, table); !s.ok()) return s;
+    if (Status s = work.files.ReplaceFile(config.ansiBulletinPath,
+                                          AnsiBulletin(table, today));
+        !s.ok()) {
+      return s;
+    }
+    return work.files.ReplaceFile(config.plainBulletinPath,
+                                  PlainBulletin(table, today));
   });
 }
 
-std::vector<std::string> ReadAnsiBulletin(Door& door) {
+std::vector<std::string> ReadAnsiBulletin(FileWork work, const Config& config) {
   std::vector<std::string> lines;
-  Guard(door, Handler::kBulletins, [&] {
-    return door.io.files->ReadLines(door.config.ansiBulletinPath, 0, lines);
+  Guard(work, Handler::kBulletins, [&] {
+    return work.files.ReadLines(config.ansiBulletinPath, 0, lines);
   });
   return lines;
 }

@@ -32,6 +32,7 @@
 
 #include "records/user_record.h"
 #include "session/door.h"
+#include "session/errors.h"
 
 namespace quentar {
 
@@ -53,7 +54,7 @@ void RankRecord(TopTen& table, const UserRecord& record);
 // The top ten from one pass over an open user file: each record through
 // RankRecord, a record whose stored score is below the tenth row's without
 // being decoded.
-ErrorCode RankUserFile(UserFilePass& pass, TopTen& table);
+Status RankUserFile(UserFilePass& pass, TopTen& table);
 // The 70 characters of one row, the same in both bulletins.
 std::string RowText(const TopTenRow& row);
 // The two bulletins, 19 lines ended CR LF, dated `today`.
@@ -73,10 +74,10 @@ std::string PlainBulletin(const TopTen& table, const std::string& today);
 // new file beside its path and renamed over it (a board showing one never
 // sees half of it). The lock is held until both are in place, so the
 // bulletins renamed last always hold every saved player.
-void WriteBulletins(Door& door);
+void WriteBulletins(FileWork work, const Config& config);
 
 // The ANSI bulletin's lines as written (configuration line 4), read under
 // the error handler kBulletins, for the goodbye to show.
-std::vector<std::string> ReadAnsiBulletin(Door& door);
+std::vector<std::string> ReadAnsiBulletin(FileWork work, const Config& config);
 
 }  // namespace quentar

@@ -14,15 +14,17 @@ namespace {
 
 // One look-up pass: true (in `found`) when a record in use matches the
 // caller, with its bytes in `bytes`.
-ErrorCode LookUp(Door& door, const std::string& callerName, bool& found,
-                 std::string& bytes) {
+Status LookUp(FileSystem& files, const std::string& callerName, bool& found,
+              std::string& bytes) {
   found = false;
   UserFilePass pass;
-  if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+  if (Status s = OpenUserFile(files, LockMode::kShared, pass); !s.ok()) {
+    return s;
+  }
   int64_t at = 0;
-  ErrorCode c = FindCallerRecord(pass, callerName, at, bytes);
-  found = c == 0 && at != 0;
-  return c;
+  Status s = FindCallerRecord(pass, callerName, at, bytes);
+  found = s.ok() && at != 0;
+  return s;
 }
 
 // One purge pass: from record `first`, at most kPurgeBatchRecords records
@@ -32,13 +34,16 @@ ErrorCode LookUp(Door& door, const std::string& callerName, bool& found,
 // first record of the next pass, 0 when this one reached the end of the
 // file. A damaged date stops the pass with what it changed before written.
 // `held` is how long the pass had the lock.
-ErrorCode PurgeBatch(Door& door, const std::string& today, double purgeDays,
-                     int64_t first, int64_t& next, double& held) {
+Status PurgeBatch(FileWork work, const std::string& today, double purgeDays,
+                  int64_t first, int64_t& next, double& held) {
   next = 0;
   held = 0;
   UserFilePass pass;
-  if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
-  Clock& clock = *door.io.clock;
+  if (Status s = OpenUserFile(work.files, LockMode::kExclusive, pass);
+      !s.ok()) {
+    return s;
+  }
+  Clock& clock = work.clock;
   const double began = clock.MonotonicSeconds();
   struct Held {
     Clock& clock;
@@ -52,24 +57,25 @@ ErrorCode PurgeBatch(Door& door, const std::string& today, double purgeDays,
   const int64_t last = std::min(pass.count, first + kPurgeBatchRecords - 1);
   std::string run;  // the changed records from runFirst on, as written
   int64_t runFirst = 0;
-  auto writeRun = [&]() -> ErrorCode {
-    if (run.empty()) return 0;
-    ErrorCode c = WriteRecord(pass, runFirst, run);
+  auto writeRun = [&]() -> Status {
+    if (run.empty()) return Status();
+    Status s = WriteRecord(pass, runFirst, run);
     run.clear();
-    return c;
+    return s;
   };
   std::string block;
   for (int64_t from = first; from <= last;) {
     if (from > first && clock.MonotonicSeconds() - began > kPurgePassSeconds) {
-      if (ErrorCode c = writeRun()) return c;
+      if (Status s = writeRun(); !s.ok()) return s;
       next = from;
-      return 0;
+      return Status();
     }
     const int64_t n = std::min(kPurgeBlockRecords, last - from + 1);
-    if (ErrorCode c =
+    if (Status s =
             pass.file->Read((from - 1) * static_cast<int64_t>(kRecordSize),
-                            static_cast<size_t>(n) * kRecordSize, block)) {
-      return c;
+                            static_cast<size_t>(n) * kRecordSize, block);
+        !s.ok()) {
+      return s;
     }
     for (int64_t i = 0; i < n; ++i) {
       const int64_t k = from + i;
@@ -78,8 +84,8 @@ ErrorCode PurgeBatch(Door& door, const std::string& today, double purgeDays,
       long days = lastDays;
       std::string_view date = record.substr(kDateOffset, kDateSize);
       if (date != lastDate && !DaysBetween(date, today, days)) {
-        if (ErrorCode c = writeRun()) return c;
-        return StepFailed(door, kErrIllegalCall,
+        if (Status s = writeRun(); !s.ok()) return s;
+        return StepFailed(kErrIllegalCall,
                           "reading " + std::string(kUserFileName) +
                               ": record " + std::to_string(k) + " is dated \"" +
                               PrintableText(date) + "\", not MM-DD-YYYY");
@@ -94,24 +100,24 @@ ErrorCode PurgeBatch(Door& door, const std::string& today, double purgeDays,
         if (run.empty()) runFirst = k;
         run.append(record.data(), kPurgedOffset);
         run += 'Y';
-      } else if (ErrorCode c = writeRun()) {
-        return c;
+      } else if (Status s = writeRun(); !s.ok()) {
+        return s;
       }
     }
     from += n;
   }
-  if (ErrorCode c = writeRun()) return c;
+  if (Status s = writeRun(); !s.ok()) return s;
   if (last < pass.count) next = last + 1;
-  return 0;
+  return Status();
 }
 
 }  // namespace
 
-bool IsInUserFile(Door& door, const std::string& name) {
+bool IsInUserFile(FileWork work, const std::string& name) {
   bool found = false;
   std::string bytes;
-  Guard(door, Handler::kLocalName,
-        [&] { return LookUp(door, name, found, bytes); });
+  Guard(work, Handler::kLocalName,
+        [&] { return LookUp(work.files, name, found, bytes); });
   return found;
 }
 
@@ -128,8 +134,8 @@ void CheckInPlayer(Door& door) {
   for (int64_t first = 1; first != 0;) {
     int64_t next = 0;
     double held = 0;
-    Guard(door, Handler::kCheckIn, [&] {
-      return PurgeBatch(door, today, purgeDays, first, next, held);
+    Guard(FileWorkOf(door), Handler::kCheckIn, [&] {
+      return PurgeBatch(FileWorkOf(door), today, purgeDays, first, next, held);
     });
     if (next != 0 && held > 0 &&
         door.io.clock->MonotonicSeconds() - began > kPurgeAloneSeconds) {
@@ -140,8 +146,9 @@ void CheckInPlayer(Door& door) {
 
   bool found = false;
   std::string bytes;
-  Guard(door, Handler::kCheckIn,
-        [&] { return LookUp(door, door.session.callerName, found, bytes); });
+  Guard(FileWorkOf(door), Handler::kCheckIn, [&] {
+    return LookUp(*door.io.files, door.session.callerName, found, bytes);
+  });
   if (found) {
     door.player = DecodeRecord(bytes);
     door.playerAtCheckIn = door.player;

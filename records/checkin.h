@@ -12,6 +12,7 @@
 #include <string>
 
 #include "session/door.h"
+#include "session/errors.h"
 
 namespace quentar {
 
@@ -33,7 +34,7 @@ inline constexpr int64_t kPurgeBlockRecords = 872;  // about 64 KiB
 // The local name prompt's look-up: one pass over the user file (shared
 // lock, error handler kLocalName), true when a record in use matches the
 // name (records/user_record.h). The file is closed again on return.
-bool IsInUserFile(Door& door, const std::string& name);
+[[nodiscard]] bool IsInUserFile(FileWork work, const std::string& name);
 
 // At start-up, after the dropfile (or the local prompt), under the error
 // handler kCheckIn:
@@ -66,6 +67,6 @@ void CheckInPlayer(Door& door);
 // hold, counts as 0); the visit then shows the out-of-plays screen. On any
 // other day lastPlayed becomes today and playsToday 0 (in memory only):
 // true, whatever the limit.
-bool CheckDailyPlays(Door& door);
+[[nodiscard]] bool CheckDailyPlays(Door& door);
 
 }  // namespace quentar

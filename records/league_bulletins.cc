@@ -78,11 +78,11 @@ std::string Bulletin(const std::string& league,
 
 }  // namespace
 
-ErrorCode ReadLeaguePlayers(UserFilePass& pass,
-                            std::vector<LeaguePlayer>& players) {
+Status ReadLeaguePlayers(UserFilePass& pass,
+                         std::vector<LeaguePlayer>& players) {
   players.clear();
   int64_t stoppedAt = 0;
-  ErrorCode c = ScanRecords(
+  Status s = ScanRecords(
       pass,
       [&](int64_t, std::string_view bytes) {
         if (bytes[kPurgedOffset] == 'Y') return false;
@@ -98,7 +98,7 @@ ErrorCode ReadLeaguePlayers(UserFilePass& pass,
         return false;
       },
       stoppedAt);
-  if (c != 0) return c;
+  if (!s.ok()) return s;
   // Later records first among equal scores, as the high scores rank them.
   std::reverse(players.begin(), players.end());
   std::stable_sort(players.begin(), players.end(),
@@ -106,7 +106,7 @@ ErrorCode ReadLeaguePlayers(UserFilePass& pass,
                      return a.score > b.score;
                    });
   if (players.size() > kMostPlayers) players.resize(kMostPlayers);
-  return 0;
+  return Status();
 }
 
 std::vector<LeagueRow> LeagueTopTen(const std::string& ownId,

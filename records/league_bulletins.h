@@ -33,8 +33,8 @@ struct LeagueRow {
 // use with a valid date, names without trailing blanks, best first (of
 // equal scores the later record first, as the high scores rank them), at
 // most kMostPlayers.
-ErrorCode ReadLeaguePlayers(UserFilePass& pass,
-                            std::vector<LeaguePlayer>& players);
+Status ReadLeaguePlayers(UserFilePass& pass,
+                         std::vector<LeaguePlayer>& players);
 
 // The best ten of this board's players and the other boards' standings.
 std::vector<LeagueRow> LeagueTopTen(const std::string& ownId,

@@ -72,9 +72,10 @@ std::string EncodePacket(const std::string& league,
 // league's MAC, belongs to `league` and every field is in range (`now`:
 // the reader's clock, for the stamp); else false and why, one line for the
 // log ("the checksum does not match: the packet is damaged").
-bool DecodePacket(std::string_view bytes, const std::string& league,
-                  std::string_view key, int64_t now, BoardStanding& standing,
-                  std::string& why);
+[[nodiscard]] bool DecodePacket(std::string_view bytes,
+                                const std::string& league, std::string_view key,
+                                int64_t now, BoardStanding& standing,
+                                std::string& why);
 
 // The standings file: the last stamp this board sent, and every other
 // board's latest standing, in id order.
@@ -99,7 +100,7 @@ Merge MergeStanding(Standings& standings, const BoardStanding& standing);
 std::string EncodeStandings(const Standings& standings);
 // An empty text is empty standings (no file yet). False and why for a file
 // that is not whole or not in range: it is never half-used.
-bool DecodeStandings(std::string_view bytes, Standings& standings,
-                     std::string& why);
+[[nodiscard]] bool DecodeStandings(std::string_view bytes, Standings& standings,
+                                   std::string& why);
 
 }  // namespace quentar

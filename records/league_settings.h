@@ -62,11 +62,13 @@ struct LeagueSettings {
 // The settings from the file's lines. False with the first fault, naming
 // its line and what would be right ("line 4: zone must be a number from 1
 // to 32767").
-bool ParseLeagueSettings(const std::vector<std::string>& lines,
-                         LeagueSettings& settings, std::string& why);
+[[nodiscard]] bool ParseLeagueSettings(const std::vector<std::string>& lines,
+                                       LeagueSettings& settings,
+                                       std::string& why);
 
 // "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1).
-bool ParseFtnAddress(const std::string& text, FtnAddress& address);
+[[nodiscard]] bool ParseFtnAddress(const std::string& text,
+                                   FtnAddress& address);
 std::string FtnAddressText(const FtnAddress& address);
 
 // The flow file's path without its extension, in a Binkley-style

@@ -70,16 +70,19 @@ UserRecord Fresh(const Door& door, const std::string& today) {
 // disk) would leave a record of old and new bytes, or part of one at the
 // end: the slot gets back what it held (`was`), or the part is taken off,
 // before the error is reported.
-ErrorCode WriteAndSync(UserFilePass& pass, int64_t k, std::string_view bytes,
-                       std::string_view was) {
-  ErrorCode c = WriteRecord(pass, k, bytes);
-  if (c == 0) return pass.file->Sync();
+Status WriteAndSync(UserFilePass& pass, int64_t k, std::string_view bytes,
+                    std::string_view was) {
+  Status s = WriteRecord(pass, k, bytes);
+  if (s.ok()) return pass.file->Sync();
+  // The write's failure is what the log reports; the mending is a best try
+  // on the same failing file, and its own failure would say no more.
   if (k <= pass.count) {
-    (void)WriteRecord(pass, k, was);
+    WriteRecord(pass, k, was).IgnoreError();
   } else {
-    (void)pass.file->Truncate(pass.count * static_cast<int64_t>(kRecordSize));
+    pass.file->Truncate(pass.count * static_cast<int64_t>(kRecordSize))
+        .IgnoreError();
   }
-  return c;
+  return s;
 }
 
 }  // namespace
@@ -95,15 +98,18 @@ void SavePlayer(Door& door) {
     door.player.playsToday = 0;
   }
   UserRecord written;
-  Guard(door, Handler::kSaving, [&]() -> ErrorCode {
+  Guard(FileWorkOf(door), Handler::kSaving, [&]() -> Status {
     UserFilePass pass;
-    if (ErrorCode c = OpenUserFile(door, LockMode::kExclusive, pass)) return c;
+    if (Status s = OpenUserFile(*door.io.files, LockMode::kExclusive, pass);
+        !s.ok()) {
+      return s;
+    }
 
     // Pass 1: the caller's own record.
     std::string bytes;
     int64_t k = 0;
-    ErrorCode c = FindCallerRecord(pass, door.session.callerName, k, bytes);
-    if (c != 0) return c;
+    Status s = FindCallerRecord(pass, door.session.callerName, k, bytes);
+    if (!s.ok()) return s;
     if (k != 0) {
       written =
           Merged(DecodeRecord(bytes), door.player, door.playerAtCheckIn, today);
@@ -111,7 +117,7 @@ void SavePlayer(Door& door) {
     }
 
     // Pass 2: the lowest purged slot; pass 3: after the last record.
-    c = ScanRecords(
+    s = ScanRecords(
         pass,
         [&bytes](int64_t, std::string_view record) {
           if (record[kPurgedOffset] != 'Y') return false;
@@ -119,7 +125,7 @@ void SavePlayer(Door& door) {
           return true;
         },
         k);
-    if (c != 0) return c;
+    if (!s.ok()) return s;
     if (k == 0) k = pass.count + 1;
     written = Fresh(door, today);
     return WriteAndSync(pass, k, EncodeRecord(written), bytes);

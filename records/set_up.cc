@@ -150,26 +150,29 @@ SetUpItem BulletinTarget(FileSystem& files, const Bulletin& b) {
 
 // The user file read in one pass under the shared lock, as a check-in
 // reads it.
-SetUpItem UserFileRecords(Door& door) {
-  const PathFacts f = door.io.files->LookAt(kUserFileName);
+SetUpItem UserFileRecords(FileWork work) {
+  const PathFacts f = work.files.LookAt(kUserFileName);
   // Only a file the door may open as a visit does (read and write): the
   // access item has said what is wrong with any other.
   if (f.kind != Kind::kFile || !f.readable || !f.writable) return Ok("");
   long players = 0, purged = 0;
   std::string damage;
   try {
-    Guard(door, Handler::kCheckIn, [&]() -> ErrorCode {
+    Guard(work, Handler::kCheckIn, [&]() -> Status {
       players = purged = 0;
       damage.clear();
       UserFilePass pass;
-      if (ErrorCode c = OpenUserFile(door, LockMode::kShared, pass)) return c;
+      if (Status s = OpenUserFile(work.files, LockMode::kShared, pass);
+          !s.ok()) {
+        return s;
+      }
       int64_t length = 0;
-      if (ErrorCode c = pass.file->Length(length)) return c;
+      if (Status s = pass.file->Length(length); !s.ok()) return s;
       const auto size = static_cast<int64_t>(kRecordSize);
       if (length % size != 0) {
         damage = "its " + Plural(static_cast<long>(length), "byte") +
                  " are not whole 75-byte records";
-        return 0;
+        return Status();
       }
       int64_t stoppedAt = 0;
       return ScanRecords(
@@ -217,9 +220,9 @@ const char* ReaderName(DropfileKind kind) {
   return "none";
 }
 
-SetUpItem Dropfile(Door& door) {
-  const std::string& path = door.config.dropfilePath;
-  FileSystem& files = *door.io.files;
+SetUpItem Dropfile(FileWork work, const Config& config) {
+  const std::string& path = config.dropfilePath;
+  FileSystem& files = work.files;
   const DropfileKind kind = DropfileKindFor(path);
   const std::string name = "the dropfile (line 3) " + path;
   if (kind == DropfileKind::kNone) {
@@ -240,11 +243,9 @@ SetUpItem Dropfile(Door& door) {
               "(read as " +
               ReaderName(kind) + ")");
   }
-  Door scratch;
-  scratch.io = door.io;
-  scratch.config = door.config;
+  SessionInfo session;
   try {
-    if (ReadDropfile(scratch) != DropfileOutcome::kRead) {
+    if (ReadDropfile(work, path, session) != DropfileOutcome::kRead) {
       return Wrong(name + " cannot be read", "point line 3 at a plain file");
     }
   } catch (const VisitEnd& end) {
@@ -254,9 +255,9 @@ SetUpItem Dropfile(Door& door) {
   }
   char minutes[32];
   std::snprintf(minutes, sizeof minutes, "%.0f",
-                std::floor(scratch.session.secondsLeftValue / 60));
+                std::floor(session.secondsLeftValue / 60));
   return Ok(name + " is read as " + ReaderName(kind) + ": \"" +
-            scratch.session.callerName + "\", " + minutes + " minutes left");
+            session.callerName + "\", " + minutes + " minutes left");
 }
 
 // Text that begins with a number, as ReadNumber reads one.
@@ -277,8 +278,7 @@ SetUpItem NumberLine(const std::string& text, const char* line,
                std::string("write a number on line ") + line);
 }
 
-SetUpItem CallersLine(Door& door) {
-  const Config& config = door.config;
+SetUpItem CallersLine(FileSystem& files, const Config& config) {
   if (UsesBoardDriver(config)) {
     if (FossilPortFor(config) == 0) {
       return Wrong("line 9 is Y but line 7 \"" + config.portSetting +
@@ -291,8 +291,7 @@ SetUpItem CallersLine(Door& door) {
         "output");
   }
   std::string device = DevicePathFor(config);
-  if (device.empty())
-    device = SerialDevicePath(UartPortFor(config), door.io.files);
+  if (device.empty()) device = SerialDevicePath(UartPortFor(config), &files);
   const std::string nine = "line 9 \"" + config.useFossil + "\" is not Y";
   if (device.empty()) {
     return Wrong(nine + " and line 7 \"" + config.portSetting +
@@ -300,9 +299,9 @@ SetUpItem CallersLine(Door& door) {
                  "set line 9 to Y for a board's stdio door, or name the "
                  "device on line 7");
   }
-  if (door.io.files->ProbeDevice(device) != 0) {
+  if (const Status probed = files.ProbeDevice(device); !probed.ok()) {
     return Wrong(nine + ": the serial device " + device +
-                     " cannot be opened: " + door.io.files->TakeFailure(),
+                     " cannot be opened: " + probed.message(),
                  "set line 9 to exactly Y for a stdio door, or check the "
                  "device and the board's user's access to it (on Debian the "
                  "dialout group)");
@@ -344,18 +343,18 @@ std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door) {
   return items;
 }
 
-std::vector<SetUpItem> CheckSetUp(Door& door, const std::string& configPath) {
-  FileSystem& files = *door.io.files;
+std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
+                                  Config& config) {
+  FileSystem& files = work.files;
   if (!files.Exists(configPath)) {
     return {Wrong("the configuration file " + LookedFor(files, configPath),
                   "give the path of the node's configuration file")};
   }
   std::vector<std::string> lines;
-  (void)files.TakeFailure();
-  if (files.ReadLines(configPath, kConfigLines, lines) != 0) {
-    return {
-        Wrong("the configuration file cannot be read: " + files.TakeFailure(),
-              "point at a plain file the board's user can read")};
+  if (const Status read = files.ReadLines(configPath, kConfigLines, lines);
+      !read.ok()) {
+    return {Wrong("the configuration file cannot be read: " + read.message(),
+                  "point at a plain file the board's user can read")};
   }
   if (lines.size() < kConfigLines) {
     return {Wrong("the configuration file " + configPath + " has " +
@@ -363,13 +362,12 @@ std::vector<SetUpItem> CheckSetUp(Door& door, const std::string& configPath) {
                       "; it needs 12 (empty lines count)",
                   "add the missing lines")};
   }
-  ParseConfig(lines, door.config);
-  const Config& config = door.config;
+  ParseConfig(lines, config);
   std::vector<SetUpItem> items = {DoorDirectory(files), UserFileAccess(files)};
-  SetUpItem records = UserFileRecords(door);
+  SetUpItem records = UserFileRecords(work);
   if (!records.text.empty()) items.push_back(records);
   items.push_back(Instructions(files));
-  items.push_back(Dropfile(door));
+  items.push_back(Dropfile(work, config));
   const Bulletin bulletins[] = {
       {"ANSI bulletin", config.ansiBulletinPath, "4"},
       {"plain bulletin", config.plainBulletinPath, "5"}};
@@ -377,14 +375,14 @@ std::vector<SetUpItem> CheckSetUp(Door& door, const std::string& configPath) {
     items.push_back(BulletinDirectory(files, b));
     if (!b.path.empty()) items.push_back(BulletinTarget(files, b));
   }
-  std::string clash = BulletinOverADoorFile(door, configPath, " ");
+  std::string clash = BulletinOverADoorFile(files, config, configPath, " ");
   if (!clash.empty()) {
     items.push_back(Wrong(clash.substr(0, clash.find('!') + 1),
                           "give each bulletin a file of its own"));
   }
   items.push_back(NumberLine(config.playsPerDay, "6", "plays a day"));
   items.push_back(NumberLine(lines[11], "12", "days before a purge"));
-  items.push_back(CallersLine(door));
+  items.push_back(CallersLine(files, config));
   items.push_back(LogFile(files, kErrorLogName));
   items.push_back(LogFile(files, kVisitLogName));
   return items;

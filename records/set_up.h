@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "session/door.h"
+#include "session/errors.h"
 
 namespace quentar {
 
@@ -33,14 +34,15 @@ struct SetUpItem {
 std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door);
 
 // Every item of `quentar --check` for the configuration at configPath,
-// read into door.config (a missing or short file is the one item). Adds to
+// read into `config` (a missing or short file is the one item). Adds to
 // the visit's looks: QUENTAR.USR of whole 75-byte records with valid dates
 // (with the number of players), the dropfile (its directory; when it is
 // there, the reader that takes it, the caller's name and minutes), each
 // bulletin is not a device, a directory or one of the door's own files,
 // lines 6 and 12 are numbers, line 9 and (when it is not "Y") the serial
 // device opens, QUENTAR.ERR and QUENTAR.LOG can be written.
-std::vector<SetUpItem> CheckSetUp(Door& door, const std::string& configPath);
+std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
+                                  Config& config);
 
 // The visit's looks reported: each problem as one line on the console
 // (nothing reaches the caller, nor standard error) and one in QUENTAR.LOG

@@ -148,26 +148,25 @@ bool DaysBetween(std::string_view from, std::string_view to, long& days) {
   return true;
 }
 
-ErrorCode OpenUserFile(Door& door, LockMode mode, UserFilePass& pass) {
+Status OpenUserFile(FileSystem& files, LockMode mode, UserFilePass& pass) {
   pass = UserFilePass{};
-  if (ErrorCode c =
-          door.io.files->OpenRecords(kUserFileName, mode, pass.file)) {
-    return c;
+  if (Status s = files.OpenRecords(kUserFileName, mode, pass.file); !s.ok()) {
+    return s;
   }
   int64_t length = 0;
-  if (ErrorCode c = pass.file->Length(length)) return c;
+  if (Status s = pass.file->Length(length); !s.ok()) return s;
   pass.count = length / static_cast<int64_t>(kRecordSize);
-  return 0;
+  return Status();
 }
 
-ErrorCode ScanRecords(
+Status ScanRecords(
     UserFilePass& pass,
     const std::function<bool(int64_t k, std::string_view bytes)>& visit,
     int64_t& stoppedAt) {
   return ScanRecordRange(pass, 1, pass.count, visit, stoppedAt);
 }
 
-ErrorCode ScanRecordRange(
+Status ScanRecordRange(
     UserFilePass& pass, int64_t first, int64_t last,
     const std::function<bool(int64_t k, std::string_view bytes)>& visit,
     int64_t& stoppedAt) {
@@ -175,25 +174,26 @@ ErrorCode ScanRecordRange(
   std::string block;
   for (int64_t from = first; from <= last; from += kBlockRecords) {
     int64_t n = std::min(kBlockRecords, last - from + 1);
-    if (ErrorCode c =
+    if (Status s =
             pass.file->Read((from - 1) * static_cast<int64_t>(kRecordSize),
-                            static_cast<size_t>(n) * kRecordSize, block)) {
-      return c;
+                            static_cast<size_t>(n) * kRecordSize, block);
+        !s.ok()) {
+      return s;
     }
     std::string_view all(block);
     for (int64_t i = 0; i < n; ++i) {
       const size_t at = static_cast<size_t>(i) * kRecordSize;
       if (visit(from + i, all.substr(at, kRecordSize))) {
         stoppedAt = from + i;
-        return 0;
+        return Status();
       }
     }
   }
-  return 0;
+  return Status();
 }
 
-ErrorCode FindCallerRecord(UserFilePass& pass, std::string_view callerName,
-                           int64_t& k, std::string& bytes) {
+Status FindCallerRecord(UserFilePass& pass, std::string_view callerName,
+                        int64_t& k, std::string& bytes) {
   const std::string key = CallerKey(callerName);
   return ScanRecords(
       pass,
@@ -205,7 +205,7 @@ ErrorCode FindCallerRecord(UserFilePass& pass, std::string_view callerName,
       k);
 }
 
-ErrorCode WriteRecord(UserFilePass& pass, int64_t k, std::string_view bytes) {
+Status WriteRecord(UserFilePass& pass, int64_t k, std::string_view bytes) {
   return pass.file->Write((k - 1) * static_cast<int64_t>(kRecordSize), bytes);
 }
 

@@ -77,7 +77,8 @@ bool RecordMatchesKey(std::string_view recordBytes, std::string_view key);
 // negative when `from` is later. False when either is not a valid date of
 // exactly that form (two-digit month 01-12, a day that month has, four-digit
 // year, "-" between).
-bool DaysBetween(std::string_view from, std::string_view to, long& days);
+[[nodiscard]] bool DaysBetween(std::string_view from, std::string_view to,
+                               long& days);
 
 // One open pass over the user file.
 struct UserFilePass {
@@ -85,25 +86,25 @@ struct UserFilePass {
   int64_t count = 0;  // whole records when the pass opened the file
 };
 // Opens QUENTAR.USR (created when missing) with the lock `mode` and counts
-// its records. 0 or the error code.
-ErrorCode OpenUserFile(Door& door, LockMode mode, UserFilePass& pass);
+// its records.
+Status OpenUserFile(FileSystem& files, LockMode mode, UserFilePass& pass);
 // Reads records 1 to pass.count in order, in blocks, and calls
 // visit(k, bytes) with each record's 75 bytes until it returns true.
 // `stoppedAt` is the record it stopped at, or 0 when it went through all.
-ErrorCode ScanRecords(
+Status ScanRecords(
     UserFilePass& pass,
     const std::function<bool(int64_t k, std::string_view bytes)>& visit,
     int64_t& stoppedAt);
 // The same over records first to last only (nothing when last < first).
-ErrorCode ScanRecordRange(
+Status ScanRecordRange(
     UserFilePass& pass, int64_t first, int64_t last,
     const std::function<bool(int64_t k, std::string_view bytes)>& visit,
     int64_t& stoppedAt);
 // The first record in use that matches the caller: its number in `k` (0 when
 // none matches) and its 75 bytes in `bytes`.
-ErrorCode FindCallerRecord(UserFilePass& pass, std::string_view callerName,
-                           int64_t& k, std::string& bytes);
+Status FindCallerRecord(UserFilePass& pass, std::string_view callerName,
+                        int64_t& k, std::string& bytes);
 // Writes 75 bytes as record k (k = count + 1 appends).
-ErrorCode WriteRecord(UserFilePass& pass, int64_t k, std::string_view bytes);
+Status WriteRecord(UserFilePass& pass, int64_t k, std::string_view bytes);
 
 }  // namespace quentar

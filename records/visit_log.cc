@@ -77,9 +77,7 @@ std::string StopLine(const Door& door, const std::string& why) {
 // True when the log already ends with the line that says it stopped.
 bool LogHasStopped(FileSystem& files) {
   std::vector<std::string> lines;
-  const ErrorCode c = files.ReadLines(kVisitLogName, 0, lines);
-  (void)files.TakeFailure();
-  return c == 0 && !lines.empty() &&
+  return files.ReadLines(kVisitLogName, 0, lines).ok() && !lines.empty() &&
          lines.back().find(kStopMark) != std::string::npos;
 }
 
@@ -96,12 +94,14 @@ void Append(Door& door, const std::string& line) {
       door.config.dropfilePath,
       door.config.ansiBulletinPath,
       door.config.plainBulletinPath};
-  const ErrorCode c = files.AppendFile(kVisitLogName, line, kVisitLogLimit,
-                                       kOldVisitLogName, keepOut);
-  const std::string why = files.TakeFailure();
-  if (c != kErrNotReady || LogHasStopped(files)) return;
-  (void)files.AppendFile(kVisitLogName, StopLine(door, why), 0, "", keepOut);
-  (void)files.TakeFailure();
+  const Status appended = files.AppendFile(kVisitLogName, line, kVisitLogLimit,
+                                           kOldVisitLogName, keepOut);
+  if (appended.code() != kErrNotReady || LogHasStopped(files)) return;
+  const std::string& why = appended.message();
+  // The stop line is the log's last word when it can still be written; the
+  // sysop's notice below says the same either way.
+  files.AppendFile(kVisitLogName, StopLine(door, why), 0, "", keepOut)
+      .IgnoreError();
   door.io.console->WriteNoticeEverywhere(
       std::string(kLineEnd) + "The visit log " + kVisitLogName +
       " has stopped: it is full and cannot become " + kOldVisitLogName + " (" +

@@ -79,19 +79,21 @@ void ReadConfig(Door& door) {
     EndVisitWith(EndCause::kRefused);
   }
   std::vector<std::string> lines;
-  Guard(door, Handler::kConfig, [&]() -> ErrorCode {
-    if (ErrorCode c = door.io.files->ReadLines(path, kConfigLines, lines)) {
-      return c;
+  Guard(FileWorkOf(door), Handler::kConfig, [&]() -> Status {
+    if (Status read = door.io.files->ReadLines(path, kConfigLines, lines);
+        !read.ok()) {
+      return read;
     }
-    if (lines.size() >= kConfigLines) return 0;
-    return StepFailed(door, kErrPastEnd,
-                      "reading " + path + ": " + std::to_string(lines.size()) +
-                          " lines, 12 needed");
+    if (lines.size() >= kConfigLines) return Status();
+    return StepFailed(kErrPastEnd, "reading " + path + ": " +
+                                       std::to_string(lines.size()) +
+                                       " lines, 12 needed");
   });
   ParseConfig(lines, door.config);
   // One slip in the configuration must not turn a file of the door into a
   // bulletin at the end of every visit (the user file, with every player).
-  std::string clash = BulletinOverADoorFile(door, path, kLineEnd);
+  std::string clash =
+      BulletinOverADoorFile(*door.io.files, door.config, path, kLineEnd);
   if (!clash.empty()) {
     ShowNotice(door, clash);
     EndVisitWith(EndCause::kRefused);
@@ -108,9 +110,9 @@ std::string LookedFor(FileSystem& files, const std::string& path) {
   return facts.path + ": " + why;
 }
 
-std::string BulletinOverADoorFile(Door& door, const std::string& configPath,
+std::string BulletinOverADoorFile(FileSystem& fileSystem, const Config& config,
+                                  const std::string& configPath,
                                   std::string_view lineEnd) {
-  const Config& config = door.config;
   // The files that are written: each of them, first the bulletins, must
   // name a file of its own.
   struct DoorFile {
@@ -137,7 +139,7 @@ std::string BulletinOverADoorFile(Door& door, const std::string& configPath,
   };
   // Each path asked of the disk once; the pairs compared in memory.
   for (DoorFile& file : files) {
-    if (!file.path.empty()) file.id = door.io.files->Identify(file.path);
+    if (!file.path.empty()) file.id = fileSystem.Identify(file.path);
   }
   for (const DoorFile& written : files) {
     if (written.fix == nullptr || written.path.empty()) continue;

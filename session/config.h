@@ -81,7 +81,8 @@ void ReadConfig(Door& door);
 // has a file of its own (an empty path is no clash). Each path is asked of
 // the file system once (FileSystem::Identify) and the pairs are compared in
 // memory.
-std::string BulletinOverADoorFile(Door& door, const std::string& configPath,
+std::string BulletinOverADoorFile(FileSystem& files, const Config& config,
+                                  const std::string& configPath,
                                   std::string_view lineEnd);
 
 }  // namespace quentar

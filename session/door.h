@@ -158,8 +158,6 @@ struct Visit {
   bool consoleChannelOpen = false;  // set by OpenChannels
   bool dailyPlaysChecked = false;   // set by CheckDailyPlays: from then on
                                     // playsToday counts today's deals
-  std::string stepFailure;          // what a guarded step found wrong itself
-                                    // (StepFailed, session/errors.h)
   std::string lastNotice;           // the last notice for the sysop (a refusal)
   std::string lineNote;             // how the caller's line was found, when the
                          // dropfile alone did not say (for the visit log)

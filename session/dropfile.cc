@@ -186,37 +186,42 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info) {
 }
 
 DropfileOutcome ReadDropfile(Door& door) {
-  const std::string& path = door.config.dropfilePath;
-  if (!door.io.files->Exists(path)) return DropfileOutcome::kMissing;
+  return ReadDropfile(FileWorkOf(door), door.config.dropfilePath, door.session);
+}
+
+DropfileOutcome ReadDropfile(FileWork work, const std::string& path,
+                             SessionInfo& session) {
+  if (!work.files.Exists(path)) return DropfileOutcome::kMissing;
   DropfileKind kind = DropfileKindFor(path);
   if (kind == DropfileKind::kNone) return DropfileOutcome::kUnsupported;
   if (kind == DropfileKind::kPcboardSys) {
     std::string bytes;
-    Guard(door, Handler::kDropfile, [&] {
-      ErrorCode c = door.io.files->ReadBytes(path, kPcboardSysBytes, bytes);
-      if (c != kErrPastEnd) return c;
-      return StepFailed(door, c,
-                        "reading " + path + ": " +
-                            std::to_string(bytes.size()) + " bytes, " +
-                            std::to_string(kPcboardSysBytes) + " needed");
+    Guard(work, Handler::kDropfile, [&] {
+      Status read = work.files.ReadBytes(path, kPcboardSysBytes, bytes);
+      if (read.code() != kErrPastEnd) return read;
+      return StepFailed(
+          kErrPastEnd, "reading " + path + ": " + std::to_string(bytes.size()) +
+                           " bytes, " + std::to_string(kPcboardSysBytes) +
+                           " needed");
     });
-    ParsePcboardSys(bytes, door.session);
+    ParsePcboardSys(bytes, session);
     return DropfileOutcome::kRead;
   }
   std::vector<std::string> lines;
-  Guard(door, Handler::kDropfile, [&]() -> ErrorCode {
-    if (ErrorCode c =
-            door.io.files->ReadLines(path, DropfileLinesRead(kind), lines)) {
-      return c;
+  Guard(work, Handler::kDropfile, [&]() -> Status {
+    if (Status read =
+            work.files.ReadLines(path, DropfileLinesRead(kind), lines);
+        !read.ok()) {
+      return read;
     }
-    if (lines.size() >= DropfileLinesNeeded(kind)) return 0;
+    if (lines.size() >= DropfileLinesNeeded(kind)) return Status();
     return StepFailed(
-        door, kErrPastEnd,
-        "reading " + path + ": " + std::to_string(lines.size()) + " lines, " +
-            std::to_string(DropfileLinesNeeded(kind)) + " needed");
+        kErrPastEnd, "reading " + path + ": " + std::to_string(lines.size()) +
+                         " lines, " +
+                         std::to_string(DropfileLinesNeeded(kind)) + " needed");
   });
-  ParseDropfileLines(kind, lines, door.session);
-  if (kind == DropfileKind::kDorinfo) door.session.node = DorinfoNode(path);
+  ParseDropfileLines(kind, lines, session);
+  if (kind == DropfileKind::kDorinfo) session.node = DorinfoNode(path);
   return DropfileOutcome::kRead;
 }
 

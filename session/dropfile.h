@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "session/door.h"
+#include "session/errors.h"
 
 namespace quentar {
 
@@ -96,7 +97,12 @@ enum class DropfileOutcome {
 // file is read under the dropfile error handler: sharing conflicts are
 // retried; a file shorter than its reader needs is error 62 and, like any
 // other error, ends the visit with QUENTAR.ERR (status 2).
-DropfileOutcome ReadDropfile(Door& door);
+[[nodiscard]] DropfileOutcome ReadDropfile(Door& door);
+// The same for the dropfile at `path`, into `session`, outside a visit
+// (the set-up check).
+[[nodiscard]] DropfileOutcome ReadDropfile(FileWork work,
+                                           const std::string& path,
+                                           SessionInfo& session);
 // The refusal for the sysop, each line ended CR LF:
 //   kMissing: "Your BBS dropfile is missing"
 //   kUnsupported: "Your BBS dropfile type is not supported by this game.",

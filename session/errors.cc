@@ -129,51 +129,45 @@ std::string DenialAdvice(FileSystem& files, const Denial& denial) {
          denial.path;
 }
 
-void Guard(Door& door, Handler handler,
-           const std::function<ErrorCode()>& step) {
-  Clock& clock = *door.io.clock;
+void Guard(FileWork work, Handler handler,
+           const std::function<Status()>& step) {
+  Clock& clock = work.clock;
   bool failing = false;
   double firstFailure = 0;
-  auto fail = [&](ErrorCode code) {
+  auto fail = [&](const Status& status) {
+    std::string failure = status.message();
+    if (failure.empty()) failure = ErrorMeaning(status.code());
+    VisitEnd end{EndCause::kError, handler, status.code(), failure};
     // A refused permission: no wait mends it, and the log says who the door
     // runs as and what to change.
-    const Denial denial = door.io.files->LastDenial();
-    std::string failure = door.visit.stepFailure;
-    if (failure.empty()) failure = door.io.files->TakeFailure();
-    if (failure.empty()) failure = ErrorMeaning(code);
-    VisitEnd end{EndCause::kError, handler, code, failure};
-    if (denial.kind != Denial::Kind::kNone) {
+    if (status.denial().kind != Denial::Kind::kNone) {
       end.denied = true;
-      end.failure += kLineEnd + DenialAdvice(*door.io.files, denial);
+      end.failure += kLineEnd + DenialAdvice(work.files, status.denial());
     }
     throw end;
   };
   for (;;) {
-    // Only what this try of the step found counts.
-    door.visit.stepFailure.clear();
-    (void)door.io.files->TakeFailure();
     // A lock is waited for inside the step (the file system waits in turn
     // for it): that wait counts against the limit too.
     const double tryStart = clock.MonotonicSeconds();
-    ErrorCode code = step();
-    if (code == 0) return;
-    if (!IsRetried(handler, code)) fail(code);
+    const Status status = step();
+    if (status.ok()) return;
+    if (!IsRetried(handler, status.code())) fail(status);
     // Not a sharing conflict: another node's lock never shows as these.
-    if (door.io.files->LastDenial().kind != Denial::Kind::kNone) fail(code);
+    if (status.denial().kind != Denial::Kind::kNone) fail(status);
     double now = clock.MonotonicSeconds();
     if (!failing) {
       failing = true;
       firstFailure = tryStart;
     }
     // The conflict has outlasted any lock another node would hold.
-    if (now - firstFailure >= kRetrySeconds) fail(code);
+    if (now - firstFailure >= kRetrySeconds) fail(status);
     clock.Sleep(kRetryPause);
   }
 }
 
-ErrorCode StepFailed(Door& door, ErrorCode code, std::string what) {
-  door.visit.stepFailure = std::move(what);
-  return code;
+Status StepFailed(ErrorCode code, std::string what) {
+  return Status::Failure(code, std::move(what));
 }
 
 int FatalError(Door& door, Handler handler, ErrorCode code,
@@ -184,8 +178,9 @@ int FatalError(Door& door, Handler handler, ErrorCode code,
   ClosePort(door);
   door.io.console->Close();
   const std::string log = ErrorLogText(handler, code, failure);
-  if (door.io.files->WriteFile(kErrorLogName, log) != 0) {
-    std::string why = door.io.files->TakeFailure();
+  if (const Status written = door.io.files->WriteFile(kErrorLogName, log);
+      !written.ok()) {
+    const std::string& why = written.message();
     door.io.console->WriteNoticeEverywhere(
         std::string(kLineEnd) + "The error log could not be written" +
         (why.empty() ? std::string() : " (" + why + ")") +

@@ -40,20 +40,30 @@ std::string ErrorLogText(Handler handler, ErrorCode code,
 // "error 62: input past end of file".
 std::string ErrorMeaning(ErrorCode code);
 
-// Runs step until it returns 0. A code the handler retries is tried again
-// after kRetryPause (clock->Sleep, never a spin), for at most about
-// kRetrySeconds of the monotonic clock from the start of the first try that
-// failed (so a lock the file system waited for inside the step counts,
-// and a wait of the whole limit is not waited again); then, or at
+// What a guarded step works with: the clock its retries are timed and
+// paused on, and the file system. A visit lends its own (FileWorkOf); the
+// player commands make one of the platform, without a visit.
+struct FileWork {
+  Clock& clock;
+  FileSystem& files;
+};
+inline FileWork FileWorkOf(Door& door) {
+  return {*door.io.clock, *door.io.files};
+}
+
+// Runs step until it succeeds. A failure whose code the handler retries is
+// tried again after kRetryPause (work.clock.Sleep, never a spin), for at most
+// about kRetrySeconds of the monotonic clock from the start of the first
+// try that failed (so a lock the file system waited for inside the step
+// counts, and a wait of the whole limit is not waited again); then, or at
 // once for any other code, the visit ends: VisitEnd{kError, handler, code}
-// is thrown, with the file system's description of the failure (or
-// ErrorMeaning when it has none). A failure the file system reports as a
-// refused permission or a read-only file system (FileSystem::LastDenial)
-// is never retried, whatever its code (70, as a lock is): the VisitEnd is
-// marked denied and its failure gains DenialAdvice's lines. step must be safe
-// to run again from its beginning (it opens what it uses and closes it before
-// it returns).
-void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step);
+// is thrown, with the failure's message (or ErrorMeaning when it has none).
+// A failure that carries a refused permission or a read-only file system
+// (Status::denial) is never retried, whatever its code (70, as a lock is):
+// the VisitEnd is marked denied and its failure gains DenialAdvice's lines.
+// step must be safe to run again from its beginning (it opens what it uses
+// and closes it before it returns).
+void Guard(FileWork work, Handler handler, const std::function<Status()>& step);
 // The lines that follow a refused permission's failure, ended by CR LF
 // between them: who the door runs as ("The door runs as the user bbs
 // (group bbs).") and the fix ("Fix: give the board's user write access:
@@ -61,9 +71,9 @@ void Guard(Door& door, Handler handler, const std::function<ErrorCode()>& step);
 // mount it read-write). Empty for Denial::Kind::kNone.
 std::string DenialAdvice(FileSystem& files, const Denial& denial);
 // For a step that finds the failure itself (a file too short, a record
-// without a valid date): notes what was wrong for the error log and returns
-// `code`.
-ErrorCode StepFailed(Door& door, ErrorCode code, std::string what);
+// without a valid date): the failure `code`, with `what` it found wrong as
+// its message for the error log.
+Status StepFailed(ErrorCode code, std::string what);
 
 // The unexpected-error end, run by the top of the visit, in this order: on
 // the local screen only (or standard error when there is no console) CR LF,
@@ -72,7 +82,7 @@ ErrorCode StepFailed(Door& door, ErrorCode code, std::string what);
 // error log written anew with ErrorLogText. When the log cannot be written
 // (a read-only directory, a full disk), its text goes to the console and
 // to standard error instead, so that it is not lost. Returns kExitError.
-int FatalError(Door& door, Handler handler, ErrorCode code,
-               const std::string& failure = "");
+[[nodiscard]] int FatalError(Door& door, Handler handler, ErrorCode code,
+                             const std::string& failure = "");
 
 }  // namespace quentar

@@ -114,7 +114,7 @@ std::string Goodbye(int column, const std::string& board) {
 // visit runs them after the save.
 int Finish(TestDoor& t) {
   int status = t.Run([&] {
-    WriteBulletins(t.door);
+    WriteBulletins(FileWorkOf(t.door), t.door.config);
     FinishSession(t.door);
   });
   return status == -1 ? EndProgram(t.door, kExitGoodbye) : status;
@@ -330,7 +330,10 @@ TEST(Bulletins, AWriteCutShortLeavesEachBulletinOldOrNewAndIsReported) {
   };
   TestDoor whole;
   board(whole);
-  ASSERT_EQ(whole.Run([&] { WriteBulletins(whole.door); }), -1);
+  ASSERT_EQ(whole.Run([&] {
+    WriteBulletins(FileWorkOf(whole.door), whole.door.config);
+  }),
+            -1);
   const std::string newAnsi = whole.dir.Read("HIGHANSI.TXT");
   const std::string newPlain = whole.dir.Read("HIGHPLAIN.TXT");
   const size_t a = newAnsi.size(), p = newPlain.size();

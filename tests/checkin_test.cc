@@ -197,11 +197,13 @@ TEST(CheckIn, ALongPurgeLetsAnotherNodeInBetweenItsPasses) {
     // Another node's save, right before this node's next purge pass.
     ASSERT_TRUE(other.Hold(LockMode::kExclusive)) << "the lock is still held";
     int64_t length = 0;
-    ASSERT_EQ(other.held->Length(length), 0);
-    ASSERT_EQ(other.held->Write(
-                  length, EncodeRecord(Player("OTHER " + std::to_string(saves),
-                                              kToday, 9))),
-              0);
+    ASSERT_EQ(other.held->Length(length).code(), 0);
+    ASSERT_EQ(
+        other.held
+            ->Write(length, EncodeRecord(Player(
+                                "OTHER " + std::to_string(saves), kToday, 9)))
+            .code(),
+        0);
     other.Release();
     ++saves;
   };

@@ -11,7 +11,7 @@ namespace quentar::test {
 namespace {
 
 // A guarded step that reads a small file through the door's file system.
-ErrorCode ReadSample(Door& door, int& runs) {
+Status ReadSample(Door& door, int& runs) {
   ++runs;
   std::vector<std::string> lines;
   return door.io.files->ReadLines("SAMPLE.TXT", 0, lines);
@@ -94,7 +94,7 @@ TEST(FatalError, TellsOnlyTheSysopAndReleasesEverythingFirst) {
     explicit Watch(TestDoor& t) : ForwardingFiles(t.files), t(t) {}
     TestDoor& t;
     bool consoleClosed = false, lineOpen = true;
-    ErrorCode WriteFile(const std::string& p, std::string_view b) override {
+    Status WriteFile(const std::string& p, std::string_view b) override {
       consoleClosed = t.console.closed;
       lineOpen = t.line.open;
       return ForwardingFiles::WriteFile(p, b);
@@ -136,8 +136,8 @@ TEST(FatalError, ALogThatCannotBeWrittenGoesToTheConsoleAndStandardError) {
 TEST(FatalError, EachLogReplacesTheLastOne) {
   TestDoor t;
   t.dir.Write("QUENTAR.ERR", std::string(500, 'x'));
-  FatalError(t.door, Handler::kBulletins, 61);
-  FatalError(t.door, Handler::kDropfile, 62);
+  EXPECT_EQ(FatalError(t.door, Handler::kBulletins, 61), kExitError);
+  EXPECT_EQ(FatalError(t.door, Handler::kDropfile, 62), kExitError);
   EXPECT_EQ(t.dir.Read("QUENTAR.ERR"), ErrorLogText(Handler::kDropfile, 62));
 }
 
@@ -165,7 +165,8 @@ TEST(Guard, WaitsOutAShortLockAndCarriesOn) {
   t.files.Fail("SAMPLE.TXT", kErrPermission, 3);
   int runs = 0;
   int status = t.Run([&] {
-    Guard(t.door, Handler::kCheckIn, [&] { return ReadSample(t.door, runs); });
+    Guard(FileWorkOf(t.door), Handler::kCheckIn,
+          [&] { return ReadSample(t.door, runs); });
   });
   EXPECT_EQ(status, -1);
   EXPECT_EQ(runs, 4);
@@ -180,9 +181,9 @@ TEST(Guard, GivesUpOnAConflictThatNeverEnds) {
   t.files.Fail("SAMPLE.TXT", kErrAlreadyOpen);
   int runs = 0;
   int status = t.Run([&] {
-    Guard(t.door, Handler::kSaving, [&] {
+    Guard(FileWorkOf(t.door), Handler::kSaving, [&] {
       // A retry loop that never pauses would never see the fake clock move.
-      if (runs > 100000) return kErrDeviceIo;
+      if (runs > 100000) return Status::Failure(kErrDeviceIo);
       return ReadSample(t.door, runs);
     });
   });
@@ -214,7 +215,8 @@ TEST(Guard, ACodeRetriedByOneHandlerIsFatalUnderAnother) {
     t.files.Fail("SAMPLE.TXT", c.code, 2);
     int runs = 0;
     int status = t.Run([&] {
-      Guard(t.door, c.handler, [&] { return ReadSample(t.door, runs); });
+      Guard(FileWorkOf(t.door), c.handler,
+            [&] { return ReadSample(t.door, runs); });
     });
     SCOPED_TRACE(c.code);
     if (c.retried) {
@@ -230,6 +232,75 @@ TEST(Guard, ACodeRetriedByOneHandlerIsFatalUnderAnother) {
                                  std::to_string(c.code)));
     }
   }
+}
+
+// What the step returned is the whole failure: its message (or what the
+// code means when it has none) and its denial, which stops the retries of
+// a code that a lock shares.
+TEST(Guard, TakesTheFailureAndItsDenialFromWhatTheStepReturned) {
+  const Denial refused{Denial::Kind::kPermission, "/srv/bbs/QUENTAR.USR",
+                       false};
+  struct Case {
+    const char* what;
+    Status failure;
+    bool retried;
+    bool denied;
+    std::string text;  // the VisitEnd's failure, before any advice
+  } cases[] = {
+      {"a message", Status::Failure(kErrDeviceIo, "writing X: I/O error"),
+       false, false, "writing X: I/O error"},
+      {"no message", Status::Failure(kErrPastEnd), false, false,
+       "error 62: input past end of file"},
+      {"a lock", Status::Failure(kErrPermission, "locking X: held"), true,
+       false, "locking X: held"},
+      {"a denial",
+       Status::Failure(kErrPermission,
+                       "opening /srv/bbs/QUENTAR.USR: Permission denied",
+                       refused),
+       false, true, "opening /srv/bbs/QUENTAR.USR: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    int runs = 0;
+    try {
+      Guard(FileWorkOf(t.door), Handler::kSaving, [&] {
+        ++runs;
+        return c.failure;
+      });
+      ADD_FAILURE() << "the step never succeeds";
+    } catch (const VisitEnd& end) {
+      EXPECT_EQ(end.code, c.failure.code());
+      EXPECT_EQ(end.denied, c.denied);
+      const std::string advice =
+          c.denied ? "\r\n" + DenialAdvice(t.files, refused) : "";
+      EXPECT_EQ(end.failure, c.text + advice);
+    }
+    EXPECT_EQ(runs > 1, c.retried) << runs << " tries";
+  }
+}
+
+TEST(Status, SuccessCarriesNothingAndAFailureKeepsItsWordsInCopies) {
+  const Status ok;
+  EXPECT_TRUE(ok.ok());
+  EXPECT_EQ(ok.code(), 0);
+  EXPECT_EQ(ok.message(), "");
+  EXPECT_EQ(ok.denial().kind, Denial::Kind::kNone);
+
+  const Status bare = Status::Failure(kErrPastEnd);
+  EXPECT_FALSE(bare.ok());
+  EXPECT_EQ(bare.message(), "");
+
+  Status copy = Status::Failure(
+      kErrPermission, "replacing /x/H.ANS: Read-only file system",
+      Denial{Denial::Kind::kReadOnly, "/x/H.ANS", false});
+  const Status kept = copy;
+  copy = Status();
+  EXPECT_EQ(kept.code(), kErrPermission);
+  EXPECT_EQ(kept.message(), "replacing /x/H.ANS: Read-only file system");
+  EXPECT_EQ(kept.denial().kind, Denial::Kind::kReadOnly);
+  EXPECT_EQ(kept.denial().path, "/x/H.ANS");
+  EXPECT_TRUE(copy.ok());
 }
 
 }  // namespace

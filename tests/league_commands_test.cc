@@ -82,7 +82,7 @@ struct Board {
   }
   std::vector<std::string> Inbound() {
     std::vector<std::string> names;
-    files.ListFiles(dir.File("inb"), names);
+    EXPECT_TRUE(files.ListFiles(dir.File("inb"), names).ok());
     return names;
   }
 };
@@ -212,7 +212,8 @@ TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
     const char* message;
   };
   const Case cases[] = {
-      {"no settings", [](Board& b) { b.files.RemoveFile("QUENTAR.LGC"); },
+      {"no settings",
+       [](Board& b) { EXPECT_TRUE(b.files.RemoveFile("QUENTAR.LGC").ok()); },
        "No league is set up"},
       {"a faulty setting", [](Board& b) { b.Settings("zone = 3\n"); },
        "line 11: zone"},
@@ -229,12 +230,16 @@ TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
        "QUENTAR.LGS is not valid"},
       {"a node holds the user file",
        [](Board& b) {
-         b.other.OpenRecords(kUserFileName, LockMode::kExclusive, b.held);
+         EXPECT_TRUE(
+             b.other.OpenRecords(kUserFileName, LockMode::kExclusive, b.held)
+                 .ok());
        },
        "QUENTAR.USR could not be read: locking"},
       {"another run holds the lock",
        [](Board& b) {
-         b.other.OpenRecords("QUENTAR.LGK", LockMode::kExclusive, b.held);
+         EXPECT_TRUE(
+             b.other.OpenRecords("QUENTAR.LGK", LockMode::kExclusive, b.held)
+                 .ok());
        },
        "Another league import or export holds QUENTAR.LGK"},
   };

@@ -336,7 +336,7 @@ TEST_F(PlayersTest, OnATerminalANewSeasonIsAskedFor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     WriteUsers(t, kSeason);
-    (void)std::remove(t.dir.File(kPlain).c_str());
+    (void)std::remove(t.dir.File(kPlain).c_str());  // the last case's, if any
     const std::string before = t.dir.Read(kUserFileName);
     Result r = Run({"--new-season", "quentar.cfg"}, true, c.input);
     ASSERT_EQ(r.out.substr(0, question.size()), question);
@@ -603,7 +603,7 @@ TEST_F(PlayersTest, AConfigurationThatAVisitWouldRefuseIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    (void)std::remove(t.dir.File("quentar.cfg").c_str());
+    (void)std::remove(t.dir.File("quentar.cfg").c_str());  // may not be there
     if (!c.config.empty()) t.dir.Write("quentar.cfg", c.config);
     for (const auto& args : kEveryCommand) {
       Result r = Run(args);
@@ -666,7 +666,7 @@ bool VisitAsANode(const std::string& dir, UserRecord& saved) {
   door.config.purgeDays = 30;
   try {
     CheckInPlayer(door);
-    CheckDailyPlays(door);
+    (void)CheckDailyPlays(door);  // starts today's count; the limit is vast
   } catch (const VisitEnd&) {
     return false;
   }

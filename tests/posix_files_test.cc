@@ -42,14 +42,15 @@ std::vector<std::string> Names(const TempDir& dir) {
 }
 
 // Runs `call` in a child process, so that a call that blocks cannot hang
-// the test: its result, or -1 when it had not returned after `seconds`.
-int InChild(const std::function<int()>& call, int seconds = 3) {
+// the test: its result's code, or -1 when it had not returned after
+// `seconds`.
+int InChild(const std::function<Status()>& call, int seconds = 3) {
   int fds[2];
   if (pipe(fds) != 0) return -2;
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    int code = call();
+    int code = call().code();
     ssize_t put = write(fds[1], &code, sizeof code);
     _exit(put == sizeof code ? 0 : 1);
   }
@@ -186,7 +187,7 @@ TEST(PosixFiles, ReadLinesTakesEveryKindOfLineEnd) {
   for (const Case& c : cases) {
     dir.Write("T.TXT", c.text);
     std::vector<std::string> lines{"stale"};
-    ASSERT_EQ(files.ReadLines("T.TXT", 0, lines), 0);
+    ASSERT_EQ(files.ReadLines("T.TXT", 0, lines).code(), 0);
     EXPECT_EQ(lines, c.lines) << "text \"" << c.text << "\"";
   }
 }
@@ -196,10 +197,10 @@ TEST(PosixFiles, ReadLinesStopsAtMaxLinesAndKeepsCp437Bytes) {
   PosixFileSystem files(dir.path());
   dir.Write("T.TXT", "one\r\n\xb3two\x03\r\nthree\r\nfour\r\n");
   std::vector<std::string> lines;
-  ASSERT_EQ(files.ReadLines("T.TXT", 2, lines), 0);
+  ASSERT_EQ(files.ReadLines("T.TXT", 2, lines).code(), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "\xb3two\x03"}));
   // Fewer lines than asked for is not an error here: the reader decides.
-  ASSERT_EQ(files.ReadLines("T.TXT", 9, lines), 0);
+  ASSERT_EQ(files.ReadLines("T.TXT", 9, lines).code(), 0);
   EXPECT_EQ(lines.size(), 4u);
 }
 
@@ -214,7 +215,7 @@ TEST(PosixFiles, ReadLinesJoinsWhatOneReadSplits) {
       std::string second(std::min(3 * at, kMostLineBytes), 'y');
       dir.Write("T.TXT", first + "\r\n" + second + "\rz");
       std::vector<std::string> lines;
-      ASSERT_EQ(files.ReadLines("T.TXT", 0, lines), 0);
+      ASSERT_EQ(files.ReadLines("T.TXT", 0, lines).code(), 0);
       ASSERT_EQ(lines.size(), 3u) << "CR LF after byte " << at - shift;
       EXPECT_EQ(lines[0], first);
       EXPECT_EQ(lines[1], second);
@@ -245,7 +246,7 @@ TEST(PosixFiles, ReadLinesReadsNoFurtherThanTheLinesAskedFor) {
   if (BytesReadSoFar() < 0) GTEST_SKIP() << "no read count for this process";
   std::vector<std::string> lines;
   long before = BytesReadSoFar();
-  ASSERT_EQ(files.ReadLines("DOOR.SYS", 2, lines), 0);
+  ASSERT_EQ(files.ReadLines("DOOR.SYS", 2, lines).code(), 0);
   long read = BytesReadSoFar() - before;
   EXPECT_EQ(lines, (std::vector<std::string>{"COM1:", "38400"}));
   EXPECT_LT(read, 64 * 1024) << "of a file of " << rest.size() + 14;
@@ -274,7 +275,7 @@ TEST(PosixFiles, ReadLinesCutsAnOverlongLine) {
   for (const Case& c : cases) {
     dir.Write("T.TXT", c.text);
     std::vector<std::string> lines;
-    ASSERT_EQ(files.ReadLines("T.TXT", 0, lines), 0);
+    ASSERT_EQ(files.ReadLines("T.TXT", 0, lines).code(), 0);
     ASSERT_EQ(lines.size(), c.lines.size()) << "case " << i;
     for (size_t k = 0; k < lines.size(); ++k) {
       EXPECT_EQ(lines[k].size(), c.lines[k].size())
@@ -320,10 +321,10 @@ TEST(PosixFiles, ReadingWhatIsNotARegularFileGives54WithoutReading) {
   odd.dir.Write("real.cfg", "line\r\n");
   ASSERT_EQ(symlink("real.cfg", odd.dir.File("QUENTAR.CFG").c_str()), 0);
   std::vector<std::string> lines;
-  EXPECT_EQ(files.ReadLines("QUENTAR.CFG", 0, lines), 0);
+  EXPECT_EQ(files.ReadLines("QUENTAR.CFG", 0, lines).code(), 0);
   EXPECT_EQ(lines, std::vector<std::string>{"line"});
   std::string out;
-  EXPECT_EQ(files.ReadBytes("quentar.cfg", 4, out), 0);
+  EXPECT_EQ(files.ReadBytes("quentar.cfg", 4, out).code(), 0);
   EXPECT_EQ(out, "line");
 }
 
@@ -332,10 +333,10 @@ TEST(PosixFiles, ReadBytesReportsAShortFileAs62) {
   PosixFileSystem files(dir.path());
   dir.Write("DOOR.SYS", "COM1:\r\n");
   std::string out;
-  EXPECT_EQ(files.ReadBytes("DOOR.SYS", 4, out), 0);
+  EXPECT_EQ(files.ReadBytes("DOOR.SYS", 4, out).code(), 0);
   EXPECT_EQ(out, "COM1");
-  EXPECT_EQ(files.ReadBytes("DOOR.SYS", 8, out), 62);
-  EXPECT_EQ(files.ReadBytes("DOOR.SYS", 7, out), 0);
+  EXPECT_EQ(files.ReadBytes("DOOR.SYS", 8, out).code(), 62);
+  EXPECT_EQ(files.ReadBytes("DOOR.SYS", 7, out).code(), 0);
 }
 
 TEST(PosixFiles, MissingFileDirectoryAndFolderGiveTheirCodes) {
@@ -346,15 +347,17 @@ TEST(PosixFiles, MissingFileDirectoryAndFolderGiveTheirCodes) {
   std::vector<std::string> lines;
   std::string out;
   std::unique_ptr<RecordFile> rec;
-  EXPECT_EQ(files.ReadLines("NONE.CFG", 0, lines), 53);
-  EXPECT_EQ(files.ReadLines("NODIR/X.CFG", 0, lines), 76);
-  EXPECT_EQ(files.ReadLines("PLAIN/X.CFG", 0, lines), 76);
-  EXPECT_EQ(files.ReadLines("SUB", 0, lines), 54);
-  EXPECT_EQ(files.ReadBytes("NODIR/DOOR.SYS", 1, out), 76);
-  EXPECT_EQ(files.WriteFile("NODIR/QUENTAR.ERR", "x"), 76);
-  EXPECT_EQ(files.ReplaceFile("NODIR/HIGH.TXT", "x"), 76);
-  EXPECT_EQ(files.OpenRecords("NODIR/QUENTAR.USR", LockMode::kShared, rec), 76);
-  EXPECT_EQ(files.OpenRecords("SUB", LockMode::kShared, rec), 54);
+  EXPECT_EQ(files.ReadLines("NONE.CFG", 0, lines).code(), 53);
+  EXPECT_EQ(files.ReadLines("NODIR/X.CFG", 0, lines).code(), 76);
+  EXPECT_EQ(files.ReadLines("PLAIN/X.CFG", 0, lines).code(), 76);
+  EXPECT_EQ(files.ReadLines("SUB", 0, lines).code(), 54);
+  EXPECT_EQ(files.ReadBytes("NODIR/DOOR.SYS", 1, out).code(), 76);
+  EXPECT_EQ(files.WriteFile("NODIR/QUENTAR.ERR", "x").code(), 76);
+  EXPECT_EQ(files.ReplaceFile("NODIR/HIGH.TXT", "x").code(), 76);
+  EXPECT_EQ(
+      files.OpenRecords("NODIR/QUENTAR.USR", LockMode::kShared, rec).code(),
+      76);
+  EXPECT_EQ(files.OpenRecords("SUB", LockMode::kShared, rec).code(), 54);
   EXPECT_EQ(rec, nullptr);
   EXPECT_FALSE(files.Exists("SUB"));
   EXPECT_FALSE(files.Exists("NONE.CFG"));
@@ -368,16 +371,16 @@ TEST(PosixFiles, AFileInAnotherCaseIsFoundForReading) {
   dir.Write("Player.Doc", "page\r\n");
   std::vector<std::string> lines;
   EXPECT_TRUE(files.Exists("DOOR.SYS"));
-  ASSERT_EQ(files.ReadLines("DOOR.SYS", 0, lines), 0);
+  ASSERT_EQ(files.ReadLines("DOOR.SYS", 0, lines).code(), 0);
   EXPECT_EQ(lines, std::vector<std::string>{"lower"});
   std::string out;
-  ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 4, out), 0);
+  ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 4, out).code(), 0);
   EXPECT_EQ(out, "page");
   EXPECT_EQ(files.Resolve("DOOR.SYS"), dir.File("door.sys"));
 
   // The exact name wins over another spelling.
   dir.Write("DOOR.SYS", "upper\r\n");
-  ASSERT_EQ(files.ReadLines("DOOR.SYS", 0, lines), 0);
+  ASSERT_EQ(files.ReadLines("DOOR.SYS", 0, lines).code(), 0);
   EXPECT_EQ(lines, std::vector<std::string>{"upper"});
 }
 
@@ -395,20 +398,21 @@ TEST(PosixFiles, RecordsOfAnotherCaseAreOpenedButNewFilesKeepTheirName) {
   PosixFileSystem files(dir.path());
   dir.Write("quentar.usr", "0123456789");
   std::unique_ptr<RecordFile> rec;
-  ASSERT_EQ(files.OpenRecords("QUENTAR.USR", LockMode::kExclusive, rec), 0);
+  ASSERT_EQ(files.OpenRecords("QUENTAR.USR", LockMode::kExclusive, rec).code(),
+            0);
   int64_t length = -1;
-  ASSERT_EQ(rec->Length(length), 0);
+  ASSERT_EQ(rec->Length(length).code(), 0);
   EXPECT_EQ(length, 10);
   rec.reset();
   EXPECT_FALSE(dir.Has("QUENTAR.USR"));
 
-  ASSERT_EQ(files.OpenRecords("NEW.USR", LockMode::kExclusive, rec), 0);
+  ASSERT_EQ(files.OpenRecords("NEW.USR", LockMode::kExclusive, rec).code(), 0);
   rec.reset();
   EXPECT_TRUE(dir.Has("NEW.USR"));
   EXPECT_EQ(dir.Read("NEW.USR"), "");
   // Written files use the name as given, beside one in another case.
   dir.Write("quentar.err", "old");
-  ASSERT_EQ(files.WriteFile("QUENTAR.ERR", "new"), 0);
+  ASSERT_EQ(files.WriteFile("QUENTAR.ERR", "new").code(), 0);
   EXPECT_EQ(dir.Read("QUENTAR.ERR"), "new");
   EXPECT_EQ(dir.Read("quentar.err"), "old");
 }
@@ -417,20 +421,21 @@ TEST(PosixFiles, RecordsReadAndWriteAtOffsets) {
   TempDir dir;
   PosixFileSystem files(dir.path());
   std::unique_ptr<RecordFile> rec;
-  ASSERT_EQ(files.OpenRecords("QUENTAR.USR", LockMode::kExclusive, rec), 0);
-  ASSERT_EQ(rec->Write(0, "AAAAA"), 0);
-  ASSERT_EQ(rec->Write(5, "BBBBB"), 0);
-  ASSERT_EQ(rec->Write(2, "x"), 0);
+  ASSERT_EQ(files.OpenRecords("QUENTAR.USR", LockMode::kExclusive, rec).code(),
+            0);
+  ASSERT_EQ(rec->Write(0, "AAAAA").code(), 0);
+  ASSERT_EQ(rec->Write(5, "BBBBB").code(), 0);
+  ASSERT_EQ(rec->Write(2, "x").code(), 0);
   int64_t length = 0;
-  ASSERT_EQ(rec->Length(length), 0);
+  ASSERT_EQ(rec->Length(length).code(), 0);
   EXPECT_EQ(length, 10);
   std::string out;
-  ASSERT_EQ(rec->Read(0, 10, out), 0);
+  ASSERT_EQ(rec->Read(0, 10, out).code(), 0);
   EXPECT_EQ(out, "AAxAABBBBB");
-  EXPECT_EQ(rec->Read(5, 6, out), 62);  // a torn last record
-  EXPECT_EQ(rec->Read(10, 1, out), 62);
-  EXPECT_EQ(rec->Read(-1, 1, out), 5);
-  EXPECT_EQ(rec->Write(-5, "x"), 5);
+  EXPECT_EQ(rec->Read(5, 6, out).code(), 62);  // a torn last record
+  EXPECT_EQ(rec->Read(10, 1, out).code(), 62);
+  EXPECT_EQ(rec->Read(-1, 1, out).code(), 5);
+  EXPECT_EQ(rec->Write(-5, "x").code(), 5);
   rec.reset();
   EXPECT_EQ(dir.Read("QUENTAR.USR"), "AAxAABBBBB");
 }
@@ -443,10 +448,9 @@ TEST(PosixFiles, RecordsOfWhatIsNotARegularFileGive54WithoutWriting) {
   for (const char* path : NotRegular::kPaths) {
     EXPECT_EQ(InChild([&] {
                 std::unique_ptr<RecordFile> rec;
-                ErrorCode c =
-                    files.OpenRecords(path, LockMode::kExclusive, rec);
-                if (c == 0) c = rec->Write(0, "A PLAYER");
-                return c == 0 && rec != nullptr ? 0 : c;
+                Status s = files.OpenRecords(path, LockMode::kExclusive, rec);
+                if (s.ok()) s = rec->Write(0, "A PLAYER");
+                return s;
               }),
               54)
         << path;
@@ -460,9 +464,10 @@ TEST(PosixFiles, RecordsOfWhatIsNotARegularFileGive54WithoutWriting) {
   ASSERT_EQ(symlink("new.dat", odd.dir.File("NEW.USR").c_str()), 0);
   for (const char* link : {"QUENTAR.USR", "NEW.USR"}) {
     std::unique_ptr<RecordFile> rec;
-    ASSERT_EQ(files.OpenRecords(link, LockMode::kExclusive, rec), 0) << link;
-    EXPECT_EQ(rec->Write(0, "A PLAYER"), 0);
-    EXPECT_EQ(rec->Sync(), 0);
+    ASSERT_EQ(files.OpenRecords(link, LockMode::kExclusive, rec).code(), 0)
+        << link;
+    EXPECT_EQ(rec->Write(0, "A PLAYER").code(), 0);
+    EXPECT_EQ(rec->Sync().code(), 0);
   }
   EXPECT_EQ(odd.dir.Read("users.dat"), "A PLAYER");
   EXPECT_EQ(odd.dir.Read("new.dat"), "A PLAYER");
@@ -486,12 +491,13 @@ TEST(PosixFiles, LocksConflictBetweenTwoOpensAndAreReleasedOnClose) {
   };
   for (const Case& c : cases) {
     std::unique_ptr<RecordFile> first, second;
-    ASSERT_EQ(files.OpenRecords("QUENTAR.USR", c.held, first), 0);
-    EXPECT_EQ(files.OpenRecords("QUENTAR.USR", c.wanted, second), c.code);
+    ASSERT_EQ(files.OpenRecords("QUENTAR.USR", c.held, first).code(), 0);
+    EXPECT_EQ(files.OpenRecords("QUENTAR.USR", c.wanted, second).code(),
+              c.code);
     EXPECT_EQ(second != nullptr, c.code == 0);
     first.reset();
     second.reset();
-    ASSERT_EQ(files.OpenRecords("QUENTAR.USR", c.wanted, second), 0)
+    ASSERT_EQ(files.OpenRecords("QUENTAR.USR", c.wanted, second).code(), 0)
         << "the lock outlived its record file";
   }
 }
@@ -505,7 +511,7 @@ TEST(PosixFiles, ReplaceFileSwapsTheWholeFileAndLeavesNoTemporary) {
   FILE* reader = fopen(dir.File("HIGH.ANS").c_str(), "rb");
   ASSERT_NE(reader, nullptr);
 
-  ASSERT_EQ(files.ReplaceFile("HIGH.ANS", "new bulletin, longer"), 0);
+  ASSERT_EQ(files.ReplaceFile("HIGH.ANS", "new bulletin, longer").code(), 0);
   EXPECT_EQ(dir.Read("HIGH.ANS"), "new bulletin, longer");
   char old[64] = {};
   EXPECT_EQ(fread(old, 1, sizeof old, reader), 12u);
@@ -515,7 +521,7 @@ TEST(PosixFiles, ReplaceFileSwapsTheWholeFileAndLeavesNoTemporary) {
   struct stat st;
   ASSERT_EQ(stat(dir.File("HIGH.ANS").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  ASSERT_EQ(files.ReplaceFile("NEW.ASC", "fresh"), 0);
+  ASSERT_EQ(files.ReplaceFile("NEW.ASC", "fresh").code(), 0);
   EXPECT_EQ(dir.Read("NEW.ASC"), "fresh");
   std::vector<std::string> names = Names(dir);
   std::sort(names.begin(), names.end());
@@ -545,7 +551,7 @@ TEST(PosixFiles, ReplaceFileFollowsLinksAndKeepsThem) {
   chmod(text.File("high.ans").c_str(), 0640);
   ASSERT_EQ(symlink(text.File("high.ans").c_str(), dir.File("HOP").c_str()), 0);
   ASSERT_EQ(symlink("HOP", dir.File("HIGH.ANS").c_str()), 0);
-  ASSERT_EQ(files.ReplaceFile("HIGH.ANS", "new bulletin"), 0);
+  ASSERT_EQ(files.ReplaceFile("HIGH.ANS", "new bulletin").code(), 0);
   EXPECT_EQ(text.Read("high.ans"), "new bulletin");
   struct stat st;
   ASSERT_EQ(stat(text.File("high.ans").c_str(), &st), 0);
@@ -561,7 +567,7 @@ TEST(PosixFiles, ReplaceFileFollowsLinksAndKeepsThem) {
   // A dangling link: the file it names is created.
   ASSERT_EQ(symlink(text.File("low.asc").c_str(), dir.File("LOW.ASC").c_str()),
             0);
-  ASSERT_EQ(files.ReplaceFile("LOW.ASC", "plain"), 0);
+  ASSERT_EQ(files.ReplaceFile("LOW.ASC", "plain").code(), 0);
   EXPECT_EQ(text.Read("low.asc"), "plain");
   ASSERT_EQ(lstat(dir.File("LOW.ASC").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -569,7 +575,7 @@ TEST(PosixFiles, ReplaceFileFollowsLinksAndKeepsThem) {
   // A chain that never ends is an error, not a hang.
   ASSERT_EQ(symlink("LOOP.B", dir.File("LOOP.A").c_str()), 0);
   ASSERT_EQ(symlink("LOOP.A", dir.File("LOOP.B").c_str()), 0);
-  EXPECT_NE(files.ReplaceFile("LOOP.A", "x"), 0);
+  EXPECT_NE(files.ReplaceFile("LOOP.A", "x").code(), 0);
   ASSERT_EQ(lstat(dir.File("LOOP.A").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
@@ -617,7 +623,7 @@ TEST(PosixFiles, ReplaceFileRemovesTheTemporariesOfDeadDoors) {
   ASSERT_EQ(
       symlink(text.File("HIGH.ANS").c_str(), dir.File("HIGH.ANS").c_str()), 0);
 
-  ASSERT_EQ(files.ReplaceFile("HIGH.ANS", "bulletin"), 0);
+  ASSERT_EQ(files.ReplaceFile("HIGH.ANS", "bulletin").code(), 0);
   close(hold[1]);
   waitpid(running, nullptr, 0);
 
@@ -636,7 +642,7 @@ TEST(PosixFiles, AFailedReplaceRemovesItsTemporary) {
   // The target is a directory: the rename fails after the temporary is
   // written.
   mkdir(dir.File("BULL").c_str(), 0755);
-  EXPECT_NE(files.ReplaceFile("BULL", "text"), 0);
+  EXPECT_NE(files.ReplaceFile("BULL", "text").code(), 0);
   std::vector<std::string> names = Names(dir);
   EXPECT_EQ(names, std::vector<std::string>{"BULL"});
   rmdir(dir.File("BULL").c_str());
@@ -645,8 +651,8 @@ TEST(PosixFiles, AFailedReplaceRemovesItsTemporary) {
 TEST(PosixFiles, WriteFileReplacesAnEarlierLog) {
   TempDir dir;
   PosixFileSystem files(dir.path());
-  ASSERT_EQ(files.WriteFile("QUENTAR.ERR", "first, and longer\r\n"), 0);
-  ASSERT_EQ(files.WriteFile("QUENTAR.ERR", "second\r\n"), 0);
+  ASSERT_EQ(files.WriteFile("QUENTAR.ERR", "first, and longer\r\n").code(), 0);
+  ASSERT_EQ(files.WriteFile("QUENTAR.ERR", "second\r\n").code(), 0);
   EXPECT_EQ(dir.Read("QUENTAR.ERR"), "second\r\n");
 }
 
@@ -683,8 +689,10 @@ void AppendFromNodes(const TempDir& dir, int nodes, int lines, size_t limit) {
     if (pid == 0) {
       PosixFileSystem files(dir.path());
       for (int k = 0; k < lines; ++k) {
-        if (files.AppendFile("QUENTAR.LOG", LogLine(node, k), limit,
-                             "QUENTAR.OLD", {}) != 0) {
+        if (!files
+                 .AppendFile("QUENTAR.LOG", LogLine(node, k), limit,
+                             "QUENTAR.OLD", {})
+                 .ok()) {
           _exit(1);
         }
       }
@@ -728,8 +736,9 @@ TEST(PosixFiles, AppendFileRotatesAtTheLimit) {
       log.clear();
     }
     log += line;
-    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", line, limit, "QUENTAR.OLD", {}),
-              0);
+    ASSERT_EQ(
+        files.AppendFile("QUENTAR.LOG", line, limit, "QUENTAR.OLD", {}).code(),
+        0);
     ASSERT_EQ(dir.Read("QUENTAR.LOG"), log) << "after line " << k;
     ASSERT_EQ(dir.Read("QUENTAR.OLD"), old) << "after line " << k;
     EXPECT_LT(log.size(), limit + line.size());
@@ -744,7 +753,8 @@ TEST(PosixFiles, AppendFileRotatesAtTheLimit) {
             0);
   for (const char* oldLog : {"QUENTAR.LOG", "SAME.LOG"}) {
     log += "more\r\n";
-    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", "more\r\n", 1, oldLog, {}), 0);
+    ASSERT_EQ(files.AppendFile("QUENTAR.LOG", "more\r\n", 1, oldLog, {}).code(),
+              0);
     EXPECT_EQ(dir.Read("QUENTAR.LOG"), log) << oldLog;
   }
 }
@@ -780,7 +790,9 @@ TEST(PosixFiles, AppendFileWaitsForTheLockWithinBounds) {
   ASSERT_EQ(flock(other, LOCK_EX), 0);
 
   files.set_append_lock_seconds(0.3);
-  EXPECT_EQ(files.AppendFile("QUENTAR.LOG", "second\r\n", 1000, "OLD", {}), 70);
+  EXPECT_EQ(
+      files.AppendFile("QUENTAR.LOG", "second\r\n", 1000, "OLD", {}).code(),
+      70);
   EXPECT_EQ(dir.Read("QUENTAR.LOG"), "first\r\n");
 
   files.set_append_lock_seconds(5);
@@ -788,7 +800,8 @@ TEST(PosixFiles, AppendFileWaitsForTheLockWithinBounds) {
     usleep(200000);
     close(other);
   });
-  EXPECT_EQ(files.AppendFile("QUENTAR.LOG", "second\r\n", 1000, "OLD", {}), 0);
+  EXPECT_EQ(
+      files.AppendFile("QUENTAR.LOG", "second\r\n", 1000, "OLD", {}).code(), 0);
   release.join();
   EXPECT_EQ(dir.Read("QUENTAR.LOG"), "first\r\nsecond\r\n");
 }
@@ -873,15 +886,17 @@ TEST(PosixFiles, EachFailureLeavesItsTextForTheErrorLog) {
   ASSERT_EQ(mkdir(dir.File("SUB").c_str(), 0755), 0);
   const std::string d = dir.path();
   std::unique_ptr<RecordFile> held, rec;
-  ASSERT_EQ(otherNode.OpenRecords("HELD.USR", LockMode::kExclusive, held), 0);
+  ASSERT_EQ(
+      otherNode.OpenRecords("HELD.USR", LockMode::kExclusive, held).code(), 0);
   int logHolder = open(dir.File("HELD.LOG").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(flock(logHolder, LOCK_EX), 0);
-  ASSERT_EQ(files.OpenRecords("QUENTAR.USR", LockMode::kExclusive, rec), 0);
+  ASSERT_EQ(files.OpenRecords("QUENTAR.USR", LockMode::kExclusive, rec).code(),
+            0);
   std::vector<std::string> lines;
   std::string out;
 
   struct Case {
-    std::function<ErrorCode()> call;
+    std::function<Status()> call;
     ErrorCode code;
     std::string text;
   } cases[] = {
@@ -927,26 +942,34 @@ TEST(PosixFiles, EachFailureLeavesItsTextForTheErrorLog) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    EXPECT_EQ(c.call(), c.code) << "case " << i;
-    EXPECT_EQ(files.TakeFailure(), c.text) << "case " << i;
+    const Status status = c.call();
+    EXPECT_EQ(status.code(), c.code) << "case " << i;
+    EXPECT_EQ(status.message(), c.text) << "case " << i;
+    EXPECT_EQ(status.denial().kind, Denial::Kind::kNone) << "case " << i;
     ++i;
   }
 
-  // A success leaves the last failure in place; taking it clears it.
-  EXPECT_EQ(files.ReadLines("quentar.cfg", 0, lines), 53);
-  EXPECT_EQ(files.ReadBytes("SHORT", 4, out), 0);
-  EXPECT_EQ(rec->Write(0, "A PLAYER"), 0);
-  EXPECT_EQ(files.TakeFailure(),
+  // A success carries nothing, and the next failure only its own text: no
+  // call's failure is handed out by a later one.
+  const Status missing = files.ReadLines("quentar.cfg", 0, lines);
+  const Status read = files.ReadBytes("SHORT", 4, out);
+  EXPECT_EQ(read.code(), 0);
+  EXPECT_EQ(read.message(), "");
+  EXPECT_EQ(rec->Write(0, "A PLAYER").message(), "");
+  EXPECT_EQ(missing.message(),
             "reading " + d + "/quentar.cfg: No such file or directory");
-  EXPECT_EQ(files.TakeFailure(), "");
+  const Status tooShort = files.ReadBytes("SHORT", 8, out);
+  EXPECT_EQ(tooShort.message(),
+            "reading " + d + "/SHORT: the file ends after 4 of 8 bytes");
 
   // A relative path is shown in full.
   PosixFileSystem here;
-  EXPECT_EQ(here.ReadLines("no-such-quentar.cfg", 0, lines), 53);
+  const Status relative = here.ReadLines("no-such-quentar.cfg", 0, lines);
+  EXPECT_EQ(relative.code(), 53);
   std::string cwd(4096, '\0');
   ASSERT_NE(getcwd(cwd.data(), cwd.size()), nullptr);
   cwd.resize(cwd.find('\0'));
-  EXPECT_EQ(here.TakeFailure(), "reading " + cwd +
+  EXPECT_EQ(relative.message(), "reading " + cwd +
                                     "/no-such-quentar.cfg: No such file or "
                                     "directory");
 
@@ -961,7 +984,13 @@ TEST(PosixFiles, AReadOnlyFileCannotBeOpenedForRecords) {
   dir.Write("QUENTAR.USR", "");
   chmod(dir.File("QUENTAR.USR").c_str(), 0444);
   std::unique_ptr<RecordFile> rec;
-  EXPECT_EQ(files.OpenRecords("QUENTAR.USR", LockMode::kShared, rec), 70);
+  const Status refused =
+      files.OpenRecords("QUENTAR.USR", LockMode::kShared, rec);
+  EXPECT_EQ(refused.code(), 70);
+  // Not a lock: the denial says so, and what needs the access.
+  EXPECT_EQ(refused.denial().kind, Denial::Kind::kPermission);
+  EXPECT_EQ(refused.denial().path, dir.File("QUENTAR.USR"));
+  EXPECT_FALSE(refused.denial().reading);
 }
 
 }  // namespace

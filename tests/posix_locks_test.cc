@@ -46,7 +46,7 @@ struct BusyNodes {
         Pause(hold * n / nodes);  // readers overlap
         while (MonotonicNow() < end) {
           std::unique_ptr<RecordFile> pass;
-          if (files.OpenRecords(kUserFileName, mode, pass) != 0) _exit(1);
+          if (!files.OpenRecords(kUserFileName, mode, pass).ok()) _exit(1);
           Pause(hold);
         }
         _exit(0);
@@ -83,7 +83,7 @@ TEST(PosixLocks, AWaitingNodeGetsInBetweenThePassesOfBusyNodes) {
     int got = 0;
     for (int k = 0; k < 10; ++k) {
       std::unique_ptr<RecordFile> pass;
-      if (files.OpenRecords(kUserFileName, LockMode::kExclusive, pass) == 0) {
+      if (files.OpenRecords(kUserFileName, LockMode::kExclusive, pass).ok()) {
         ++got;
       }
     }
@@ -96,14 +96,19 @@ TEST(PosixLocks, ALockHeldPastTheLimitGives70) {
   TempDir dir;
   PosixFileSystem holder(dir.path()), files(dir.path());
   std::unique_ptr<RecordFile> held, pass;
-  ASSERT_EQ(holder.OpenRecords(kUserFileName, LockMode::kShared, held), 0);
+  ASSERT_EQ(holder.OpenRecords(kUserFileName, LockMode::kShared, held).code(),
+            0);
   files.set_lock_wait_seconds(0.2);
-  EXPECT_EQ(files.OpenRecords(kUserFileName, LockMode::kExclusive, pass), 70);
+  const Status refused =
+      files.OpenRecords(kUserFileName, LockMode::kExclusive, pass);
+  EXPECT_EQ(refused.code(), 70);
   EXPECT_EQ(pass, nullptr);
-  EXPECT_EQ(files.TakeFailure(),
+  EXPECT_EQ(refused.message(),
             "locking " + dir.File(kUserFileName) + ": held by another node");
+  EXPECT_EQ(refused.denial().kind, Denial::Kind::kNone);
   held.reset();
-  EXPECT_EQ(files.OpenRecords(kUserFileName, LockMode::kExclusive, pass), 0);
+  EXPECT_EQ(files.OpenRecords(kUserFileName, LockMode::kExclusive, pass).code(),
+            0);
 }
 
 // A node that opened the user file and waited for its lock while another
@@ -124,16 +129,18 @@ TEST(PosixLocks, ANodeThatWaitedWritesIntoTheFileThePathNamesNow) {
     dir.Write(kUserFileName, "old season");
     PosixFileSystem first(dir.path()), second(dir.path());
     std::unique_ptr<RecordFile> held;
-    ASSERT_EQ(first.OpenRecords(kUserFileName, LockMode::kExclusive, held), 0);
+    ASSERT_EQ(
+        first.OpenRecords(kUserFileName, LockMode::kExclusive, held).code(), 0);
     ErrorCode waited = -1;
     std::thread node([&] {
       std::unique_ptr<RecordFile> pass;
-      waited = second.OpenRecords(kUserFileName, LockMode::kExclusive, pass);
-      if (waited == 0) waited = pass->Write(0, "B");
+      waited =
+          second.OpenRecords(kUserFileName, LockMode::kExclusive, pass).code();
+      if (waited == 0) waited = pass->Write(0, "B").code();
     });
     Pause(0.2);  // the node waits for the lock
     if (c.replace) {
-      ASSERT_EQ(held->ReplaceAll("new season"), 0);
+      ASSERT_EQ(held->ReplaceAll("new season").code(), 0);
     } else {
       ASSERT_EQ(unlink(dir.File(kUserFileName).c_str()), 0);
     }
@@ -154,10 +161,11 @@ TEST(PosixLocks, ReplaceAllKeepsTheLinkAndThePermissions) {
   ASSERT_EQ(symlink("data/players.dat", dir.File(kUserFileName).c_str()), 0);
   PosixFileSystem files(dir.path());
   std::unique_ptr<RecordFile> pass;
-  ASSERT_EQ(files.OpenRecords(kUserFileName, LockMode::kExclusive, pass), 0);
-  ASSERT_EQ(pass->ReplaceAll("all new"), 0);
+  ASSERT_EQ(files.OpenRecords(kUserFileName, LockMode::kExclusive, pass).code(),
+            0);
+  ASSERT_EQ(pass->ReplaceAll("all new").code(), 0);
   std::string read;
-  EXPECT_EQ(pass->Read(0, 3, read), 0);
+  EXPECT_EQ(pass->Read(0, 3, read).code(), 0);
   EXPECT_EQ(read, "old");  // the pass goes on with the file it opened
   pass.reset();
 
@@ -183,11 +191,11 @@ TEST(PosixLogs, ALogLinkedIntoAnotherOfTheDoorsFilesGetsNothing) {
   dir.Write(kUserFileName, "players");
   ASSERT_EQ(symlink(kUserFileName, dir.File("QUENTAR.LOG").c_str()), 0);
   PosixFileSystem files(dir.path());
-  EXPECT_EQ(files.AppendFile("QUENTAR.LOG", "a visit\r\n", 1000,
-                             "QUENTAR.LOG.1", {"quentar.usr"}),
-            54);
-  EXPECT_EQ(files.TakeFailure(), "appending to " + dir.File(kUserFileName) +
-                                     ": it is another of the door's files");
+  const Status kept = files.AppendFile("QUENTAR.LOG", "a visit\r\n", 1000,
+                                       "QUENTAR.LOG.1", {"quentar.usr"});
+  EXPECT_EQ(kept.code(), 54);
+  EXPECT_EQ(kept.message(), "appending to " + dir.File(kUserFileName) +
+                                ": it is another of the door's files");
   EXPECT_EQ(dir.Read(kUserFileName), "players");
 }
 
@@ -218,9 +226,9 @@ TEST(PosixLogs, ALinkedLogIsRotatedBesideTheFileItLeadsTo) {
     unlink(door.File("QUENTAR.LOG").c_str());
     ASSERT_EQ(symlink(target.c_str(), door.File("QUENTAR.LOG").c_str()), 0);
     PosixFileSystem files(door.path());
-    ASSERT_EQ(
-        files.AppendFile("QUENTAR.LOG", "next\r\n", 5, "QUENTAR.LOG.1", {}), 0)
-        << files.TakeFailure();
+    const Status rotated =
+        files.AppendFile("QUENTAR.LOG", "next\r\n", 5, "QUENTAR.LOG.1", {});
+    ASSERT_EQ(rotated.code(), 0) << rotated.message();
     struct stat st;
     ASSERT_EQ(lstat(door.File("QUENTAR.LOG").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));

@@ -27,10 +27,11 @@ TEST(PosixMailDirs, ListFilesNamesOnlyRegularFilesInByteOrder) {
             0);
   ASSERT_EQ(mkfifo(dir.File("fifo.qlp").c_str(), 0644), 0);
   std::vector<std::string> names;
-  ASSERT_EQ(files.ListFiles(".", names), 0);
+  ASSERT_EQ(files.ListFiles(".", names).code(), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"A.qlp", "b.qlp"}));
-  EXPECT_EQ(files.ListFiles("missing", names), kErrFileNotFound);
-  EXPECT_NE(files.TakeFailure().find("listing "), std::string::npos);
+  const Status missing = files.ListFiles("missing", names);
+  EXPECT_EQ(missing.code(), kErrFileNotFound);
+  EXPECT_NE(missing.message().find("listing "), std::string::npos);
 }
 
 TEST(PosixMailDirs, RemoveFileTakesTheLinkNotItsFile) {
@@ -38,9 +39,9 @@ TEST(PosixMailDirs, RemoveFileTakesTheLinkNotItsFile) {
   PosixFileSystem files(dir.path());
   dir.Write("target", "kept");
   ASSERT_EQ(symlink("target", dir.File("link").c_str()), 0);
-  EXPECT_EQ(files.RemoveFile("link"), 0);
+  EXPECT_EQ(files.RemoveFile("link").code(), 0);
   EXPECT_EQ(dir.Read("target"), "kept");
-  EXPECT_EQ(files.RemoveFile("link"), kErrFileNotFound);
+  EXPECT_EQ(files.RemoveFile("link").code(), kErrFileNotFound);
 }
 
 TEST(PosixMailDirs, RenameNewNeverReplaces) {
@@ -48,11 +49,12 @@ TEST(PosixMailDirs, RenameNewNeverReplaces) {
   PosixFileSystem files(dir.path());
   dir.Write("p.qlp", "packet");
   dir.Write("p.qlp.bad", "older");
-  EXPECT_EQ(files.RenameNew("p.qlp", "p.qlp.bad"), kErrAlreadyOpen);
+  const Status refused = files.RenameNew("p.qlp", "p.qlp.bad");
+  EXPECT_EQ(refused.code(), kErrAlreadyOpen);
   EXPECT_EQ(dir.Read("p.qlp.bad"), "older");
   EXPECT_EQ(dir.Read("p.qlp"), "packet");
-  EXPECT_NE(files.TakeFailure().find("the target exists"), std::string::npos);
-  EXPECT_EQ(files.RenameNew("p.qlp", "q.qlp.bad"), 0);
+  EXPECT_NE(refused.message().find("the target exists"), std::string::npos);
+  EXPECT_EQ(files.RenameNew("p.qlp", "q.qlp.bad").code(), 0);
   EXPECT_EQ(dir.Read("q.qlp.bad"), "packet");
   EXPECT_FALSE(dir.Has("p.qlp"));
 }
@@ -60,17 +62,17 @@ TEST(PosixMailDirs, RenameNewNeverReplaces) {
 TEST(PosixMailDirs, CreateNewRefusesAnythingAlreadyThere) {
   TempDir dir;
   PosixFileSystem files(dir.path());
-  EXPECT_EQ(files.CreateNew("00010002.bsy", "quentar\n"), 0);
+  EXPECT_EQ(files.CreateNew("00010002.bsy", "quentar\n").code(), 0);
   EXPECT_EQ(dir.Read("00010002.bsy"), "quentar\n");
-  EXPECT_EQ(files.CreateNew("00010002.bsy", "again\n"), kErrAlreadyOpen);
+  EXPECT_EQ(files.CreateNew("00010002.bsy", "again\n").code(), kErrAlreadyOpen);
   EXPECT_EQ(dir.Read("00010002.bsy"), "quentar\n");
   // A link, even a dangling one, is never written through.
   ASSERT_EQ(
       symlink(dir.File("elsewhere").c_str(), dir.File("00010003.bsy").c_str()),
       0);
-  EXPECT_EQ(files.CreateNew("00010003.bsy", "x"), kErrAlreadyOpen);
+  EXPECT_EQ(files.CreateNew("00010003.bsy", "x").code(), kErrAlreadyOpen);
   EXPECT_FALSE(dir.Has("elsewhere"));
-  EXPECT_EQ(files.CreateNew("no/such/dir.bsy", "x"), kErrPathNotFound);
+  EXPECT_EQ(files.CreateNew("no/such/dir.bsy", "x").code(), kErrPathNotFound);
 }
 
 }  // namespace

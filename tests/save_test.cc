@@ -269,7 +269,7 @@ TEST(Save, TwoNodesSavingNewPlayersAtOnceTakeDifferentSlots) {
       EncodeRecord(Player("OTHER NODE", kToday, 4, 1, 1));
   auto finishOther = [&] {
     if (!other.held) return;
-    ASSERT_EQ(other.held->Write(75, theirs), 0);
+    ASSERT_EQ(other.held->Write(75, theirs).code(), 0);
     other.Release();
   };
   WatchedFiles watched(t.files);

@@ -43,6 +43,7 @@ std::string AsTheBoardsUser(const TempDir& dir,
     if (setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0) {
       found = probe();
     }
+    // The parent reads what arrives: the child has no one else to tell.
     (void)!write(fds[1], found.data(), found.size());
     _exit(0);
   }
@@ -124,10 +125,10 @@ TEST(SetUp, ALockHeldElsewhereIsStillRetried) {
   OtherNode other(t.dir.path());
   ASSERT_TRUE(other.Hold(LockMode::kExclusive));
   int tries = 0;
-  Guard(t.door, Handler::kCheckIn, [&]() -> ErrorCode {
+  Guard(FileWorkOf(t.door), Handler::kCheckIn, [&]() -> Status {
     if (++tries == 3) other.Release();
     UserFilePass pass;
-    return OpenUserFile(t.door, LockMode::kShared, pass);
+    return OpenUserFile(*t.door.io.files, LockMode::kShared, pass);
   });
   EXPECT_GE(tries, 3);
   EXPECT_GT(t.clock.slept, 0);
@@ -148,7 +149,8 @@ TEST(SetUp, TheSerialDeviceOfLineSevenIsTriedWithoutWaiting) {
                              device + "\r\n0\r\nN\r\nY\r\n\r\n30\r\n");
     std::string line;
     bool ok = false;
-    for (const SetUpItem& item : CheckSetUp(t.door, "q.cfg")) {
+    for (const SetUpItem& item :
+         CheckSetUp(FileWorkOf(t.door), "q.cfg", t.door.config)) {
       if (item.text.rfind("line 9 ", 0) != 0) continue;
       line = SetUpLine(item);
       ok = item.ok;

@@ -49,14 +49,15 @@ TEST(FakeEvents, WaitStopsAtTheNextScriptedInput) {
 TEST(FailingFiles, AWriteCutAfterBytesLeavesWhatARealDiskWould) {
   struct Case {
     const char* what;
-    std::function<ErrorCode(FileSystem&, std::string_view)> write;
+    std::function<Status(FileSystem&, std::string_view)> write;
     std::string before;  // the file, before the write of "0123456789"
     std::string cut;     // the file after a cut after 4 bytes
   };
   auto record = [](FileSystem& files, std::string_view bytes) {
     std::unique_ptr<RecordFile> file;
-    if (ErrorCode c = files.OpenRecords("F", LockMode::kExclusive, file)) {
-      return c;
+    if (Status s = files.OpenRecords("F", LockMode::kExclusive, file);
+        !s.ok()) {
+      return s;
     }
     return file->Write(2, bytes);
   };
@@ -84,12 +85,13 @@ TEST(FailingFiles, AWriteCutAfterBytesLeavesWhatARealDiskWould) {
     FailingFiles files(real);
     if (!c.before.empty()) dir.Write("F", c.before);
     files.FailAfterBytes("F", 4, kErrDiskFull);
-    EXPECT_EQ(c.write(files, "0123456789"), kErrDiskFull);
+    const Status cut = c.write(files, "0123456789");
+    EXPECT_EQ(cut.code(), kErrDiskFull);
     EXPECT_EQ(dir.Read("F"), c.cut);
-    EXPECT_NE(files.TakeFailure().find("injected error 61 after 4 bytes"),
+    EXPECT_NE(cut.message().find("injected error 61 after 4 bytes"),
               std::string::npos);
     if (std::string(c.what) == "CreateNew") continue;  // the file is there
-    EXPECT_EQ(c.write(files, "0123456789"), 0);
+    EXPECT_EQ(c.write(files, "0123456789").code(), 0);
   }
 
   // The count runs over calls: the second write is the one cut.
@@ -97,9 +99,10 @@ TEST(FailingFiles, AWriteCutAfterBytesLeavesWhatARealDiskWould) {
   PosixFileSystem real(dir.path());
   FailingFiles files(real);
   files.FailAfterBytes("LOG", 6, kErrDeviceIo);
-  EXPECT_EQ(files.AppendFile("A.LOG", "abcd", 1000, "A.OLD", {}), 0);
-  EXPECT_EQ(files.WriteFile("OTHER", "not counted"), 0);
-  EXPECT_EQ(files.AppendFile("A.LOG", "efgh", 1000, "A.OLD", {}), kErrDeviceIo);
+  EXPECT_EQ(files.AppendFile("A.LOG", "abcd", 1000, "A.OLD", {}).code(), 0);
+  EXPECT_EQ(files.WriteFile("OTHER", "not counted").code(), 0);
+  EXPECT_EQ(files.AppendFile("A.LOG", "efgh", 1000, "A.OLD", {}).code(),
+            kErrDeviceIo);
   EXPECT_EQ(dir.Read("A.LOG"), "abcdef");
 }
 

@@ -158,7 +158,8 @@ TEST(UserFile, TrailingPartialRecordIsNoRecordAndAnAppendOverwritesIt) {
   t.dir.Write(kUserFileName, file + std::string(30, 'Z'));
 
   UserFilePass pass;
-  ASSERT_EQ(OpenUserFile(t.door, LockMode::kExclusive, pass), 0);
+  ASSERT_EQ(OpenUserFile(*t.door.io.files, LockMode::kExclusive, pass).code(),
+            0);
   EXPECT_EQ(pass.count, 2);
   std::vector<int64_t> seen;
   int64_t at = -1;
@@ -169,12 +170,13 @@ TEST(UserFile, TrailingPartialRecordIsNoRecordAndAnAppendOverwritesIt) {
                   EXPECT_EQ(bytes.size(), 75u);
                   return false;
                 },
-                at),
+                at)
+                .code(),
             0);
   EXPECT_EQ(seen, (std::vector<int64_t>{1, 2}));
   EXPECT_EQ(at, 0);
   std::string cal = EncodeRecord(Player("CAL", "06-15-2026", 3));
-  ASSERT_EQ(WriteRecord(pass, pass.count + 1, cal), 0);
+  ASSERT_EQ(WriteRecord(pass, pass.count + 1, cal).code(), 0);
   pass.file.reset();
   EXPECT_EQ(t.dir.Read(kUserFileName), file + cal);
 }
@@ -188,7 +190,7 @@ TEST(UserFile, ScanReadsLargeFilesInOrderAndStopsWhereAsked) {
   }
   WriteUsers(t, records);
   UserFilePass pass;
-  ASSERT_EQ(OpenUserFile(t.door, LockMode::kShared, pass), 0);
+  ASSERT_EQ(OpenUserFile(*t.door.io.files, LockMode::kShared, pass).code(), 0);
   ASSERT_EQ(pass.count, 2000);
   int64_t expected = 1;
   bool inOrder = true;
@@ -202,7 +204,8 @@ TEST(UserFile, ScanReadsLargeFilesInOrderAndStopsWhereAsked) {
                   ++expected;
                   return k == 1500;
                 },
-                at),
+                at)
+                .code(),
             0);
   EXPECT_TRUE(inOrder);
   EXPECT_EQ(at, 1500);
@@ -212,7 +215,7 @@ TEST(UserFile, ScanReadsLargeFilesInOrderAndStopsWhereAsked) {
 TEST(UserFile, AMissingFileIsCreatedEmpty) {
   TestDoor t;
   UserFilePass pass;
-  ASSERT_EQ(OpenUserFile(t.door, LockMode::kShared, pass), 0);
+  ASSERT_EQ(OpenUserFile(*t.door.io.files, LockMode::kShared, pass).code(), 0);
   EXPECT_EQ(pass.count, 0);
   pass.file.reset();
   EXPECT_TRUE(t.dir.Has(kUserFileName));

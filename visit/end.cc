@@ -27,7 +27,7 @@ int RunEnd(Door& door, const VisitEnd& end) {
     case EndCause::kInactivity: break;
   }
   SavePlayer(door);
-  WriteBulletins(door);
+  WriteBulletins(FileWorkOf(door), door.config);
   FinishSession(door);
   return EndProgram(door, kExitGoodbye);
 }
@@ -40,7 +40,9 @@ int UnexpectedEnd(Door& door, const std::string& what) {
   door.io.console->WriteNotice(kLineEnd + text + kLineEnd);
   if (door.io.line != nullptr) door.io.line->Close();
   door.io.console->Close();
-  (void)door.io.files->WriteFile(kErrorLogName, text + kLineEnd);
+  // The notice above has told the sysop already (on standard error when
+  // there is no console), so a log that cannot be written loses nothing.
+  door.io.files->WriteFile(kErrorLogName, text + kLineEnd).IgnoreError();
   return kExitError;
 }
 

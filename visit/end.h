@@ -30,11 +30,11 @@ namespace quentar {
 // other exception is an unexpected error: "UNEXPECTED ERROR" and its text
 // for the sysop, the line and the console given back, and the text as the
 // error log: status 2.
-int RunVisit(Door& door);
+[[nodiscard]] int RunVisit(Door& door);
 
 // Runs what `end` runs, and any end found on the way; returns the exit
 // status.
-int EndVisit(Door& door, const VisitEnd& end);
+[[nodiscard]] int EndVisit(Door& door, const VisitEnd& end);
 
 // Closes the caller's line and gives the console back; returns `status`.
 // The last step of every end.

@@ -33,7 +33,8 @@ void FinishSession(Door& door) {
 
   if (answer == "Y" || answer == "y") {
     Frame bulletin;
-    DrawBulletinShown(bulletin, ReadAnsiBulletin(door));
+    DrawBulletinShown(bulletin,
+                      ReadAnsiBulletin(FileWorkOf(door), door.config));
     Paint(door, bulletin);
     WaitAnyKey(door);
   }

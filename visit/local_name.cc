@@ -21,7 +21,7 @@ void PromptLocalName(Door& door) {
     if (!door.io.console->ReadLine("Enter Your Name:", name)) name.clear();
     s.callerName = name;
     if (name.empty()) EndVisitWith(EndCause::kRefused);
-    if (IsInUserFile(door, name)) return;
+    if (IsInUserFile(FileWorkOf(door), name)) return;
 
     Frame question;
     DrawUnknownName(question, name);

@@ -29,7 +29,7 @@ void ShowInstructions(Door& door) {
   Paint(door, start);
 
   std::vector<std::string> lines;
-  Guard(door, Handler::kInstructions, [&door, &lines] {
+  Guard(FileWorkOf(door), Handler::kInstructions, [&door, &lines] {
     lines.clear();
     return door.io.files->ReadLines(kInstructionsName, 0, lines);
   });

@@ -1,7 +1,6 @@
-// The file system on POSIX, and the one place where errno becomes a door
-// error code. Boards run the door as root and run several nodes at once in
-// one directory: no path is trusted to be a plain file, and what one node
-// leaves behind is cleaned up by the next.
+// The file system on POSIX. Boards run the door as root and run several nodes
+// at once in one directory: no path is trusted to be a plain file, and what one
+// node leaves behind is cleaned up by the next.
 //
 // - Relative paths are taken from baseDir (the working directory when it is
 //   empty); absolute paths are used as they are.
@@ -34,9 +33,7 @@
 //   stays. A final target that exists and is not a regular file gives 54
 //   and nothing is written (it is looked at again just before the rename).
 //   Before writing, the temporaries of that same target left by a door that
-//   was killed (the pid in the name no longer runs: kill(pid, 0) gives
-//   ESRCH) are removed; a running process's and anything not named so are
-//   left alone.
+//   was killed are removed (platform/posix/temporaries.h).
 // - OpenRecords opens read-write, creating the file (0664 less the umask),
 //   and takes a flock, shared or exclusive. flock belongs to the open file,
 //   so two opens conflict even within one process. A lock held elsewhere is
@@ -49,12 +46,7 @@
 //   path is opened again (LockNamed, used by every lock of the door).
 //   Destroying the RecordFile closes the file and releases the lock; it
 //   must not outlive the file system that opened it.
-// - RecordFile: reads are complete or give 62 (with what was there); a
-//   negative offset gives 5. Sync is fdatasync: the data, not the times.
-//   ReplaceAll writes ".NAME.<pid>.<n>.tmp" beside the file (beside the
-//   file a link leads to), gives it the file's owner, group and permissions
-//   (refused with 57 when it cannot: the nodes must go on writing the file),
-//   syncs it, renames it over the file and syncs the directory.
+// - RecordFile: platform/posix/record_file.h.
 // - AppendFile opens with O_APPEND (created 0664 less the umask; a link is
 //   followed) and holds an exclusive flock of the file only for the
 //   append, taken as OpenRecords takes one, within append_lock_seconds
@@ -80,38 +72,37 @@
 //   the existing part of the directory resolved by realpath, are compared,
 //   the final name without regard to letter case (the door looks every
 //   name up case-blind).
-// - TakeFailure: every failing call (of the RecordFiles too) records what
-//   it was doing, the absolute path and the reason, e.g. "reading
-//   /x/quentar.cfg: No such file or directory", "opening /x/QUENTAR.USR:
-//   Not a regular file", "locking /x/QUENTAR.USR: held by another node",
-//   "renaming /x/.H.ANS.7.1.tmp over /x/H.ANS: Permission denied". The
-//   verbs: reading, writing, replacing, renaming ... over, opening,
-//   locking, appending to, syncing. A success leaves the last text in
-//   place; taking it clears it.
+// - Failures: every failing call (of the RecordFiles too) gives a Status
+//   whose message says what it was doing, the absolute path and the
+//   reason, e.g. "reading /x/quentar.cfg: No such file or directory",
+//   "opening /x/QUENTAR.USR: Not a regular file", "locking /x/QUENTAR.USR:
+//   held by another node", "renaming /x/.H.ANS.7.1.tmp over /x/H.ANS:
+//   Permission denied". The verbs: reading, writing, replacing, renaming
+//   ... over, opening, locking, appending to, syncing. The implementation
+//   notes the failure as it happens; the public call hands the note out in
+//   its Status (Reported, platform/posix/failure.h).
 // - ListFiles reads the directory without following anything: only the
 //   entries that are regular files themselves (lstat) are named. RemoveFile
 //   unlinks the name. RenameNew is renameat2 with RENAME_NOREPLACE, so an
 //   existing target gives 55 and stays. CreateNew opens with O_CREAT |
 //   O_EXCL (a link there counts as existing: 55), 0664 less the umask.
 // - Errors: ErrorCodeForErrno, except that a missing directory on the way,
-//   which POSIX reports like a missing file, gives 76. EACCES, EPERM and
-//   EROFS give 70 like a lock held elsewhere, but LastDenial tells them
-//   apart: no wait mends a permission.
+//   which POSIX reports like a missing file, gives 76
+//   (platform/posix/failure.h). EACCES, EPERM and EROFS give 70 like a lock
+//   held elsewhere, but the Status's denial tells them apart: no wait
+//   mends a permission.
+// - The pieces: platform/posix/paths.h (the path algebra), fd.h (the
+//   descriptor owner), regular_files.h (opening and locking),
+//   temporaries.h, record_file.h, failure.h (errno and the notes).
 #pragma once
 
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/failure.h"
 #include "platform/posix/tty_listing.h"
 
 namespace quentar {
-
-// no such file (ENOENT) 53; no such directory (ENOTDIR) 76; permission
-// denied or read-only (EACCES, EPERM, EROFS) 70; a lock held elsewhere
-// (EWOULDBLOCK) 70; a directory for a file (EISDIR) 75; bad or too long name
-// (EINVAL, ENAMETOOLONG) 64; disk full (ENOSPC, EDQUOT) 61; too many open
-// files (EMFILE, ENFILE) 67; any other error 57. 0 gives 0.
-ErrorCode ErrorCodeForErrno(int errnoValue);
 
 // How long AppendFile waits for another node's append (a node holds that
 // lock only for one write), and how long OpenRecords waits for a pass of
@@ -119,13 +110,6 @@ ErrorCode ErrorCodeForErrno(int errnoValue);
 // all (session/errors.h kRetrySeconds), counting the wait.
 inline constexpr double kAppendLockSeconds = 10.0;
 inline constexpr double kLockWaitSeconds = 10.0;
-
-// What the last failing call said (TakeFailure) and whether its
-// permissions refused it (LastDenial).
-struct FailureNote {
-  std::string text;
-  Denial denial;
-};
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -135,34 +119,54 @@ class PosixFileSystem : public FileSystem {
   // True when something other than a directory is there, in any letter
   // case.
   bool Exists(const std::string& path) override;
-  ErrorCode ReadLines(const std::string& path, size_t maxLines,
-                      std::vector<std::string>& lines) override;
-  ErrorCode ReadBytes(const std::string& path, size_t n,
-                      std::string& out) override;
-  ErrorCode WriteFile(const std::string& path, std::string_view bytes) override;
-  ErrorCode ReplaceFile(const std::string& path,
-                        std::string_view bytes) override;
-  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                       size_t limit, const std::string& oldPath,
-                       const std::vector<std::string>& keepOut) override;
+  Status ReadLines(const std::string& path, size_t maxLines,
+                   std::vector<std::string>& lines) override {
+    return Reported(failure_, ReadLinesNoting(path, maxLines, lines));
+  }
+  Status ReadBytes(const std::string& path, size_t n,
+                   std::string& out) override {
+    return Reported(failure_, ReadBytesNoting(path, n, out));
+  }
+  Status WriteFile(const std::string& path, std::string_view bytes) override {
+    return Reported(failure_, WriteFileNoting(path, bytes));
+  }
+  Status ReplaceFile(const std::string& path, std::string_view bytes) override {
+    return Reported(failure_, ReplaceFileNoting(path, bytes));
+  }
+  Status AppendFile(const std::string& path, std::string_view bytes,
+                    size_t limit, const std::string& oldPath,
+                    const std::vector<std::string>& keepOut) override {
+    return Reported(failure_,
+                    AppendFileNoting(path, bytes, limit, oldPath, keepOut));
+  }
   bool SameFile(const std::string& a, const std::string& b) override;
   FileIdentity Identify(const std::string& path) override;
-  std::string TakeFailure() override;
-  ErrorCode OpenRecords(const std::string& path, LockMode mode,
-                        std::unique_ptr<RecordFile>& out) override;
-  ErrorCode ListFiles(const std::string& dir,
-                      std::vector<std::string>& names) override;
-  ErrorCode RemoveFile(const std::string& path) override;
-  ErrorCode RenameNew(const std::string& from, const std::string& to) override;
-  ErrorCode CreateNew(const std::string& path, std::string_view bytes) override;
+  Status OpenRecords(const std::string& path, LockMode mode,
+                     std::unique_ptr<RecordFile>& out) override {
+    return Reported(failure_, OpenRecordsNoting(path, mode, out));
+  }
+  Status ListFiles(const std::string& dir,
+                   std::vector<std::string>& names) override {
+    return Reported(failure_, ListFilesNoting(dir, names));
+  }
+  Status RemoveFile(const std::string& path) override {
+    return Reported(failure_, RemoveFileNoting(path));
+  }
+  Status RenameNew(const std::string& from, const std::string& to) override {
+    return Reported(failure_, RenameNewNoting(from, to));
+  }
+  Status CreateNew(const std::string& path, std::string_view bytes) override {
+    return Reported(failure_, CreateNewNoting(path, bytes));
+  }
   // Resolves the name as the readers do; readable and writable by
   // faccessat with the effective ids. A directory on the way that cannot
   // be searched makes the path missing, with the system's reason.
   PathFacts LookAt(const std::string& path) override;
   // open(O_RDWR | O_NONBLOCK | O_NOCTTY), then close.
-  ErrorCode ProbeDevice(const std::string& path) override;
+  Status ProbeDevice(const std::string& path) override {
+    return Reported(failure_, ProbeDeviceNoting(path));
+  }
   Identity RunningAs() override;
-  Denial LastDenial() override { return failure_.denial; }
   // From the kernel's list under sysTtyDir (platform/posix/tty_listing.h).
   std::string SerialDeviceAt(int ioAddress) override;
   std::string sysTtyDir = kSysTtyDir;
@@ -182,8 +186,28 @@ class PosixFileSystem : public FileSystem {
   // The path as SameFile compares it when the files are not both there.
   std::string Comparable(const std::string& path) const;
 
+  // The operations as the implementation makes them: the door's code, with
+  // what failed noted in failure_ until the public call above hands it out.
+  ErrorCode ReadLinesNoting(const std::string& path, size_t maxLines,
+                            std::vector<std::string>& lines);
+  ErrorCode ReadBytesNoting(const std::string& path, size_t n,
+                            std::string& out);
+  ErrorCode WriteFileNoting(const std::string& path, std::string_view bytes);
+  ErrorCode ReplaceFileNoting(const std::string& path, std::string_view bytes);
+  ErrorCode AppendFileNoting(const std::string& path, std::string_view bytes,
+                             size_t limit, const std::string& oldPath,
+                             const std::vector<std::string>& keepOut);
+  ErrorCode OpenRecordsNoting(const std::string& path, LockMode mode,
+                              std::unique_ptr<RecordFile>& out);
+  ErrorCode ListFilesNoting(const std::string& dir,
+                            std::vector<std::string>& names);
+  ErrorCode RemoveFileNoting(const std::string& path);
+  ErrorCode RenameNewNoting(const std::string& from, const std::string& to);
+  ErrorCode CreateNewNoting(const std::string& path, std::string_view bytes);
+  ErrorCode ProbeDeviceNoting(const std::string& path);
+
   std::string baseDir_;
-  FailureNote failure_;  // the last failing call, for TakeFailure
+  FailureNote failure_;  // the failure of the call under way
   double appendLockSeconds_ = kAppendLockSeconds;
   double lockWaitSeconds_ = kLockWaitSeconds;
 };

@@ -75,7 +75,7 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
   return facts;
 }
 
-ErrorCode PosixFileSystem::ProbeDevice(const std::string& path) {
+ErrorCode PosixFileSystem::ProbeDeviceNoting(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;

@@ -45,7 +45,8 @@ void OpenPort(Door& door, int port, int16_t& fossilStatus, int dataBits,
 // in, only its keys reach the receive buffer (CR LF and CR NUL as one CR),
 // and every 0xFF sent is doubled. False, with door.port.openFailure saying
 // why, when the descriptor is not that.
-bool OpenInheritedPort(Door& door, int fd, bool socket, int flowControl);
+[[nodiscard]] bool OpenInheritedPort(Door& door, int fd, bool socket,
+                                     int flowControl);
 // Releases the line and gives back its settings; the received bytes are
 // forgotten. Harmless when nothing is open, and twice.
 void ClosePort(Door& door);
@@ -55,7 +56,7 @@ void PurgeInput(Door& door);
 // carrier watch on and the carrier gone, reports nothing.
 bool CharWaiting(Door& door);
 // Takes the next received byte (0 to 255); 0 when there is none.
-int ReadChar(Door& door);
+[[nodiscard]] int ReadChar(Door& door);
 // 0 switches the carrier watch off (local visits); OpenPort sets 2.
 void SetCarrierWatch(Door& door, int mode);
 // True when a port is open, the watch is on and the carrier is gone (the

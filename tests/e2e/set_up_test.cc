@@ -95,8 +95,10 @@ void MakeSetUp(const TempDir& dir, const Mistake* mistake,
   if (who.uid >= 0) {
     chmod(dir.path().c_str(), 0755);
     for (const char* name : {".", "PLAYER.DOC"}) {
-      (void)!chown(dir.File(name).c_str(), static_cast<uid_t>(who.uid),
-                   static_cast<gid_t>(who.gid));
+      EXPECT_EQ(chown(dir.File(name).c_str(), static_cast<uid_t>(who.uid),
+                      static_cast<gid_t>(who.gid)),
+                0)
+          << name;
     }
   }
   if (mistake != nullptr) mistake->make(dir, config);
@@ -194,10 +196,12 @@ const Mistake kMistakes[] = {
        dir.Write("QUENTAR.ERR", "");
        for (const char* name :
             {"text", "QUENTAR.USR", "QUENTAR.LOG", "QUENTAR.ERR"}) {
-         (void)!chown(dir.File(name).c_str(), static_cast<uid_t>(who.uid),
-                      static_cast<gid_t>(who.gid));
+         EXPECT_EQ(chown(dir.File(name).c_str(), static_cast<uid_t>(who.uid),
+                         static_cast<gid_t>(who.gid)),
+                   0)
+             << name;
        }
-       (void)!chown(dir.path().c_str(), 0, 0);
+       EXPECT_EQ(chown(dir.path().c_str(), 0, 0), 0);
        config.ansiBulletin = "text/QUENTAR.ANS";
        config.plainBulletin = "text/QUENTAR.ASC";
      },

@@ -178,21 +178,21 @@ void FailingFiles::FailAfterBytes(const std::string& pathPart, size_t bytes,
   byteRules_.push_back({pathPart, bytes, code, false});
 }
 
-ErrorCode FailingFiles::Check(const std::string& operation,
-                              const std::string& path) {
+Status FailingFiles::Check(const std::string& operation,
+                           const std::string& path) {
   for (Rule& r : rules_) {
     if (r.times == 0 || path.find(r.part) == std::string::npos) continue;
     if (r.times > 0) --r.times;
     ++failures;
-    failure_ =
-        operation + " " + path + ": injected error " + std::to_string(r.code);
-    return r.code;
+    return Status::Failure(
+        r.code,
+        operation + " " + path + ": injected error " + std::to_string(r.code));
   }
-  return 0;
+  return Status();
 }
 
-ErrorCode FailingFiles::Cut(const std::string& operation,
-                            const std::string& path, std::string_view& bytes) {
+Status FailingFiles::Cut(const std::string& operation, const std::string& path,
+                         std::string_view& bytes) {
   for (ByteRule& r : byteRules_) {
     if (r.spent || path.find(r.part) == std::string::npos) continue;
     if (bytes.size() <= r.left) {
@@ -202,62 +202,58 @@ ErrorCode FailingFiles::Cut(const std::string& operation,
     bytes = bytes.substr(0, r.left);
     r.spent = true;
     ++failures;
-    failure_ = operation + " " + path + ": injected error " +
-               std::to_string(r.code) + " after " +
-               std::to_string(bytes.size()) + " bytes";
-    return r.code;
+    return Status::Failure(r.code, operation + " " + path +
+                                       ": injected error " +
+                                       std::to_string(r.code) + " after " +
+                                       std::to_string(bytes.size()) + " bytes");
   }
-  return 0;
+  return Status();
 }
 
-std::string FailingFiles::TakeFailure() {
-  std::string real = ForwardingFiles::TakeFailure();
-  std::string text = failure_.empty() ? real : failure_;
-  failure_.clear();
-  return text;
-}
-
-ErrorCode FailingFiles::AppendFile(const std::string& path,
-                                   std::string_view bytes, size_t limit,
-                                   const std::string& oldPath,
-                                   const std::vector<std::string>& keepOut) {
-  if (ErrorCode c = Check("appending to", path)) return c;
-  if (ErrorCode c = Cut("appending to", path, bytes)) {
+Status FailingFiles::AppendFile(const std::string& path, std::string_view bytes,
+                                size_t limit, const std::string& oldPath,
+                                const std::vector<std::string>& keepOut) {
+  if (Status s = Check("appending to", path); !s.ok()) return s;
+  if (Status s = Cut("appending to", path, bytes); !s.ok()) {
     if (!bytes.empty()) {
-      (void)ForwardingFiles::AppendFile(path, bytes, limit, oldPath, keepOut);
+      Status part =
+          ForwardingFiles::AppendFile(path, bytes, limit, oldPath, keepOut);
+      if (!part.ok()) return part;
     }
-    return c;
+    return s;
   }
   return ForwardingFiles::AppendFile(path, bytes, limit, oldPath, keepOut);
 }
 
-ErrorCode FailingFiles::ReadLines(const std::string& path, size_t maxLines,
-                                  std::vector<std::string>& lines) {
-  if (ErrorCode c = Check("reading", path)) return c;
+Status FailingFiles::ReadLines(const std::string& path, size_t maxLines,
+                               std::vector<std::string>& lines) {
+  if (Status s = Check("reading", path); !s.ok()) return s;
   return ForwardingFiles::ReadLines(path, maxLines, lines);
 }
 
-ErrorCode FailingFiles::ReadBytes(const std::string& path, size_t n,
-                                  std::string& out) {
-  if (ErrorCode c = Check("reading", path)) return c;
+Status FailingFiles::ReadBytes(const std::string& path, size_t n,
+                               std::string& out) {
+  if (Status s = Check("reading", path); !s.ok()) return s;
   return ForwardingFiles::ReadBytes(path, n, out);
 }
 
-ErrorCode FailingFiles::WriteFile(const std::string& path,
-                                  std::string_view bytes) {
-  if (ErrorCode c = Check("writing", path)) return c;
+Status FailingFiles::WriteFile(const std::string& path,
+                               std::string_view bytes) {
+  if (Status s = Check("writing", path); !s.ok()) return s;
   // The file is truncated first, as a real one is: what fits stays.
-  if (ErrorCode c = Cut("writing", path, bytes)) {
-    (void)ForwardingFiles::WriteFile(path, bytes);
-    return c;
+  if (Status s = Cut("writing", path, bytes); !s.ok()) {
+    if (Status part = ForwardingFiles::WriteFile(path, bytes); !part.ok()) {
+      return part;
+    }
+    return s;
   }
   return ForwardingFiles::WriteFile(path, bytes);
 }
 
-ErrorCode FailingFiles::ReplaceFile(const std::string& path,
-                                    std::string_view bytes) {
-  if (ErrorCode c = Check("replacing", path)) return c;
-  if (ErrorCode c = Cut("replacing", path, bytes)) return c;
+Status FailingFiles::ReplaceFile(const std::string& path,
+                                 std::string_view bytes) {
+  if (Status s = Check("replacing", path); !s.ok()) return s;
+  if (Status s = Cut("replacing", path, bytes); !s.ok()) return s;
   return ForwardingFiles::ReplaceFile(path, bytes);
 }
 
@@ -271,15 +267,18 @@ class FailingRecordFile : public ForwardingRecordFile {
       : ForwardingRecordFile(std::move(real)),
         files_(files),
         path_(std::move(path)) {}
-  ErrorCode Write(int64_t offset, std::string_view bytes) override {
-    if (ErrorCode c = files_.Cut("writing", path_, bytes)) {
-      if (!bytes.empty()) (void)ForwardingRecordFile::Write(offset, bytes);
-      return c;
+  Status Write(int64_t offset, std::string_view bytes) override {
+    if (Status s = files_.Cut("writing", path_, bytes); !s.ok()) {
+      if (!bytes.empty()) {
+        Status part = ForwardingRecordFile::Write(offset, bytes);
+        if (!part.ok()) return part;
+      }
+      return s;
     }
     return ForwardingRecordFile::Write(offset, bytes);
   }
-  ErrorCode ReplaceAll(std::string_view bytes) override {
-    if (ErrorCode c = files_.Cut("replacing", path_, bytes)) return c;
+  Status ReplaceAll(std::string_view bytes) override {
+    if (Status s = files_.Cut("replacing", path_, bytes); !s.ok()) return s;
     return ForwardingRecordFile::ReplaceAll(bytes);
   }
 
@@ -290,14 +289,14 @@ class FailingRecordFile : public ForwardingRecordFile {
 
 }  // namespace
 
-ErrorCode FailingFiles::OpenRecords(const std::string& path, LockMode mode,
-                                    std::unique_ptr<RecordFile>& out) {
-  if (ErrorCode c = Check("opening", path)) return c;
-  ErrorCode c = ForwardingFiles::OpenRecords(path, mode, out);
-  if (c == 0) {
+Status FailingFiles::OpenRecords(const std::string& path, LockMode mode,
+                                 std::unique_ptr<RecordFile>& out) {
+  if (Status s = Check("opening", path); !s.ok()) return s;
+  Status s = ForwardingFiles::OpenRecords(path, mode, out);
+  if (s.ok()) {
     out = std::make_unique<FailingRecordFile>(std::move(out), *this, path);
   }
-  return c;
+  return s;
 }
 
 TempDir::TempDir() {
@@ -394,29 +393,30 @@ std::string TestDoor::TakeCallerBytes() {
 
 namespace quentar::test {
 
-ErrorCode FailingFiles::ListFiles(const std::string& dir,
-                                  std::vector<std::string>& names) {
-  if (ErrorCode c = Check("listing", dir)) return c;
+Status FailingFiles::ListFiles(const std::string& dir,
+                               std::vector<std::string>& names) {
+  if (Status s = Check("listing", dir); !s.ok()) return s;
   return ForwardingFiles::ListFiles(dir, names);
 }
 
-ErrorCode FailingFiles::RemoveFile(const std::string& path) {
-  if (ErrorCode c = Check("removing", path)) return c;
+Status FailingFiles::RemoveFile(const std::string& path) {
+  if (Status s = Check("removing", path); !s.ok()) return s;
   return ForwardingFiles::RemoveFile(path);
 }
 
-ErrorCode FailingFiles::RenameNew(const std::string& from,
-                                  const std::string& to) {
-  if (ErrorCode c = Check("renaming", from)) return c;
+Status FailingFiles::RenameNew(const std::string& from, const std::string& to) {
+  if (Status s = Check("renaming", from); !s.ok()) return s;
   return ForwardingFiles::RenameNew(from, to);
 }
 
-ErrorCode FailingFiles::CreateNew(const std::string& path,
-                                  std::string_view bytes) {
-  if (ErrorCode c = Check("creating", path)) return c;
-  if (ErrorCode c = Cut("creating", path, bytes)) {
-    (void)ForwardingFiles::CreateNew(path, bytes);
-    return c;
+Status FailingFiles::CreateNew(const std::string& path,
+                               std::string_view bytes) {
+  if (Status s = Check("creating", path); !s.ok()) return s;
+  if (Status s = Cut("creating", path, bytes); !s.ok()) {
+    if (Status part = ForwardingFiles::CreateNew(path, bytes); !part.ok()) {
+      return part;
+    }
+    return s;
   }
   return ForwardingFiles::CreateNew(path, bytes);
 }

@@ -174,39 +174,32 @@ class FailingFiles : public ForwardingFiles {
                       ErrorCode code);
   int failures = 0;
 
-  ErrorCode ReadLines(const std::string& path, size_t maxLines,
-                      std::vector<std::string>& lines) override;
-  ErrorCode ReadBytes(const std::string& path, size_t n,
-                      std::string& out) override;
-  ErrorCode WriteFile(const std::string& path, std::string_view bytes) override;
-  ErrorCode ReplaceFile(const std::string& path,
-                        std::string_view bytes) override;
-  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                       size_t limit, const std::string& oldPath,
-                       const std::vector<std::string>& keepOut) override;
-  std::string TakeFailure() override;
-  ErrorCode OpenRecords(const std::string& path, LockMode mode,
-                        std::unique_ptr<RecordFile>& out) override;
-  ErrorCode ListFiles(const std::string& dir,
-                      std::vector<std::string>& names) override;
-  ErrorCode RemoveFile(const std::string& path) override;
-  ErrorCode RenameNew(const std::string& from, const std::string& to) override;
-  ErrorCode CreateNew(const std::string& path, std::string_view bytes) override;
-  // An injected failure is no denial (an injected 70 stands for a lock).
-  Denial LastDenial() override {
-    return failure_.empty() ? ForwardingFiles::LastDenial() : Denial{};
-  }
-
-  // 0, or the code of a rule that matches; an injected failure describes
-  // itself for TakeFailure.
-  ErrorCode Check(const std::string& operation, const std::string& path);
-  // 0, or the code of the byte rule whose count `bytes` passes; `bytes` is
-  // then cut to what still fits.
-  ErrorCode Cut(const std::string& operation, const std::string& path,
-                std::string_view& bytes);
+  Status ReadLines(const std::string& path, size_t maxLines,
+                   std::vector<std::string>& lines) override;
+  Status ReadBytes(const std::string& path, size_t n,
+                   std::string& out) override;
+  Status WriteFile(const std::string& path, std::string_view bytes) override;
+  Status ReplaceFile(const std::string& path, std::string_view bytes) override;
+  Status AppendFile(const std::string& path, std::string_view bytes,
+                    size_t limit, const std::string& oldPath,
+                    const std::vector<std::string>& keepOut) override;
+  Status OpenRecords(const std::string& path, LockMode mode,
+                     std::unique_ptr<RecordFile>& out) override;
+  Status ListFiles(const std::string& dir,
+                   std::vector<std::string>& names) override;
+  Status RemoveFile(const std::string& path) override;
+  Status RenameNew(const std::string& from, const std::string& to) override;
+  Status CreateNew(const std::string& path, std::string_view bytes) override;
+  // Success, or the failure of a rule that matches: it describes itself
+  // ("reading /x/QUENTAR.USR: injected error 57") and is no denial (an
+  // injected 70 stands for a lock).
+  Status Check(const std::string& operation, const std::string& path);
+  // Success, or the failure of the byte rule whose count `bytes` passes;
+  // `bytes` is then cut to what still fits.
+  Status Cut(const std::string& operation, const std::string& path,
+             std::string_view& bytes);
 
  private:
-  std::string failure_;
   struct Rule {
     std::string part;
     ErrorCode code;

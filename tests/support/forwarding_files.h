@@ -17,16 +17,16 @@ class ForwardingRecordFile : public RecordFile {
  public:
   explicit ForwardingRecordFile(std::unique_ptr<RecordFile> real)
       : real_(std::move(real)) {}
-  ErrorCode Length(int64_t& bytes) override { return real_->Length(bytes); }
-  ErrorCode Read(int64_t offset, size_t n, std::string& out) override {
+  Status Length(int64_t& bytes) override { return real_->Length(bytes); }
+  Status Read(int64_t offset, size_t n, std::string& out) override {
     return real_->Read(offset, n, out);
   }
-  ErrorCode Write(int64_t offset, std::string_view bytes) override {
+  Status Write(int64_t offset, std::string_view bytes) override {
     return real_->Write(offset, bytes);
   }
-  ErrorCode Truncate(int64_t bytes) override { return real_->Truncate(bytes); }
-  ErrorCode Sync() override { return real_->Sync(); }
-  ErrorCode ReplaceAll(std::string_view bytes) override {
+  Status Truncate(int64_t bytes) override { return real_->Truncate(bytes); }
+  Status Sync() override { return real_->Sync(); }
+  Status ReplaceAll(std::string_view bytes) override {
     return real_->ReplaceAll(bytes);
   }
 
@@ -43,25 +43,23 @@ class ForwardingFiles : public FileSystem {
   explicit ForwardingFiles(FileSystem& real) : real_(real) {}
 
   bool Exists(const std::string& path) override { return real_.Exists(path); }
-  ErrorCode ReadLines(const std::string& path, size_t maxLines,
-                      std::vector<std::string>& lines) override {
+  Status ReadLines(const std::string& path, size_t maxLines,
+                   std::vector<std::string>& lines) override {
     return real_.ReadLines(path, maxLines, lines);
   }
-  ErrorCode ReadBytes(const std::string& path, size_t n,
-                      std::string& out) override {
+  Status ReadBytes(const std::string& path, size_t n,
+                   std::string& out) override {
     return real_.ReadBytes(path, n, out);
   }
-  ErrorCode WriteFile(const std::string& path,
-                      std::string_view bytes) override {
+  Status WriteFile(const std::string& path, std::string_view bytes) override {
     return real_.WriteFile(path, bytes);
   }
-  ErrorCode ReplaceFile(const std::string& path,
-                        std::string_view bytes) override {
+  Status ReplaceFile(const std::string& path, std::string_view bytes) override {
     return real_.ReplaceFile(path, bytes);
   }
-  ErrorCode AppendFile(const std::string& path, std::string_view bytes,
-                       size_t limit, const std::string& oldPath,
-                       const std::vector<std::string>& keepOut) override {
+  Status AppendFile(const std::string& path, std::string_view bytes,
+                    size_t limit, const std::string& oldPath,
+                    const std::vector<std::string>& keepOut) override {
     return real_.AppendFile(path, bytes, limit, oldPath, keepOut);
   }
   bool SameFile(const std::string& a, const std::string& b) override {
@@ -70,33 +68,30 @@ class ForwardingFiles : public FileSystem {
   FileIdentity Identify(const std::string& path) override {
     return real_.Identify(path);
   }
-  std::string TakeFailure() override { return real_.TakeFailure(); }
-  ErrorCode OpenRecords(const std::string& path, LockMode mode,
-                        std::unique_ptr<RecordFile>& out) override {
+  Status OpenRecords(const std::string& path, LockMode mode,
+                     std::unique_ptr<RecordFile>& out) override {
     return real_.OpenRecords(path, mode, out);
   }
-  ErrorCode ListFiles(const std::string& dir,
-                      std::vector<std::string>& names) override {
+  Status ListFiles(const std::string& dir,
+                   std::vector<std::string>& names) override {
     return real_.ListFiles(dir, names);
   }
-  ErrorCode RemoveFile(const std::string& path) override {
+  Status RemoveFile(const std::string& path) override {
     return real_.RemoveFile(path);
   }
-  ErrorCode RenameNew(const std::string& from, const std::string& to) override {
+  Status RenameNew(const std::string& from, const std::string& to) override {
     return real_.RenameNew(from, to);
   }
-  ErrorCode CreateNew(const std::string& path,
-                      std::string_view bytes) override {
+  Status CreateNew(const std::string& path, std::string_view bytes) override {
     return real_.CreateNew(path, bytes);
   }
   PathFacts LookAt(const std::string& path) override {
     return real_.LookAt(path);
   }
-  ErrorCode ProbeDevice(const std::string& path) override {
+  Status ProbeDevice(const std::string& path) override {
     return real_.ProbeDevice(path);
   }
   Identity RunningAs() override { return real_.RunningAs(); }
-  Denial LastDenial() override { return real_.LastDenial(); }
   std::string SerialDeviceAt(int ioAddress) override {
     return real_.SerialDeviceAt(ioAddress);
   }

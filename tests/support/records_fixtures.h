@@ -63,7 +63,7 @@ struct OtherNode {
   PosixFileSystem files;
   std::unique_ptr<RecordFile> held;
   bool Hold(LockMode mode) {
-    return files.OpenRecords(kUserFileName, mode, held) == 0;
+    return files.OpenRecords(kUserFileName, mode, held).ok();
   }
   void Release() { held.reset(); }
 };
@@ -75,15 +75,15 @@ class WatchedRecordFile : public ForwardingRecordFile {
                     std::vector<std::string>& ops)
       : ForwardingRecordFile(std::move(real)), ops_(ops) {}
   ~WatchedRecordFile() override { ops_.push_back("close"); }
-  ErrorCode Write(int64_t offset, std::string_view bytes) override {
+  Status Write(int64_t offset, std::string_view bytes) override {
     ops_.push_back("write");
     return ForwardingRecordFile::Write(offset, bytes);
   }
-  ErrorCode Sync() override {
+  Status Sync() override {
     ops_.push_back("sync");
     return ForwardingRecordFile::Sync();
   }
-  ErrorCode ReplaceAll(std::string_view bytes) override {
+  Status ReplaceAll(std::string_view bytes) override {
     ops_.push_back("replace");
     return ForwardingRecordFile::ReplaceAll(bytes);
   }
@@ -104,16 +104,16 @@ class WatchedFiles : public ForwardingFiles {
   std::function<void(LockMode mode, ErrorCode result)> onOpen;
   std::vector<LockMode> opens;
 
-  ErrorCode OpenRecords(const std::string& path, LockMode mode,
-                        std::unique_ptr<RecordFile>& out) override {
+  Status OpenRecords(const std::string& path, LockMode mode,
+                     std::unique_ptr<RecordFile>& out) override {
     opens.push_back(mode);
     if (beforeOpen) beforeOpen(mode);
-    ErrorCode c = ForwardingFiles::OpenRecords(path, mode, out);
-    if (c == 0) {
+    Status s = ForwardingFiles::OpenRecords(path, mode, out);
+    if (s.ok()) {
       out = std::make_unique<WatchedRecordFile>(std::move(out), recordOps);
     }
-    if (onOpen) onOpen(mode, c);
-    return c;
+    if (onOpen) onOpen(mode, s.code());
+    return s;
   }
 };
 

@@ -44,7 +44,7 @@ class SlowRecordFile : public ForwardingRecordFile {
  public:
   SlowRecordFile(std::unique_ptr<RecordFile> real, double seconds)
       : ForwardingRecordFile(std::move(real)), seconds_(seconds) {}
-  ErrorCode Sync() override {
+  Status Sync() override {
     timespec ts{0, static_cast<long>(seconds_ * 1e9)};
     nanosleep(&ts, nullptr);
     return ForwardingRecordFile::Sync();
@@ -59,13 +59,13 @@ class SlowDisk : public ForwardingFiles {
  public:
   SlowDisk(FileSystem& real, double seconds)
       : ForwardingFiles(real), seconds_(seconds) {}
-  ErrorCode OpenRecords(const std::string& path, LockMode mode,
-                        std::unique_ptr<RecordFile>& out) override {
-    ErrorCode c = ForwardingFiles::OpenRecords(path, mode, out);
-    if (c == 0 && seconds_ > 0) {
+  Status OpenRecords(const std::string& path, LockMode mode,
+                     std::unique_ptr<RecordFile>& out) override {
+    Status s = ForwardingFiles::OpenRecords(path, mode, out);
+    if (s.ok() && seconds_ > 0) {
       out = std::make_unique<SlowRecordFile>(std::move(out), seconds_);
     }
-    return c;
+    return s;
   }
 
  private:
@@ -145,7 +145,9 @@ int RunNode(const std::string& dir, const StressPlan& plan, int process,
     door.session.callerName = visit.name;
     try {
       CheckInPlayer(door);
-      CheckDailyPlays(door);
+      // It starts today's count; the plan's deals are added whatever the
+      // daily limit would say, since only lost counts matter here.
+      (void)CheckDailyPlays(door);
     } catch (const VisitEnd& end) {
       std::fprintf(stderr, "check-in: error %d, %s\n", end.code,
                    end.failure.c_str());
@@ -170,13 +172,13 @@ int RunPurge(const std::string& dir, double hold, int stopFd) {
     pollfd p{stopFd, POLLIN, 0};
     if (poll(&p, 1, 0) == 1) return 0;
     std::unique_ptr<RecordFile> pass;
-    if (files.OpenRecords(kUserFileName, LockMode::kExclusive, pass) != 0) {
+    if (!files.OpenRecords(kUserFileName, LockMode::kExclusive, pass).ok()) {
       return 30;
     }
     const double until = MonotonicNow() + hold;
     std::string block;
     for (int64_t at = 0; MonotonicNow() < until; at += 65536) {
-      if (pass->Read(at, 65536, block) != 0) at = -65536;
+      if (!pass->Read(at, 65536, block).ok()) at = -65536;
     }
   }
 }

@@ -1,0 +1,31 @@
+// The door's open shared file (QUENTAR.USR and the league's files), as
+// OpenRecords hands it out over a locked descriptor.
+//
+// - Reads are complete or give 62 (with what was there); a negative offset
+//   gives 5. Writes write every byte at the offset.
+// - Sync is fdatasync: the data, not the times.
+// - ReplaceAll writes ".NAME.<pid>.<n>.tmp" beside the file (beside the
+//   file a link leads to; platform/posix/temporaries.h), gives it the
+//   file's owner, group and permissions (refused with 57 when it cannot:
+//   the nodes must go on writing the file), syncs it, checks that the path
+//   still names the locked file, renames it over the file and syncs the
+//   directory.
+// - Every failure is noted in the file system's FailureNote under the
+//   path the file was opened by, and handed out in the call's Status.
+// - Destroying it closes the file and so releases the lock; it must not
+//   outlive the file system whose note it writes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/failure.h"
+
+namespace quentar {
+
+// Takes over `fd`, the open and locked file at `path`.
+std::unique_ptr<RecordFile> PosixRecordFileOver(int fd, std::string path,
+                                                FailureNote* failure);
+
+}  // namespace quentar

@@ -1,0 +1,74 @@
+#include "platform/posix/regular_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+
+#include "platform/posix/clock.h"
+#include "platform/posix/lock_wait.h"
+
+namespace quentar {
+
+ErrorCode OpenRegular(const std::string& path, int flags,
+                      std::string_view doing, FailureNote& slot, Fd& out,
+                      struct stat* opened) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+    }
+  } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
+    return Failed(slot, doing, path, errno);
+  }
+  out.Reset(
+      open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664));
+  if (out.get() < 0) {
+    if (errno == EISDIR || errno == ENXIO) {  // replaced meanwhile
+      return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+    }
+    return Failed(slot, doing, path, errno);
+  }
+  if (fstat(out.get(), &st) != 0) return Failed(slot, doing, path, errno);
+  if (!S_ISREG(st.st_mode)) {
+    out.Reset(-1);
+    return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+  }
+  if (opened != nullptr) *opened = st;
+  // Ordinary blocking I/O from here (O_NONBLOCK matters for regular files
+  // only under mandatory locks, but leave nothing to chance).
+  int now = fcntl(out.get(), F_GETFL);
+  if (now >= 0) fcntl(out.get(), F_SETFL, now & ~O_NONBLOCK);
+  return 0;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+ErrorCode LockNamed(const std::string& path, int flags, int how,
+                    double deadline, std::string_view doing, FailureNote& slot,
+                    Fd& out, struct stat& held) {
+  for (;;) {
+    struct stat opened {};
+    if (ErrorCode c = OpenRegular(path, flags, doing, slot, out, &opened)) {
+      return c;
+    }
+    const int err = LockWithin(out.get(), how, deadline);
+    if (err == EWOULDBLOCK) {
+      out.Reset(-1);
+      return Note(slot, "locking", path, kHeldElsewhere, kErrPermission);
+    }
+    if (err != 0) {
+      out.Reset(-1);
+      return Failed(slot, "locking", path, err);
+    }
+    if (stat(path.c_str(), &held) == 0 && SameInode(held, opened)) return 0;
+    out.Reset(-1);
+    if (MonotonicNow() >= deadline) {
+      return Note(slot, "locking", path, kHeldElsewhere, kErrPermission);
+    }
+  }
+}
+
+}  // namespace quentar
