@@ -95,9 +95,14 @@
 //   temporaries.h, record_file.h, failure.h (errno and the notes).
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
+#include "platform/posix/case_lookup.h"
 #include "platform/posix/failure.h"
 #include "platform/posix/tty_listing.h"
 
@@ -164,8 +169,16 @@ class PosixFileSystem : public FileSystem {
  private:
   // The path as SameFile compares it when the files are not both there.
   std::string Comparable(const std::string& path) const;
+  // The real path of the directory `dir` whose stat is `st`, the first
+  // one found for that directory in this run ("" when realpath fails).
+  // Kept because the text is only ever compared, never opened: the same
+  // directory must give the same text, and does, even if it is moved.
+  const std::string& RealDirectory(const std::string& dir,
+                                   const struct stat& st);
 
   std::string baseDir_;
+  mutable CaseLookup names_;  // platform/posix/case_lookup.h
+  std::map<std::pair<dev_t, ino_t>, std::string> realDirectories_;
   FailureNote failure_;  // the last failing call, for TakeFailure
   double appendLockSeconds_ = kAppendLockSeconds;
   double lockWaitSeconds_ = kLockWaitSeconds;
