@@ -154,7 +154,8 @@ Found CaseLookup::Stat(const std::string& path) {
 
 std::string CaseLookup::Spelling(const std::string& path) {
   const std::string name = NameOf(path);
-  if (name.empty()) return path;
+  // "." and ".." have no other spelling: the directory itself or nothing.
+  if (name.empty() || name == "." || name == "..") return path;
   const std::string dir = ParentOf(path);
   const Listing* kept = Kept(dir);
   if (kept == nullptr || kept->Has(name)) {

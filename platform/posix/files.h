@@ -62,9 +62,16 @@
 //   appended: 71, the failure saying why. A node that waited for another's
 //   rotation appends to the new file and does not rotate again. The bytes
 //   go in one write. A limit of 0 or an empty oldPath: no rotation.
-// - Identify: one stat for a file there under its exact name; Resolve for
-//   another letter case; the tidied path (below) only when nothing is
-//   there.
+// - The other-case look-up lists a directory once and keeps its names
+//   while the directory shows no change (platform/posix/case_lookup.h says
+//   why that is safe); the stat that finds a name is the one OpenRegular
+//   goes by before the open.
+// - Identify: one stat for a file there under its exact name; the
+//   other-case look-up otherwise. For a name in no case in a directory
+//   that is there: that directory's real path, found once a run for each
+//   directory (by device and inode: the text is only compared, never
+//   opened, and the same directory gives the same text even if it moves),
+//   and the name; the tidied path (below) in any other case.
 // - SameFile: SameIdentity of the two Identify results. When both exist
 //   (Resolve: links, another letter case), the same device and inode. When
 //   neither does, the paths made absolute, links
