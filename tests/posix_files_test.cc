@@ -904,6 +904,28 @@ TEST(PosixFiles, SameFileComparesFilesOnDiskElseTidiedPaths) {
   rmdir(dir.File("sub").c_str());
 }
 
+// A file to be made is known by its directory, whatever path leads there:
+// the same directory moved meanwhile still names the same file to make.
+TEST(PosixFiles, AFileToBeMadeIsKnownByItsDirectory) {
+  TempDir dir;
+  PosixFileSystem files(dir.path());
+  ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("other").c_str(), 0755), 0);
+  const FileIdentity before = files.Identify("sub/NEW.ANS");
+  ASSERT_FALSE(before.exists);
+  ASSERT_EQ(rename(dir.File("sub").c_str(), dir.File("moved").c_str()), 0);
+  EXPECT_TRUE(SameIdentity(before, files.Identify("moved/new.ans")));
+  EXPECT_FALSE(SameIdentity(before, files.Identify("other/NEW.ANS")));
+  EXPECT_FALSE(SameIdentity(before, files.Identify("moved/OLD.ANS")));
+  // Made meanwhile: the file itself, never the name to make.
+  dir.Write("moved/NEW.ANS", "x");
+  EXPECT_TRUE(files.Identify("moved/NEW.ANS").exists);
+  EXPECT_FALSE(SameIdentity(before, files.Identify("moved/NEW.ANS")));
+  unlink(dir.File("moved/NEW.ANS").c_str());
+  rmdir(dir.File("moved").c_str());
+  rmdir(dir.File("other").c_str());
+}
+
 // The error log says what failed: what the door was doing, on which file
 // (in full) and why.
 TEST(PosixFiles, EachFailureLeavesItsTextForTheErrorLog) {
