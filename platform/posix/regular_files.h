@@ -9,9 +9,9 @@
 //   the path changed in between; then it is made blocking again. `flags`
 //   with O_CREAT create a missing file (0664 less the umask). A caller
 //   that has just asked stat of the path (to find its spelling) passes
-//   what it said, and the path is not asked again before the open: the
-//   descriptor's own check after the open is what holds against a change
-//   in between, then as before.
+//   what it said, and the path is not asked again before the open: against
+//   a change in between, the descriptor's own check after the open holds,
+//   as it always has.
 // - LockNamed opens as OpenRegular does and takes a flock, waiting for
 //   other nodes in turn (platform/posix/lock_wait.h) until a deadline, then
 //   70. Once locked, the path must still name the file: one renamed over
@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/case_lookup.h"
+#include "platform/posix/paths.h"
 #include "platform/posix/failure.h"
 #include "platform/posix/fd.h"
 
