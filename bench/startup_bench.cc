@@ -80,7 +80,11 @@ int CallsBeforeFirstByte(const std::string& log,
 
 int Traced(const std::string& strace, const std::string& binary,
            const Scratch& dir, std::map<std::string, int>& names) {
-  std::string log = dir.path() + "/strace.log";
+  // The log is kept out of the door's directory: made there just before
+  // the exec, it would be a change to the directory a moment before the
+  // start, which no board makes.
+  const Scratch logDir;
+  std::string log = logDir.path() + "/strace.log";
   {
     DoorProcess door;
     Launch(door, binary, dir.path(), {strace, "-o", log});

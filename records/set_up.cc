@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string_view>
 
 #include "records/user_record.h"
@@ -54,8 +55,27 @@ std::string Owned(const PathFacts& facts) {
   return facts.owner.empty() ? "" : " (owned by " + facts.owner + ")";
 }
 
-SetUpItem DoorDirectory(FileSystem& files) {
-  const PathFacts dir = files.LookAt(".");
+// What one check has looked at, by path: a path looked at again in the
+// same check (the door's directory, which is often the bulletins' and the
+// dropfile's too) is taken as it was a moment before. The looks only
+// report; nothing is opened or written on their word.
+class Looks {
+ public:
+  explicit Looks(FileSystem& files) : files_(files) {}
+  const PathFacts& At(const std::string& path) {
+    auto seen = seen_.find(path);
+    if (seen == seen_.end())
+      seen = seen_.emplace(path, files_.LookAt(path)).first;
+    return seen->second;
+  }
+
+ private:
+  FileSystem& files_;
+  std::map<std::string, PathFacts> seen_;
+};
+
+SetUpItem DoorDirectory(FileSystem& files, Looks& looks) {
+  const PathFacts& dir = looks.At(".");
   if (dir.writable) {
     return Ok("the door's directory " + dir.path + " can be written");
   }
@@ -110,14 +130,15 @@ struct Bulletin {
 };
 
 // The directory a bulletin is written in: there, and writable.
-SetUpItem BulletinDirectory(FileSystem& files, const Bulletin& b) {
+SetUpItem BulletinDirectory(FileSystem& files, Looks& looks,
+                            const Bulletin& b) {
   const std::string name =
       std::string("the ") + b.which + " (line " + b.line + ") " + b.path;
   if (b.path.empty()) {
     return Wrong(name + "is empty", std::string("give line ") + b.line +
                                         " the path of the bulletin to write");
   }
-  const PathFacts dir = files.LookAt(ParentOf(b.path));
+  const PathFacts& dir = looks.At(ParentOf(b.path));
   if (dir.kind != Kind::kDirectory) {
     std::string why =
         dir.kind == Kind::kMissing ? dir.reason : "not a directory";
@@ -220,7 +241,7 @@ const char* ReaderName(DropfileKind kind) {
   return "none";
 }
 
-SetUpItem Dropfile(FileWork work, const Config& config) {
+SetUpItem Dropfile(FileWork work, const Config& config, Looks& looks) {
   const std::string& path = config.dropfilePath;
   FileSystem& files = work.files;
   const DropfileKind kind = DropfileKindFor(path);
@@ -231,7 +252,7 @@ SetUpItem Dropfile(FileWork work, const Config& config) {
                  "DORINFOx.DEF, CALLINFO.BBS, INFO.BBS, SFDOOR.DAT or "
                  "PCBOARD.SYS and name it in line 3");
   }
-  const PathFacts dir = files.LookAt(ParentOf(path));
+  const PathFacts& dir = looks.At(ParentOf(path));
   if (dir.kind != Kind::kDirectory) {
     return Wrong(name + ": its directory " + dir.path + " is not there",
                  "make line 3 the path where the board writes this node's "
@@ -309,10 +330,10 @@ SetUpItem CallersLine(FileSystem& files, const Config& config) {
   return Ok(nine + ": the serial device " + device + " opens");
 }
 
-SetUpItem LogFile(FileSystem& files, const char* name) {
+SetUpItem LogFile(FileSystem& files, Looks& looks, const char* name) {
   const PathFacts f = files.LookAt(name);
   if (f.kind == Kind::kMissing) {
-    const PathFacts dir = files.LookAt(".");
+    const PathFacts& dir = looks.At(".");
     if (!dir.writable) {
       return Wrong(std::string(name) + " " + f.path +
                        " cannot be made: the door's directory cannot be "
@@ -332,13 +353,14 @@ SetUpItem LogFile(FileSystem& files, const char* name) {
 std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door) {
   FileSystem& files = *door.io.files;
   const Config& config = door.config;
-  std::vector<SetUpItem> items = {DoorDirectory(files), UserFileAccess(files),
-                                  Instructions(files)};
+  Looks looks(files);
+  std::vector<SetUpItem> items = {DoorDirectory(files, looks),
+                                  UserFileAccess(files), Instructions(files)};
   const Bulletin bulletins[] = {
       {"ANSI bulletin", config.ansiBulletinPath, "4"},
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
-    items.push_back(BulletinDirectory(files, b));
+    items.push_back(BulletinDirectory(files, looks, b));
   }
   return items;
 }
@@ -363,16 +385,18 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
                   "add the missing lines")};
   }
   ParseConfig(lines, config);
-  std::vector<SetUpItem> items = {DoorDirectory(files), UserFileAccess(files)};
+  Looks looks(files);
+  std::vector<SetUpItem> items = {DoorDirectory(files, looks),
+                                  UserFileAccess(files)};
   SetUpItem records = UserFileRecords(work);
   if (!records.text.empty()) items.push_back(records);
   items.push_back(Instructions(files));
-  items.push_back(Dropfile(work, config));
+  items.push_back(Dropfile(work, config, looks));
   const Bulletin bulletins[] = {
       {"ANSI bulletin", config.ansiBulletinPath, "4"},
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
-    items.push_back(BulletinDirectory(files, b));
+    items.push_back(BulletinDirectory(files, looks, b));
     if (!b.path.empty()) items.push_back(BulletinTarget(files, b));
   }
   std::string clash = BulletinOverADoorFile(files, config, configPath, " ");
@@ -383,8 +407,8 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
   items.push_back(NumberLine(config.playsPerDay, "6", "plays a day"));
   items.push_back(NumberLine(lines[11], "12", "days before a purge"));
   items.push_back(CallersLine(files, config));
-  items.push_back(LogFile(files, kErrorLogName));
-  items.push_back(LogFile(files, kVisitLogName));
+  items.push_back(LogFile(files, looks, kErrorLogName));
+  items.push_back(LogFile(files, looks, kVisitLogName));
   return items;
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -382,6 +383,48 @@ TEST(PosixFiles, AFileInAnotherCaseIsFoundForReading) {
   dir.Write("DOOR.SYS", "upper\r\n");
   ASSERT_EQ(files.ReadLines("DOOR.SYS", 0, lines).code(), 0);
   EXPECT_EQ(lines, std::vector<std::string>{"upper"});
+}
+
+// A directory's names are kept once listed: every change to them must
+// still be seen, by this file system and by the next look-up.
+TEST(PosixFiles, TheNamesKeptOfADirectoryFollowEveryChange) {
+  TempDir dir;
+  PosixFileSystem files(dir.path());
+  auto settle = [] {  // the directory's times older than a listing trusts
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  };
+  std::string out;
+  settle();
+  EXPECT_FALSE(files.Exists("PLAYER.DOC"));
+  EXPECT_FALSE(files.Exists("PLAYER.DOC"));  // from the names kept
+  dir.Write("player.doc", "one");
+  EXPECT_TRUE(files.Exists("PLAYER.DOC"));
+  ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 3, out), 0);
+  EXPECT_EQ(out, "one");
+  settle();
+  EXPECT_EQ(files.Resolve("PLAYER.DOC"), dir.File("player.doc"));
+  // Renamed to another spelling, then to one before it in byte order.
+  ASSERT_EQ(
+      rename(dir.File("player.doc").c_str(), dir.File("Player.doc").c_str()),
+      0);
+  EXPECT_EQ(files.Resolve("PLAYER.DOC"), dir.File("Player.doc"));
+  settle();
+  dir.Write("PLAYER.doc", "two");
+  EXPECT_EQ(files.Resolve("PLAYER.DOC"), dir.File("PLAYER.doc"));
+  ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 3, out), 0);
+  EXPECT_EQ(out, "two");
+  // Gone in every spelling: missing again, for reading and for identity.
+  settle();
+  ASSERT_EQ(unlink(dir.File("PLAYER.doc").c_str()), 0);
+  ASSERT_EQ(unlink(dir.File("Player.doc").c_str()), 0);
+  EXPECT_FALSE(files.Exists("PLAYER.DOC"));
+  EXPECT_EQ(files.ReadBytes("PLAYER.DOC", 3, out), kErrFileNotFound);
+  EXPECT_FALSE(files.Identify("PLAYER.DOC").exists);
+  EXPECT_TRUE(files.SameFile("PLAYER.DOC", "player.doc"));
+  // The exact name made by another node is found at once.
+  dir.Write("PLAYER.DOC", "three");
+  EXPECT_TRUE(files.Identify("player.doc").exists);
+  EXPECT_TRUE(files.SameFile("PLAYER.DOC", "player.doc"));
 }
 
 TEST(PosixFiles, CaseFallbackWorksForAbsolutePathsAndNotForOtherNames) {
@@ -872,6 +915,28 @@ TEST(PosixFiles, SameFileComparesFilesOnDiskElseTidiedPaths) {
   }
   unlink(dir.File("TEXT").c_str());
   rmdir(dir.File("sub").c_str());
+}
+
+// A file to be made is known by its directory, whatever path leads there:
+// the same directory moved meanwhile still names the same file to make.
+TEST(PosixFiles, AFileToBeMadeIsKnownByItsDirectory) {
+  TempDir dir;
+  PosixFileSystem files(dir.path());
+  ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("other").c_str(), 0755), 0);
+  const FileIdentity before = files.Identify("sub/NEW.ANS");
+  ASSERT_FALSE(before.exists);
+  ASSERT_EQ(rename(dir.File("sub").c_str(), dir.File("moved").c_str()), 0);
+  EXPECT_TRUE(SameIdentity(before, files.Identify("moved/new.ans")));
+  EXPECT_FALSE(SameIdentity(before, files.Identify("other/NEW.ANS")));
+  EXPECT_FALSE(SameIdentity(before, files.Identify("moved/OLD.ANS")));
+  // Made meanwhile: the file itself, never the name to make.
+  dir.Write("moved/NEW.ANS", "x");
+  EXPECT_TRUE(files.Identify("moved/NEW.ANS").exists);
+  EXPECT_FALSE(SameIdentity(before, files.Identify("moved/NEW.ANS")));
+  unlink(dir.File("moved/NEW.ANS").c_str());
+  rmdir(dir.File("moved").c_str());
+  rmdir(dir.File("other").c_str());
 }
 
 // The error log says what failed: what the door was doing, on which file

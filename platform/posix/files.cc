@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix/case_lookup.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/fd.h"
 #include "platform/posix/paths.h"
@@ -27,43 +27,23 @@ PosixFileSystem::PosixFileSystem(std::string baseDir)
     : baseDir_(std::move(baseDir)) {}
 
 std::string PosixFileSystem::Resolve(const std::string& path) const {
-  std::string full = Joined(baseDir_, path);
-  struct stat st;
-  if (lstat(full.c_str(), &st) == 0) return full;
-
-  // Files come from case-blind systems: take the same name in another case.
-  // When several spellings exist, the first in byte order wins, so that the
-  // choice does not depend on the directory's order.
-  std::string name = NameOf(full);
-  if (name.empty()) return full;
-  std::string dir = ParentOf(full);
-  std::string best;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, name.c_str()) == 0 &&
-          (best.empty() || best > e->d_name)) {
-        best = e->d_name;
-      }
-    }
-    closedir(d);
-  }
-  if (best.empty()) return full;
-  return Beside(full, best);
+  return names_.Spelling(Joined(baseDir_, path));
 }
 
 bool PosixFileSystem::Exists(const std::string& path) {
-  struct stat st;
-  std::string full = Resolve(path);
-  return stat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  const Found found = names_.Stat(Joined(baseDir_, path));
+  return found.stat.err == 0 && !S_ISDIR(found.stat.st.st_mode);
 }
 
 ErrorCode PosixFileSystem::ReadLinesNoting(const std::string& path,
                                            size_t maxLines,
                                            std::vector<std::string>& lines) {
   lines.clear();
-  std::string full = Resolve(path);
+  const Found found = names_.Stat(Joined(baseDir_, path));
+  const std::string& full = found.path;
   Fd fd;
-  if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd)) {
+  if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd,
+                                nullptr, &found.stat)) {
     return c;
   }
   // Read no further than the lines asked for: the configuration and the
@@ -112,9 +92,11 @@ ErrorCode PosixFileSystem::ReadLinesNoting(const std::string& path,
 ErrorCode PosixFileSystem::ReadBytesNoting(const std::string& path, size_t n,
                                            std::string& out) {
   out.clear();
-  std::string full = Resolve(path);
+  const Found found = names_.Stat(Joined(baseDir_, path));
+  const std::string& full = found.path;
   Fd fd;
-  if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd)) {
+  if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd,
+                                nullptr, &found.stat)) {
     return c;
   }
   if (int err = ReadUpTo(fd.get(), n, out)) {
@@ -201,12 +183,13 @@ ErrorCode PosixFileSystem::OpenRecordsNoting(const std::string& path,
                                              std::unique_ptr<RecordFile>& out) {
   out.reset();
   const double deadline = MonotonicNow() + lockWaitSeconds_;
-  const std::string full = Resolve(path);
+  const Found found = names_.Stat(Joined(baseDir_, path));
+  const std::string& full = found.path;
   Fd fd;
   struct stat held;
-  if (ErrorCode c = LockNamed(full, O_RDWR | O_CREAT,
-                              mode == LockMode::kShared ? LOCK_SH : LOCK_EX,
-                              deadline, "opening", failure_, fd, held)) {
+  if (ErrorCode c = LockNamed(
+          full, O_RDWR | O_CREAT, mode == LockMode::kShared ? LOCK_SH : LOCK_EX,
+          deadline, "opening", failure_, fd, held, &found.stat)) {
     return c;
   }
   out = PosixRecordFileOver(fd.Release(), full, &failure_);
@@ -229,15 +212,16 @@ std::string OldLogBeside(const std::string& target, const std::string& log,
   return Beside(target, oldName);
 }
 
-// The identities of the files a log must never be.
-std::vector<struct stat> IdentitiesOf(const PosixFileSystem& files,
+// The identities of the files a log must never be, looked up together.
+std::vector<struct stat> IdentitiesOf(CaseLookup& names,
+                                      const std::string& baseDir,
                                       const std::vector<std::string>& paths) {
+  CaseLookup::Batch together(names);
   std::vector<struct stat> found;
   for (const std::string& path : paths) {
-    struct stat st;
-    if (!path.empty() && stat(files.Resolve(path).c_str(), &st) == 0) {
-      found.push_back(st);
-    }
+    if (path.empty()) continue;
+    const Found file = names.Stat(Joined(baseDir, path));
+    if (file.stat.err == 0) found.push_back(file.stat.st);
   }
   return found;
 }
@@ -256,27 +240,31 @@ ErrorCode PosixFileSystem::AppendFileNoting(
   // rotated in its own directory, not the link.
   const std::string given = Joined(baseDir_, path);
   std::string full;
-  if (int err = FollowLinks(given, full)) {
+  PathStat atEnd;  // what stat says of `full`, which is no link
+  if (int err = FollowLinks(given, full, &atEnd)) {
     return Failed(failure_, "appending to", given, err);
   }
   const std::string named = Joined(baseDir_, oldPath);
   const std::string old =
       full == given ? named : OldLogBeside(full, given, named);
   const bool rotates = limit > 0 && !oldPath.empty();
-  const std::vector<struct stat> own = IdentitiesOf(*this, keepOut);
+  const std::vector<struct stat> own = IdentitiesOf(names_, baseDir_, keepOut);
   const double deadline = MonotonicNow() + appendLockSeconds_;
   // The log stops (71) while it cannot be rotated: nothing is appended.
   auto stopped = [&](std::string_view why) {
     return Note(failure_, "renaming " + Absolute(full) + " over", old, why,
                 kErrNotReady);
   };
+  const PathStat* before = &atEnd;
   for (;;) {
     Fd fd;
     struct stat held;
-    if (ErrorCode c = LockNamed(full, O_WRONLY | O_CREAT | O_APPEND, LOCK_EX,
-                                deadline, "appending to", failure_, fd, held)) {
+    if (ErrorCode c =
+            LockNamed(full, O_WRONLY | O_CREAT | O_APPEND, LOCK_EX, deadline,
+                      "appending to", failure_, fd, held, before)) {
       return c;
     }
+    before = nullptr;  // a rotated log is asked again
     // Opened through a link into another of the door's files: not a byte.
     if (AnyOf(own, held)) {
       return Note(failure_, "appending to", full,
@@ -320,25 +308,48 @@ std::string PosixFileSystem::Comparable(const std::string& path) const {
   return (dir == "/" ? "" : dir) + "/" + name;
 }
 
-FileIdentity PosixFileSystem::Identify(const std::string& path) {
-  FileIdentity id;
-  struct stat st;
-  // The exact name first: one call for a file that is there.
-  if (stat(Joined(baseDir_, path).c_str(), &st) == 0 ||
-      stat(Resolve(path).c_str(), &st) == 0) {
-    id.exists = true;
-    id.device = static_cast<uint64_t>(st.st_dev);
-    id.inode = static_cast<uint64_t>(st.st_ino);
-    return id;
-  }
-  // Not there: the path once tidied, the name in any letter case, since
-  // the door looks a name up in any case.
-  const std::string comparable = Comparable(path);
+namespace {
+
+// The comparable text of a file that is not there: its name in capitals,
+// as the door looks every name up case-blind.
+std::string InCapitals(const std::string& comparable) {
   std::string name = NameOf(comparable);
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  id.comparable = ParentOf(comparable) + "/" + name;
+  return ParentOf(comparable) + "/" + name;
+}
+
+}  // namespace
+
+const std::string& PosixFileSystem::RealDirectory(const std::string& dir,
+                                                  const struct stat& st) {
+  std::string& real = realDirectories_[{st.st_dev, st.st_ino}];
+  if (real.empty()) real = RealPath(dir);
+  return real;
+}
+
+FileIdentity PosixFileSystem::Identify(const std::string& path) {
+  FileIdentity id;
+  const Found found = names_.Stat(Joined(baseDir_, path));
+  if (found.stat.err == 0) {
+    id.exists = true;
+    id.device = static_cast<uint64_t>(found.stat.st.st_dev);
+    id.inode = static_cast<uint64_t>(found.stat.st.st_ino);
+    return id;
+  }
+  // Not there: the path once tidied, the name in any letter case. A name
+  // in no case in a directory that is there is no link to follow: its
+  // directory as the kernel finds it, and the name.
+  const std::string name = NameOf(found.path);
+  if (found.nowhere && name != "." && name != "..") {
+    const std::string& dir = RealDirectory(ParentOf(found.path), found.dir);
+    if (!dir.empty()) {
+      id.comparable = InCapitals((dir == "/" ? "" : dir) + "/" + name);
+      return id;
+    }
+  }
+  id.comparable = InCapitals(Comparable(path));
   return id;
 }
 

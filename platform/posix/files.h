@@ -62,9 +62,16 @@
 //   appended: 71, the failure saying why. A node that waited for another's
 //   rotation appends to the new file and does not rotate again. The bytes
 //   go in one write. A limit of 0 or an empty oldPath: no rotation.
-// - Identify: one stat for a file there under its exact name; Resolve for
-//   another letter case; the tidied path (below) only when nothing is
-//   there.
+// - The other-case look-up lists a directory once and keeps its names
+//   while the directory shows no change (platform/posix/case_lookup.h says
+//   why that is safe); the stat that finds a name is the one OpenRegular
+//   goes by before the open.
+// - Identify: one stat for a file there under its exact name; the
+//   other-case look-up otherwise. For a name in no case in a directory
+//   that is there: that directory's real path, found once a run for each
+//   directory (by device and inode: the text is only compared, never
+//   opened, and the same directory gives the same text even if it moves),
+//   and the name; the tidied path (below) in any other case.
 // - SameFile: SameIdentity of the two Identify results. When both exist
 //   (Resolve: links, another letter case), the same device and inode. When
 //   neither does, the paths made absolute, links
@@ -96,9 +103,14 @@
 //   temporaries.h, record_file.h, failure.h (errno and the notes).
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
+#include "platform/posix/case_lookup.h"
 #include "platform/posix/failure.h"
 #include "platform/posix/tty_listing.h"
 
@@ -185,6 +197,12 @@ class PosixFileSystem : public FileSystem {
  private:
   // The path as SameFile compares it when the files are not both there.
   std::string Comparable(const std::string& path) const;
+  // The real path of the directory `dir` whose stat is `st`, the first
+  // one found for that directory in this run ("" when realpath fails).
+  // Kept because the text is only ever compared, never opened: the same
+  // directory must give the same text, and does, even if it is moved.
+  const std::string& RealDirectory(const std::string& dir,
+                                   const struct stat& st);
 
   // The operations as the implementation makes them: the door's code, with
   // what failed noted in failure_ until the public call above hands it out.
@@ -207,6 +225,8 @@ class PosixFileSystem : public FileSystem {
   ErrorCode ProbeDeviceNoting(const std::string& path);
 
   std::string baseDir_;
+  mutable CaseLookup names_;  // platform/posix/case_lookup.h
+  std::map<std::pair<dev_t, ino_t>, std::string> realDirectories_;
   FailureNote failure_;  // the failure of the call under way
   double appendLockSeconds_ = kAppendLockSeconds;
   double lockWaitSeconds_ = kLockWaitSeconds;

@@ -20,9 +20,9 @@
 namespace quentar {
 namespace {
 
-// A socket, a pipe/FIFO or a terminal, open in the direction needed.
-bool IsLine(int fd, bool forReading) {
-  struct stat st;
+// A socket, a pipe/FIFO or a terminal, open in the direction needed; `st`
+// gets what it is.
+bool IsLine(int fd, bool forReading, struct stat& st) {
   if (fstat(fd, &st) != 0) return false;
   bool kind = S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) ||
               (S_ISCHR(st.st_mode) && isatty(fd));
@@ -80,17 +80,12 @@ std::string WhyNotATerminal(int fd) {
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
-bool IsSocket(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 // The most a write hands a pipe or a terminal that poll has shown ready:
 // a pipe with room takes PIPE_BUF bytes whole, and a terminal shows ready
 // only while fewer than 256 bytes wait in its queue, with room for more.
 // The open file is the board's too, so it stays blocking: a bigger write
 // could wait for the caller with nothing to cut it short.
-size_t MostForOneWrite(int fd) { return isatty(fd) ? 256 : PIPE_BUF; }
+size_t MostForOneWrite(bool terminal) { return terminal ? 256 : PIPE_BUF; }
 
 // Whether poll shows `fd` ready for `events` right now; a hang-up or an
 // error counts as ready, so that the read or write that follows reports it.
@@ -124,12 +119,18 @@ PosixLine::~PosixLine() { Close(); }
 
 bool PosixLine::OpenStdio(bool rtsCts) {
   Close();
-  if (!IsLine(stdinFd_, true) || !IsLine(stdoutFd_, false)) return false;
+  struct stat in, out;
+  if (!IsLine(stdinFd_, true, in) || !IsLine(stdoutFd_, false, out)) {
+    return false;
+  }
   IgnoreBrokenPipe();
-  inIsSocket_ = IsSocket(stdinFd_);
-  outIsSocket_ = IsSocket(stdoutFd_);
+  inIsSocket_ = S_ISSOCK(in.st_mode);
+  outIsSocket_ = S_ISSOCK(out.st_mode);
   ownsFd_ = false;
-  Start(stdinFd_, stdoutFd_, rtsCts, false);
+  // Only a character device can be a terminal: a socket or a pipe is not
+  // asked.
+  Start(stdinFd_, stdoutFd_, rtsCts, false, S_ISCHR(in.st_mode),
+        S_ISCHR(out.st_mode));
   if (onOpenStdio) onOpenStdio(stdinFd_);
   return true;
 }
@@ -180,27 +181,32 @@ bool PosixLine::IsConnection(int fd) {
   return LookAtHandedSocket(fd, nullptr) != HandedSocket::kUnusable;
 }
 
-void PosixLine::Start(int in, int out, bool rtsCts, bool device) {
+void PosixLine::Start(int in, int out, bool rtsCts, bool device,
+                      bool inMayBeTerminal, bool outMayBeTerminal) {
+  // Whether each is a terminal, asked once.
+  const bool inTerminal = inMayBeTerminal && isatty(in);
+  const bool outTerminal =
+      out == in ? inTerminal : outMayBeTerminal && isatty(out);
   // Both descriptors' settings are taken before either is changed: they
   // may share one open file or one terminal.
-  savedIn_ = Capture(in);
-  if (out != in) savedOut_ = Capture(out);
+  savedIn_ = Capture(in, inTerminal);
+  if (out != in) savedOut_ = Capture(out, outTerminal);
   Apply(savedIn_, rtsCts, device);
   if (out != in) Apply(savedOut_, rtsCts, device);
   in_ = in;
   out_ = out;
-  outMost_ = MostForOneWrite(out);
+  outMost_ = MostForOneWrite(outTerminal);
   int status = 0;
-  modemLines_ = isatty(in) && ioctl(in, TIOCMGET, &status) == 0;
+  modemLines_ = inTerminal && ioctl(in, TIOCMGET, &status) == 0;
   hungUp_ = false;
   pending_.clear();
   ForgetLooks();
 }
 
-PosixLine::Saved PosixLine::Capture(int fd) {
+PosixLine::Saved PosixLine::Capture(int fd, bool terminal) {
   Saved saved;
   saved.fd = fd;
-  saved.hasTermios = isatty(fd) && tcgetattr(fd, &saved.mode) == 0;
+  saved.hasTermios = terminal && tcgetattr(fd, &saved.mode) == 0;
   return saved;
 }
 

@@ -141,8 +141,11 @@ class PosixLine : public LineDevice {
   };
   // Takes the line over: notes both descriptors' settings, then makes
   // terminals raw.
-  void Start(int in, int out, bool rtsCts, bool device);
-  static Saved Capture(int fd);
+  // `inMayBeTerminal` and `outMayBeTerminal` false: known to be no
+  // terminal (a socket or a pipe), not asked.
+  void Start(int in, int out, bool rtsCts, bool device,
+             bool inMayBeTerminal = true, bool outMayBeTerminal = true);
+  static Saved Capture(int fd, bool terminal);
   static void Apply(const Saved& saved, bool rtsCts, bool device);
   static void Restore(Saved& saved);
   bool CheckHangUp();

@@ -78,17 +78,22 @@ std::string RealPath(const std::string& path) {
   return text;
 }
 
-int FollowLinks(const std::string& path, std::string& end) {
+int FollowLinks(const std::string& path, std::string& end, PathStat* last) {
   std::string at = path;
   for (int hops = 0; hops <= kMostLinkHops; ++hops) {
     struct stat st;
     if (lstat(at.c_str(), &st) != 0) {
       if (errno != ENOENT) return errno;
       end = at;
+      if (last != nullptr) last->err = ENOENT;
       return 0;
     }
     if (!S_ISLNK(st.st_mode)) {
       end = at;
+      if (last != nullptr) {
+        last->err = 0;
+        last->st = st;
+      }
       return 0;
     }
     std::string link(PATH_MAX, '\0');

@@ -13,9 +13,17 @@
 // - FollowLinks follows a chain of symbolic links to the path it ends at.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace quentar {
+
+// What stat (or lstat) said of a path: 0 and its result, or its errno.
+struct PathStat {
+  int err = 0;
+  struct stat st {};
+};
 
 // Links followed before a chain counts as a loop (the kernel's own limit).
 inline constexpr int kMostLinkHops = 40;
@@ -34,7 +42,10 @@ std::string RealPath(const std::string& path);
 
 // Follows `path` while it is a symbolic link, to the path of the file the
 // chain ends at (which need not exist: a dangling link names the file to
-// create). 0 or the errno (ELOOP for a chain that does not end).
-int FollowLinks(const std::string& path, std::string& end);
+// create). 0 or the errno (ELOOP for a chain that does not end). `last`,
+// when given, gets the lstat of `end` (ENOENT when it is not there): what
+// stat would say of it, since it is no link.
+int FollowLinks(const std::string& path, std::string& end,
+                PathStat* last = nullptr);
 
 }  // namespace quentar

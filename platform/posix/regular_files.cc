@@ -12,14 +12,18 @@ namespace quentar {
 
 ErrorCode OpenRegular(const std::string& path, int flags,
                       std::string_view doing, FailureNote& slot, Fd& out,
-                      struct stat* opened) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
+                      struct stat* opened, const PathStat* before) {
+  PathStat asked;
+  if (before == nullptr) {
+    if (stat(path.c_str(), &asked.st) != 0) asked.err = errno;
+    before = &asked;
+  }
+  if (before->err == 0) {
+    if (!S_ISREG(before->st.st_mode)) {
       return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
     }
-  } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
-    return Failed(slot, doing, path, errno);
+  } else if (before->err != ENOENT || (flags & O_CREAT) == 0) {
+    return Failed(slot, doing, path, before->err);
   }
   out.Reset(
       open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664));
@@ -29,6 +33,7 @@ ErrorCode OpenRegular(const std::string& path, int flags,
     }
     return Failed(slot, doing, path, errno);
   }
+  struct stat st;
   if (fstat(out.get(), &st) != 0) return Failed(slot, doing, path, errno);
   if (!S_ISREG(st.st_mode)) {
     out.Reset(-1);
@@ -36,9 +41,10 @@ ErrorCode OpenRegular(const std::string& path, int flags,
   }
   if (opened != nullptr) *opened = st;
   // Ordinary blocking I/O from here (O_NONBLOCK matters for regular files
-  // only under mandatory locks, but leave nothing to chance).
-  int now = fcntl(out.get(), F_GETFL);
-  if (now >= 0) fcntl(out.get(), F_SETFL, now & ~O_NONBLOCK);
+  // only under mandatory locks, but leave nothing to chance). The status
+  // flags are the ones asked for: F_SETFL ignores the access mode and the
+  // creation flags among them.
+  fcntl(out.get(), F_SETFL, flags);
   return 0;
 }
 
@@ -48,12 +54,14 @@ bool SameInode(const struct stat& a, const struct stat& b) {
 
 ErrorCode LockNamed(const std::string& path, int flags, int how,
                     double deadline, std::string_view doing, FailureNote& slot,
-                    Fd& out, struct stat& held) {
+                    Fd& out, struct stat& held, const PathStat* before) {
   for (;;) {
     struct stat opened {};
-    if (ErrorCode c = OpenRegular(path, flags, doing, slot, out, &opened)) {
+    if (ErrorCode c =
+            OpenRegular(path, flags, doing, slot, out, &opened, before)) {
       return c;
     }
+    before = nullptr;  // an open again asks again
     const int err = LockWithin(out.get(), how, deadline);
     if (err == EWOULDBLOCK) {
       out.Reset(-1);

@@ -7,7 +7,11 @@
 //   lines, a FIFO without a writer waits). The open does not wait and takes
 //   no controlling terminal, and the descriptor is checked again in case
 //   the path changed in between; then it is made blocking again. `flags`
-//   with O_CREAT create a missing file (0664 less the umask).
+//   with O_CREAT create a missing file (0664 less the umask). A caller
+//   that has just asked stat of the path (to find its spelling) passes
+//   what it said, and the path is not asked again before the open: against
+//   a change in between, the descriptor's own check after the open holds,
+//   as it always has.
 // - LockNamed opens as OpenRegular does and takes a flock, waiting for
 //   other nodes in turn (platform/posix/lock_wait.h) until a deadline, then
 //   70. Once locked, the path must still name the file: one renamed over
@@ -22,23 +26,28 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/paths.h"
 #include "platform/posix/failure.h"
 #include "platform/posix/fd.h"
 
 namespace quentar {
 
 // Opens `path` into `out`, a regular file or nothing; `opened` (when given)
-// gets the open file's stat. 0 or the code, noted in `slot` as `doing`.
+// gets the open file's stat; `before`, when given, is what stat said of
+// the path just now. 0 or the code, noted in `slot` as `doing`.
 ErrorCode OpenRegular(const std::string& path, int flags,
                       std::string_view doing, FailureNote& slot, Fd& out,
-                      struct stat* opened = nullptr);
+                      struct stat* opened = nullptr,
+                      const PathStat* before = nullptr);
 
 bool SameInode(const struct stat& a, const struct stat& b);
 
-// OpenRegular with `flags`, then flock(`how`) within `deadline` (of
-// MonotonicNow). `held` is the locked file's stat, taken under the lock.
+// OpenRegular with `flags` (and `before` for the first open), then
+// flock(`how`) within `deadline` (of MonotonicNow). `held` is the locked
+// file's stat, taken under the lock.
 ErrorCode LockNamed(const std::string& path, int flags, int how,
                     double deadline, std::string_view doing, FailureNote& slot,
-                    Fd& out, struct stat& held);
+                    Fd& out, struct stat& held,
+                    const PathStat* before = nullptr);
 
 }  // namespace quentar

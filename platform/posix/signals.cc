@@ -6,6 +6,7 @@ namespace quentar {
 namespace {
 
 volatile std::sig_atomic_t hangUpSignal = 0;
+bool installed = false;  // CatchHangUpSignals has run in this process
 
 extern "C" void OnHangUpSignal(int) { hangUpSignal = 1; }
 
@@ -32,8 +33,11 @@ void CatchHangUpSignals() {
   sigemptyset(&hangUps);
   for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&hangUps, signal);
   sigprocmask(SIG_UNBLOCK, &hangUps, nullptr);
+  installed = true;
 }
 
-HangUpSignals::HangUpSignals() { CatchHangUpSignals(); }
+HangUpSignals::HangUpSignals() {
+  if (!installed) CatchHangUpSignals();
+}
 
 }  // namespace quentar

@@ -34,7 +34,10 @@ void CatchHangUpSignals();
 // them already pending: it then arrives at once, as a hang-up). Nothing is
 // put back when it goes: the handlers and the mask stay as set until the
 // exit. main makes one before anything else, so that no signal meets the
-// door without it.
+// door without it. Once they are in place (CatchHangUpSignals has run),
+// another finds them so and asks nothing: nothing of the door's puts other
+// handlers on these signals or blocks them afterwards (a detached run,
+// platform/posix/detach.h, sets its own and makes no HangUpSignals).
 class HangUpSignals {
  public:
   HangUpSignals();
