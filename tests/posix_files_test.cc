@@ -399,7 +399,7 @@ TEST(PosixFiles, TheNamesKeptOfADirectoryFollowEveryChange) {
   EXPECT_FALSE(files.Exists("PLAYER.DOC"));  // from the names kept
   dir.Write("player.doc", "one");
   EXPECT_TRUE(files.Exists("PLAYER.DOC"));
-  ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 3, out), 0);
+  ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 3, out).code(), 0);
   EXPECT_EQ(out, "one");
   settle();
   EXPECT_EQ(files.Resolve("PLAYER.DOC"), dir.File("player.doc"));
@@ -411,14 +411,14 @@ TEST(PosixFiles, TheNamesKeptOfADirectoryFollowEveryChange) {
   settle();
   dir.Write("PLAYER.doc", "two");
   EXPECT_EQ(files.Resolve("PLAYER.DOC"), dir.File("PLAYER.doc"));
-  ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 3, out), 0);
+  ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 3, out).code(), 0);
   EXPECT_EQ(out, "two");
   // Gone in every spelling: missing again, for reading and for identity.
   settle();
   ASSERT_EQ(unlink(dir.File("PLAYER.doc").c_str()), 0);
   ASSERT_EQ(unlink(dir.File("Player.doc").c_str()), 0);
   EXPECT_FALSE(files.Exists("PLAYER.DOC"));
-  EXPECT_EQ(files.ReadBytes("PLAYER.DOC", 3, out), kErrFileNotFound);
+  EXPECT_EQ(files.ReadBytes("PLAYER.DOC", 3, out).code(), kErrFileNotFound);
   EXPECT_FALSE(files.Identify("PLAYER.DOC").exists);
   EXPECT_TRUE(files.SameFile("PLAYER.DOC", "player.doc"));
   // The exact name made by another node is found at once.
