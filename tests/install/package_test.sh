@@ -331,15 +331,25 @@ fi
 # The fortified functions the door calls: imported from the C library, or,
 # linked whole, among the program's own symbols (in its debugging symbols;
 # an unfortified program has no __NAME_chk function at all).
+debug_file=$tmp/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+[ ! -f "$dbgsym" ] || dpkg-deb -x "$dbgsym" "$tmp/dbgsym"
 if [ -n "$linked_whole" ]; then
-  debug_file=$tmp/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-  [ ! -f "$dbgsym" ] || dpkg-deb -x "$dbgsym" "$tmp/dbgsym"
   [ -f "$debug_file" ] &&
     grep -qE ' __[a-z]+_chk$' <<<"$(readelf -s -W "$debug_file")" ||
     fail "the program calls no fortified functions"
 else
   grep -qE '__[a-z]+_chk@' <<<"$(readelf --dyn-syms -W "$program")" ||
     fail "the program calls no fortified functions"
+fi
+# Every unit of the door's own that g++ compiled has the stack protector
+# (g++ records its options in the debugging information; clang does not).
+if [ -f "$debug_file" ]; then
+  producers=$(readelf --debug-dump=info "$debug_file" 2>/dev/null |
+              sed -n 's/.*DW_AT_producer *:.*: \(GNU C++.*\)/\1/p')
+  if grep -v -- '-fstack-protector-strong' <<<"$producers" | grep -q .; then
+    fail "parts of the program have no stack protector:" \
+         "$(grep -v -- '-fstack-protector-strong' <<<"$producers" | head -n 1)"
+  fi
 fi
 
 # How the program is started: itself, or under qemu for another machine.
