@@ -3,9 +3,13 @@
 // (VmRSS) beside its target and where it lies, mapping by mapping from
 // /proc/PID/smaps: the program's own pages, each shared library, the heap,
 // the stack and the rest; private dirty is what the visit alone costs.
-// Target: resident at most 1.8 MB. (With the C library shared, its pages and
-// the loader's count in the resident size although every process shares
-// them; QUENTAR_STATIC_PIE leaves only the program's own.)
+// Target: resident at most 1.8 MB. Linked whole (static-pie), the program
+// maps no library: the resident size is its own mapping (its code and
+// read-only data, the parts of the C and C++ libraries in it included; the
+// kernel maps the cached pages around each page touched, so code that never
+// runs counts when it lies beside code that does), the heap, the stack and a
+// few anonymous pages. With QUENTAR_STATIC_PIE off the shared C library's
+// pages and the loader's count as well, although every process shares them.
 #include <fcntl.h>
 #include <unistd.h>
 

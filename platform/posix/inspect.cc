@@ -2,8 +2,6 @@
 // path, trying a serial device, and who the door runs as. Nothing here
 // creates or changes anything.
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/posix/accounts.h"
 #include "platform/posix/files.h"
 
 namespace quentar {
@@ -21,15 +20,9 @@ std::string SystemReason(int err) {
   return std::system_category().message(err);
 }
 
-std::string UserName(uid_t uid) {
-  if (const passwd* pw = getpwuid(uid)) return pw->pw_name;
-  return std::to_string(uid);
-}
+std::string UserName(uid_t uid) { return AccountName(kPasswdFile, uid); }
 
-std::string GroupName(gid_t gid) {
-  if (const group* gr = getgrgid(gid)) return gr->gr_name;
-  return std::to_string(gid);
-}
+std::string GroupName(gid_t gid) { return AccountName(kGroupFile, gid); }
 
 std::string AbsoluteOf(std::string path) {
   // "DIR/." is the directory itself.
@@ -68,7 +61,7 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
       faccessat(AT_FDCWD, full.c_str(), W_OK | dirBits, AT_EACCESS) == 0;
   if (!facts.writable) facts.reason = SystemReason(errno);
   // The owner's names only name the problem: a path the door may read and
-  // write asks the name service nothing (each visit looks at a few).
+  // write reads no account file (each visit looks at a few).
   if (!facts.readable || !facts.writable) {
     facts.owner = UserName(st.st_uid) + ":" + GroupName(st.st_gid);
   }

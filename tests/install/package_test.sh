@@ -193,8 +193,68 @@ for pair in "Package=quentar" "Version=$version" "Architecture=$arch" \
   [ "$(field "$name")" = "$want" ] ||
     fail "$name is '$(field "$name")', not '$want'"
 done
-grep -q '^libc6 \|, libc6 ' <<<"$(field Depends)" ||
-  fail "Depends does not name libc6: '$(field Depends)'"
+
+# What the program is linked with. Where the architecture's C library can be
+# linked into a position-independent program (it has rcrt1.o) the program is
+# linked whole: it depends on no package, Built-Using names the C library's
+# source (its licence asks the archive to keep it) and Static-Built-Using
+# that and the C++ runtime's. Elsewhere it depends on libc6 and only the C++
+# runtime is linked in. Each source is the one, at its version, of a package
+# installed here that holds that library for the architecture.
+triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+holding() {
+  local name_re
+  name_re=$(sed 's/[.+]/\\&/g' <<<"$1")
+  { dpkg-query -S "*/$1" 2>/dev/null || true; } | sed '/^diversion /d' |
+    { grep -E ": .*/$triplet/(.*/)?$name_re\$" || true; } |
+    sed 's/: .*//' | tr ', ' '\n\n' | sed '/^$/d' | sort -u
+}
+sources_holding() {
+  holding "$1" | while read -r package; do
+      dpkg-query -W -f='${source:Package} (= ${source:Version})\n' "$package"
+    done | sort -u
+}
+entries() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/ *$//; /^$/d'; }
+libc_sources=$(sources_holding libc.a)
+runtime_sources=$(sources_holding libstdc++.a)
+[ -n "$libc_sources" ] && [ -n "$runtime_sources" ] ||
+  fail "no package here holds libc.a and libstdc++.a for $triplet"
+linked_whole=""
+[ -z "$(holding rcrt1.o)" ] || linked_whole=yes
+built_using=$(entries "$(field Built-Using)")
+static_built_using=$(entries "$(field Static-Built-Using)")
+runtime_entry=$(grep -xF "$runtime_sources" <<<"$static_built_using" || true)
+if [ "$(wc -l <<<"$runtime_entry")" -ne 1 ] || [ -z "$runtime_entry" ]; then
+  fail "Static-Built-Using '$(field Static-Built-Using)' does not name the" \
+       "C++ runtime's source once (one of: $(echo $runtime_sources))"
+fi
+if [ -n "$linked_whole" ]; then
+  [ -z "$(field Depends)" ] && [ -z "$(field Pre-Depends)" ] ||
+    fail "the program linked whole depends on '$(field Depends)'"
+  if [ "$(wc -l <<<"$built_using")" -ne 1 ] ||
+     ! grep -qxF "$built_using" <<<"$libc_sources"; then
+    fail "Built-Using is '$(field Built-Using)', not the C library's source" \
+         "(one of: $(echo $libc_sources))"
+  fi
+  if [ "$(sort <<<"$static_built_using")" != \
+       "$(sort <<<"$built_using"$'\n'"$runtime_entry")" ]; then
+    fail "Static-Built-Using is '$(field Static-Built-Using)', not the C" \
+         "library's and the C++ runtime's sources"
+  fi
+else
+  grep -q '^libc6 \|, libc6 ' <<<"$(field Depends)" ||
+    fail "Depends does not name libc6: '$(field Depends)'"
+  [ -z "$(field Built-Using)" ] ||
+    fail "Built-Using '$(field Built-Using)' without the C library linked in"
+  [ "$static_built_using" = "$runtime_entry" ] ||
+    fail "Static-Built-Using is '$(field Static-Built-Using)', not only the" \
+         "C++ runtime's source"
+fi
+# No function of the C library linked in needs its shared modules at run
+# time: the link would have warned.
+if grep -F "in statically linked applications" "$tmp/package.log"; then
+  fail "the program links a function that needs the shared C library"
+fi
 if [ "$(dpkg-deb -f "$deb" Description | wc -l)" -lt 4 ]; then
   fail "the description has no real extended part"
 fi
@@ -247,8 +307,16 @@ grep -q GNU_RELRO <<<"$(readelf -l -W "$program")" ||
   fail "the program has no read-only relocations"
 grep -q 'Type: *DYN' <<<"$(readelf -h "$program")" ||
   fail "the program is not position-independent"
-grep -qE '__[a-z]+_chk@' <<<"$(readelf --dyn-syms -W "$program")" ||
-  fail "the program calls no fortified functions"
+# Linked whole, it has no library to interpose: no PT_INTERP, no DT_NEEDED.
+# Else it has both.
+if [ -n "$linked_whole" ]; then
+  if grep -q INTERP <<<"$(readelf -l -W "$program")" ||
+     grep -q NEEDED <<<"$(readelf -d "$program")"; then
+    fail "the program is not linked whole (static-pie)"
+  fi
+elif ! grep -q INTERP <<<"$(readelf -l -W "$program")"; then
+  fail "the program does not use the shared C library"
+fi
 if grep -qF "$tmp" "$program"; then
   fail "the program holds the path it was built in ($tmp)"
 fi
@@ -259,6 +327,29 @@ elif [ -z "$build_id" ] ||
      ! grep -q "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$" \
        <<<"$(dpkg-deb -c "$dbgsym")"; then
   fail "$(basename "$dbgsym") holds no symbols for build ID '$build_id'"
+fi
+# The fortified functions the door calls: imported from the C library, or,
+# linked whole, among the program's own symbols (in its debugging symbols;
+# an unfortified program has no __NAME_chk function at all).
+debug_file=$tmp/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+[ ! -f "$dbgsym" ] || dpkg-deb -x "$dbgsym" "$tmp/dbgsym"
+if [ -n "$linked_whole" ]; then
+  [ -f "$debug_file" ] &&
+    grep -qE ' __[a-z]+_chk$' <<<"$(readelf -s -W "$debug_file")" ||
+    fail "the program calls no fortified functions"
+else
+  grep -qE '__[a-z]+_chk@' <<<"$(readelf --dyn-syms -W "$program")" ||
+    fail "the program calls no fortified functions"
+fi
+# Every unit of the door's own that g++ compiled has the stack protector
+# (g++ records its options in the debugging information; clang does not).
+if [ -f "$debug_file" ]; then
+  producers=$(readelf --debug-dump=info "$debug_file" 2>/dev/null |
+              sed -n 's/.*DW_AT_producer *:.*: \(GNU C++.*\)/\1/p')
+  if grep -v -- '-fstack-protector-strong' <<<"$producers" | grep -q .; then
+    fail "parts of the program have no stack protector:" \
+         "$(grep -v -- '-fstack-protector-strong' <<<"$producers" | head -n 1)"
+  fi
 fi
 
 # How the program is started: itself, or under qemu for another machine.
