@@ -164,7 +164,7 @@ void CheckInPlayer(Door& door) {
 
 bool CheckDailyPlays(Door& door) {
   const std::string today = door.io.clock->Today();
-  door.visit.dailyPlaysChecked = true;
+  door.visit.tally.dailyPlaysChecked = true;
   UserRecord& p = door.player;
   if (p.lastPlayed == today) {
     // A negative count can only come from a damaged record: it counts as no

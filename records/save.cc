@@ -93,7 +93,7 @@ void SavePlayer(Door& door) {
   // title screen) dealt nothing today: its day starts as CheckDailyPlays
   // would have started it, so that an earlier day's count is not saved under
   // today's date and does not lock the player out until tomorrow.
-  if (!door.visit.dailyPlaysChecked && door.player.lastPlayed != today) {
+  if (!door.visit.tally.dailyPlaysChecked && door.player.lastPlayed != today) {
     door.player.lastPlayed = today;
     door.player.playsToday = 0;
   }

@@ -42,19 +42,19 @@ void ShowLocal(Door& door, std::string_view text) {
 }
 
 void ShowNotice(Door& door, std::string_view text) {
-  door.visit.lastNotice = text;
+  door.visit.notices.lastNotice = text;
   door.io.console->WriteNotice(text);
 }
 
 void ShowNoticeEverywhere(Door& door, std::string_view text) {
-  door.visit.lastNotice = text;
+  door.visit.notices.lastNotice = text;
   door.io.console->WriteNoticeEverywhere(text);
 }
 
 void ShowRefusal(Door& door, std::string_view text, std::string_view detail) {
   door.io.console->WriteNotice(text);
   if (!detail.empty()) door.io.console->WriteNoticeEverywhere(detail);
-  door.visit.lastNotice = std::string(text) + std::string(detail);
+  door.visit.notices.lastNotice = std::string(text) + std::string(detail);
 }
 
 void ClearLocalText(Door& door) {
@@ -82,7 +82,7 @@ void CheckSession(Door& door, bool enforceTimeLimit) {
       minutes + kRedrawStep > visit.clock.shownMinutes) {
     return;
   }
-  if (!visit.consoleChannelOpen || StatusHelpShown(visit.clock)) return;
+  if (!visit.start.consoleChannelOpen || StatusHelpShown(visit.clock)) return;
   visit.clock.shownMinutes = minutes;
   door.io.console->WriteStatus(kMinutesColumn, MinutesField(minutes));
 }

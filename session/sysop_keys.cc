@@ -137,11 +137,11 @@ bool IsSysopKey(std::string_view key) {
 }
 
 void ActOnSysopKey(Door& door, std::string_view key) {
-  if (!door.visit.consoleChannelOpen) return;
+  if (!door.visit.start.consoleChannelOpen) return;
   if (key == kAltC) {
     RunChat(door);
   } else if (key == kAltH) {
-    door.visit.sysopHungUp = true;
+    door.visit.ends.sysopHungUp = true;
     door.port.dropDtr = true;
     EndVisitWith(EndCause::kCallerGone);
   } else if (key == kUp) {

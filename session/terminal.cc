@@ -68,7 +68,7 @@ Side WaitForEitherSide(Door& door, double& inactiveSince,
     }
     if (door.io.console->KeyReady()) {
       localKey = door.io.console->TakeKey();
-      if (IsSysopKey(localKey) && door.visit.consoleChannelOpen) {
+      if (IsSysopKey(localKey) && door.visit.start.consoleChannelOpen) {
         ActOnSysopKey(door, localKey);
         inactiveSince = Now(door);  // the sysop is there; a chat was activity
         continue;
@@ -118,7 +118,7 @@ void WarnInactivity(Door& door) {
     }
     if (door.io.console->KeyReady()) {
       std::string key = door.io.console->TakeKey();
-      if (IsSysopKey(key) && door.visit.consoleChannelOpen) {
+      if (IsSysopKey(key) && door.visit.start.consoleChannelOpen) {
         ActOnSysopKey(door, key);
       }
       if (!key.empty()) break;

@@ -41,7 +41,7 @@ float MinutesLeft(const Door& door) {
 
 bool CallerGone(Door& door) {
   return CarrierLost(door) || door.io.events->HangUpRequested() ||
-         door.io.console->HungUp() || door.visit.sysopHungUp;
+         door.io.console->HungUp() || door.visit.ends.sysopHungUp;
 }
 
 std::string MinutesField(float minutes) {

@@ -241,7 +241,7 @@ TEST(Save, AddsWhatOtherNodesSavedForThePlayerSinceCheckIn) {
   for (const MergeCase& c : cases) {
     TestDoor t;
     LocalCallerSaysNo(t);
-    t.door.visit.dailyPlaysChecked = c.dailyPlaysChecked;
+    t.door.visit.tally.dailyPlaysChecked = c.dailyPlaysChecked;
     WriteUsers(t, {Player("ANN", kToday), c.stored});
     t.door.playerAtCheckIn = c.atCheckIn;
     t.door.player = c.visit;

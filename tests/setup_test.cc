@@ -62,7 +62,7 @@ TEST(PortSetup, DirectModeOpensTheDeviceOfLineSeven) {
     EXPECT_EQ(t.line.openedPath, c.device);
     EXPECT_EQ(t.line.rtsCts, c.hardwareFlow == "Y");
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kDevice);
-    EXPECT_TRUE(t.door.visit.consoleChannelOpen);
+    EXPECT_TRUE(t.door.visit.start.consoleChannelOpen);
     EXPECT_FALSE(CarrierLost(t.door));
   }
 }
@@ -175,7 +175,7 @@ TEST(PortSetup, TheUtf8SwitchTranslatesTheCallersSideOnly) {
     TestDoor t;
     t.door.config.useFossil = "Y";
     t.door.config.portSetting = "1";
-    t.door.visit.commandTail = utf8 ? "quentar.cfg /u" : "quentar.cfg";
+    t.door.visit.start.commandTail = utf8 ? "quentar.cfg /u" : "quentar.cfg";
     ASSERT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
     Transmit(t.door, board);
     EXPECT_EQ(
@@ -200,7 +200,7 @@ TEST(PortSetup, FossilModeOpensTheBoardsDriver) {
   EXPECT_EQ(t.door.port.kind, PortState::Kind::kStdio);
   EXPECT_EQ(t.door.port.carrierWatch, 2);
   EXPECT_TRUE(t.line.rtsCts);
-  EXPECT_TRUE(t.door.visit.consoleChannelOpen);
+  EXPECT_TRUE(t.door.visit.start.consoleChannelOpen);
   EXPECT_TRUE(t.console.notices.empty());
   EXPECT_EQ(t.clock.slept, 0);
 }
@@ -256,7 +256,7 @@ TEST(PortSetup, ALocalVisitOpensNoPortWhateverTheLinesSay) {
     EXPECT_EQ(t.line.opens, 0);
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kNone);
     EXPECT_EQ(t.door.port.carrierWatch, 0);
-    EXPECT_TRUE(t.door.visit.consoleChannelOpen);
+    EXPECT_TRUE(t.door.visit.start.consoleChannelOpen);
     t.line.carrier = false;
     EXPECT_FALSE(CarrierLost(t.door));
     Transmit(t.door, "dropped");

@@ -442,11 +442,11 @@ TEST(StatusLine, MinutesRedrawnOnlyAfterAFallOfAHundredthAndOnlyLocally) {
 
 TEST(StatusLine, NothingDrawnBeforeTheConsoleChannelOpens) {
   Term t;
-  t.door.visit.consoleChannelOpen = false;
+  t.door.visit.start.consoleChannelOpen = false;
   CheckSession(t.door, true);
   EXPECT_EQ(t.console.screen.Trimmed(25), "");
   EXPECT_FLOAT_EQ(t.door.visit.clock.shownMinutes, 0);
-  t.door.visit.consoleChannelOpen = true;
+  t.door.visit.start.consoleChannelOpen = true;
   t.clock.Advance(60);
   CheckSession(t.door, true);
   EXPECT_EQ(t.console.screen.Text(25, 70, 5), "59.00");

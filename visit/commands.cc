@@ -106,7 +106,7 @@ void MoveCard(Door& door, char source) {
 
 void CelebrateWin(Door& door) {
   AwardWin(door.game, door.player);
-  ++door.visit.gamesWon;
+  ++door.visit.tally.gamesWon;
   Frame win;
   DrawWin(win);
   Paint(door, win);
@@ -116,7 +116,7 @@ void CelebrateWin(Door& door) {
 }
 
 void DealNextGame(Door& door) {
-  ++door.visit.gamesDealt;
+  ++door.visit.tally.gamesDealt;
   DealGame(door.game, door.player, *door.io.random);
 }
 

@@ -29,7 +29,7 @@ void CapTimeLeft(SessionInfo& session) {
 }
 
 void IdentifyCaller(Door& door) {
-  if (LocalSwitchInTail(door.visit.commandTail)) {
+  if (LocalSwitchInTail(door.visit.start.commandTail)) {
     RequireLocalTerminal(door, "with /L");
     PromptLocalName(door);
     return;

@@ -93,7 +93,7 @@ bool TryBoardDriver(Door& door, int flow) {
 void OpenChannels(Door& door) {
   // The console itself was taken over at start-up; from here every screen
   // goes through it and to the caller.
-  door.visit.consoleChannelOpen = true;
+  door.visit.start.consoleChannelOpen = true;
   const Config& config = door.config;
 
   if (door.session.local) {
@@ -108,7 +108,7 @@ void OpenChannels(Door& door) {
   bool handedOver = comm == CommType::kSerial ||
                     (comm == CommType::kTelnet && !CallerOnBoardDriver(door));
   if (comm == CommType::kTelnet && !handedOver) {
-    door.visit.lineNote = "DOOR32.SYS " + HandleText(door) +
+    door.visit.notices.lineNote = "DOOR32.SYS " + HandleText(door) +
                           " is no connection: the caller is on standard "
                           "input and output";
   }
@@ -118,11 +118,11 @@ void OpenChannels(Door& door) {
     const std::string note = "DOOR32.SYS comm type 0 with a connection as " +
                              HandleText(door) + ": a remote caller, on ";
     if (UsesBoardDriver(config) && TryBoardDriver(door, flow)) {
-      door.visit.lineNote = note + "standard input and output";
-      door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+      door.visit.notices.lineNote = note + "standard input and output";
+      door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
       return;
     }
-    door.visit.lineNote = note + "the connection";
+    door.visit.notices.lineNote = note + "the connection";
     handedOver = true;
   }
   if (handedOver) {
@@ -137,7 +137,7 @@ void OpenChannels(Door& door) {
                     "\r\n");
       EndVisitWith(EndCause::kRefused);
     }
-    door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+    door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
     return;
   }
   if (comm == CommType::kUnknown) {
@@ -150,7 +150,7 @@ void OpenChannels(Door& door) {
     int16_t status = 0;
     OpenPort(door, FossilPortFor(config), status, 0, 0, 0, 0, flow, 1);
     if (status == kFossilSignature) {
-      door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+      door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
       return;
     }
     ClosePort(door);
@@ -162,7 +162,7 @@ void OpenChannels(Door& door) {
                                   "are not a connection to a caller (a "
                                   "socket, a pipe or a terminal).\r\n"));
     door.io.console->Close();
-    door.visit.consoleChannelOpen = false;
+    door.visit.start.consoleChannelOpen = false;
     door.io.clock->Sleep(5);  // lets the sysop read it; watches nothing
     EndVisitWith(EndCause::kRefused);
   }
@@ -172,7 +172,7 @@ void OpenChannels(Door& door) {
   const int port = device.empty() ? UartPortFor(config) : 0;
   OpenPort(door, port, irq, 0, 0, 0, 0, flow, 0, device);
   if (door.port.openFailure.empty()) {
-    door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+    door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
     return;
   }
   // A serial line that is not there would otherwise look like a caller who

@@ -42,7 +42,7 @@ void LookAtHandOver(Door& door);
 // connection, the board's driver is tried first.
 bool CallerOnBoardDriver(const Door& door);
 
-// Opens both channels. Sets door.visit.consoleChannelOpen (the console was
+// Opens both channels. Sets door.visit.start.consoleChannelOpen (the console was
 // taken over at start-up), then:
 // - a local visit (localFlag "1") opens no port, whatever lines 7 to 10
 //   say, and switches the carrier watch off;
@@ -58,7 +58,7 @@ bool CallerOnBoardDriver(const Door& door);
 //   line (comm type 1) opens that descriptor, whatever useFossil says. One
 //   whose comm type 2 handle is no connection (ENiGMA writes -1 and runs
 //   the door on a terminal) takes the board's driver when useFossil says
-//   so, noted in door.visit.lineNote; else it is refused, naming the handle
+//   so, noted in door.visit.notices.lineNote; else it is refused, naming the handle
 //   and why. Comm type 0 with a connection takes the board's driver when
 //   useFossil says so and it answers, else the connection (noted too);
 // - any other useFossil (a stray blank after the Y among them) opens the
