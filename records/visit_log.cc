@@ -41,7 +41,7 @@ std::string HowItEnded(const VisitEnd& end, const Door& door) {
     case EndCause::kOutOfPlays: return "goodbye, out of plays";
     case EndCause::kCallerGone:
       return door.visit.ends.sysopHungUp ? "hang-up by the sysop (Alt-H)"
-                                    : "hang-up";
+                                         : "hang-up";
     case EndCause::kTimeUp: return "time used up";
     case EndCause::kInactivity: return "inactivity";
     case EndCause::kRefused:
@@ -126,7 +126,10 @@ std::string VisitLogLine(const Door& door, const VisitEnd& end) {
          std::to_string(door.visit.tally.gamesDealt) + " dealt, " +
          std::to_string(door.visit.tally.gamesWon) +
          " won: " + HowItEnded(end, door) +
-         (door.visit.notices.lineNote.empty() ? "" : "; " + door.visit.notices.lineNote) + "\n";
+         (door.visit.notices.lineNote.empty()
+              ? ""
+              : "; " + door.visit.notices.lineNote) +
+         "\n";
 }
 
 void LogVisit(Door& door, const VisitEnd& end) {

@@ -16,7 +16,7 @@ double Now(Door& door) { return door.io.clock->MonotonicSeconds(); }
 
 void Show(Door& door, std::string_view text) {
   // The caller first: the console's copy never delays the caller's.
-  Transmit(door, text);
+  Transmit(LineOf(door), door.visit.screens.caller, text);
   ShowLocal(door, text);
 }
 
@@ -25,7 +25,9 @@ void Paint(Door& door, const Frame& frame) {
     switch (step.op) {
       case Frame::Op::kBoth: Show(door, step.bytes); break;
       case Frame::Op::kLocal: ShowLocal(door, step.bytes); break;
-      case Frame::Op::kCaller: Transmit(door, step.bytes); break;
+      case Frame::Op::kCaller:
+        Transmit(LineOf(door), door.visit.screens.caller, step.bytes);
+        break;
       case Frame::Op::kClearLocal: ClearLocalText(door); break;
       case Frame::Op::kStatusLine:
         door.io.console->WriteStatus(1, step.bytes);

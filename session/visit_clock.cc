@@ -40,7 +40,7 @@ float MinutesLeft(const Door& door) {
 }
 
 bool CallerGone(Door& door) {
-  return CarrierLost(door) || door.io.events->HangUpRequested() ||
+  return CarrierLost(LineOf(door)) || door.io.events->HangUpRequested() ||
          door.io.console->HungUp() || door.visit.ends.sysopHungUp;
 }
 

@@ -184,7 +184,7 @@ TEST(GetKey, CallerKeyLeftByTheLocalOneIsPurgedByTheNextWait) {
   t.CallerSends("c", 1);
   t.CallerSends("d", 4);
   EXPECT_EQ(GetKey(t.door, ""), "L");
-  EXPECT_TRUE(CharWaiting(t.door)) << "the caller's key stays buffered";
+  EXPECT_TRUE(CharWaiting(LineOf(t.door))) << "the caller's key stays buffered";
   EXPECT_EQ(GetKey(t.door, ""), "d");
   EXPECT_NEAR(t.Since(), 4, 0.01);
 }
@@ -203,7 +203,8 @@ TEST(WaitAnyKey, ReturnsOnEitherSideAndLeavesTheCallersKey) {
     t.CallerSends("z", 3);
     t.Run([&] { WaitAnyKey(t.door); });
     EXPECT_NEAR(t.Since(), 3, 0.01);
-    EXPECT_EQ(ReadChar(t.door), 'z') << "type-ahead purged, new key kept";
+    EXPECT_EQ(ReadChar(LineOf(t.door)), 'z')
+        << "type-ahead purged, new key kept";
   }
 }
 
@@ -305,7 +306,7 @@ TEST(WarnInactivity, ACallersAnswerStaysForTheCallingWait) {
   t.CallerSends("k", 4);
   EXPECT_EQ(t.Run([&] { WarnInactivity(t.door); }), -1);
   EXPECT_NEAR(t.Since(), 4, 0.01);
-  EXPECT_EQ(ReadChar(t.door), 'k');
+  EXPECT_EQ(ReadChar(LineOf(t.door)), 'k');
   EXPECT_EQ(t.line.out, kWarning + kWarningBlank);
 }
 

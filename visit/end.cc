@@ -79,7 +79,7 @@ int EndVisit(Door& door, const VisitEnd& end) {
 }
 
 int EndProgram(Door& door, int status) {
-  ClosePort(door);
+  ClosePort(LineOf(door));
   door.io.console->Close();
   return status;
 }

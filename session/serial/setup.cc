@@ -82,9 +82,10 @@ std::string HandleText(const Door& door) {
 // The board's driver for a DOOR32.SYS caller: true when it answers.
 bool TryBoardDriver(Door& door, int flow) {
   int16_t status = 0;
-  OpenPort(door, FossilPortFor(door.config), status, 0, 0, 0, 0, flow, 1);
+  OpenPort(LineOf(door), door.io.files, FossilPortFor(door.config), status, 0,
+           0, 0, 0, flow, 1);
   if (status == kFossilSignature) return true;
-  ClosePort(door);
+  ClosePort(LineOf(door));
   return false;
 }
 
@@ -98,8 +99,8 @@ void OpenChannels(Door& door) {
 
   if (door.session.local) {
     int16_t none = 0;
-    OpenPort(door, 0, none, 0, 0, 0, 0, 0, 0);
-    SetCarrierWatch(door, 0);
+    OpenPort(LineOf(door), door.io.files, 0, none, 0, 0, 0, 0, 0, 0);
+    SetCarrierWatch(LineOf(door), 0);
     return;
   }
 
@@ -108,9 +109,10 @@ void OpenChannels(Door& door) {
   bool handedOver = comm == CommType::kSerial ||
                     (comm == CommType::kTelnet && !CallerOnBoardDriver(door));
   if (comm == CommType::kTelnet && !handedOver) {
-    door.visit.notices.lineNote = "DOOR32.SYS " + HandleText(door) +
-                          " is no connection: the caller is on standard "
-                          "input and output";
+    door.visit.notices.lineNote =
+        "DOOR32.SYS " + HandleText(door) +
+        " is no connection: the caller is on standard "
+        "input and output";
   }
   if (comm == CommType::kLocal && door.session.handleIsConnection) {
     // A remote caller all the same: on the terminal the board pumps to the
@@ -128,7 +130,8 @@ void OpenChannels(Door& door) {
   if (handedOver) {
     // The board hands the caller over itself, whatever line 9 says.
     const bool socket = comm != CommType::kSerial;
-    if (!OpenInheritedPort(door, door.session.commHandle, socket, flow)) {
+    if (!OpenInheritedPort(LineOf(door), door.session.commHandle, socket,
+                           flow)) {
       ShowNoticeEverywhere(
           door, std::string("DOOR32.SYS hands the caller over as ") +
                     (socket ? "the socket" : "the serial line") + " handle " +
@@ -148,12 +151,13 @@ void OpenChannels(Door& door) {
   }
   if (UsesBoardDriver(config)) {
     int16_t status = 0;
-    OpenPort(door, FossilPortFor(config), status, 0, 0, 0, 0, flow, 1);
+    OpenPort(LineOf(door), door.io.files, FossilPortFor(config), status, 0, 0,
+             0, 0, flow, 1);
     if (status == kFossilSignature) {
       door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
       return;
     }
-    ClosePort(door);
+    ClosePort(LineOf(door));
     ShowRefusal(door, kNoFossil,
                 FossilPortFor(config) == 0
                     ? "Configuration line 7 \"" + config.portSetting +
@@ -170,7 +174,7 @@ void OpenChannels(Door& door) {
   std::string device = DevicePathFor(config);
   int16_t irq = static_cast<int16_t>(InterruptLineFor(config));
   const int port = device.empty() ? UartPortFor(config) : 0;
-  OpenPort(door, port, irq, 0, 0, 0, 0, flow, 0, device);
+  OpenPort(LineOf(door), door.io.files, port, irq, 0, 0, 0, 0, flow, 0, device);
   if (door.port.openFailure.empty()) {
     door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
     return;
@@ -183,7 +187,7 @@ void OpenChannels(Door& door) {
                          : device;
   ShowNotice(door, "The serial port " + name +
                        " cannot be opened: " + door.port.openFailure + "\r\n");
-  ClosePort(door);
+  ClosePort(LineOf(door));
   EndVisitWith(EndCause::kRefused);
 }
 
