@@ -114,8 +114,9 @@ void Append(Door& door, const std::string& line) {
 
 std::string VisitLogLine(const Door& door, const VisitEnd& end) {
   char minutes[32];
-  std::snprintf(minutes, sizeof minutes, "%.1f",
-                std::floor(SecondsUsed(door) / 6.0) / 10.0);
+  std::snprintf(
+      minutes, sizeof minutes, "%.1f",
+      std::floor(SecondsUsed(*door.io.clock, door.visit.clock) / 6.0) / 10.0);
   const SessionInfo& session = door.session;
   const std::string who =
       session.callerName.empty() && session.connectionText.empty()

@@ -72,7 +72,7 @@ void CheckSession(Door& door, bool enforceTimeLimit) {
   if (ClockReading(*door.io.clock, visit.clock) < visit.clock.sessionStart) {
     visit.clock.sessionStart -= kDaySeconds;  // midnight has passed
   }
-  float minutes = MinutesLeft(door);
+  float minutes = MinutesLeft(*door.io.clock, door.visit.clock, door.session);
 
   // Once the out-of-time end is under way its own key waits must not start
   // it again.
@@ -90,7 +90,8 @@ void CheckSession(Door& door, bool enforceTimeLimit) {
 }
 
 void DrawMinutes(Door& door) {
-  door.visit.clock.shownMinutes = MinutesLeft(door);
+  door.visit.clock.shownMinutes =
+      MinutesLeft(*door.io.clock, door.visit.clock, door.session);
   door.io.console->WriteStatus(kMinutesColumn,
                                MinutesField(door.visit.clock.shownMinutes));
 }

@@ -116,7 +116,7 @@ constexpr double kMostSecondsLeft = 3600;
 constexpr double kFewestSecondsLeftAfterDown = 6 * 60;
 
 void ChangeMinutes(Door& door, double minutes) {
-  const double used = SecondsUsed(door);
+  const double used = SecondsUsed(*door.io.clock, door.visit.clock);
   const double left = door.session.secondsLeftValue - used;
   double changed = left + minutes * 60;
   if (minutes > 0) {

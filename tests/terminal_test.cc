@@ -465,7 +465,8 @@ TEST(Midnight, SessionStartMovesBackOnceAndTheMinutesGoOn) {
   EXPECT_NEAR(ClockReading(t.clock, t.door.visit.clock), 5, 1e-6);
   CheckSession(t.door, true);
   EXPECT_DOUBLE_EQ(t.door.visit.clock.sessionStart, -10);
-  EXPECT_NEAR(MinutesLeft(t.door), (3600 - 15) / 60.0, 1e-4);
+  EXPECT_NEAR(MinutesLeft(*t.door.io.clock, t.door.visit.clock, t.door.session),
+              (3600 - 15) / 60.0, 1e-4);
   EXPECT_EQ(t.console.screen.Text(25, 70, 5), "59.75");
 
   t.clock.Advance(45);

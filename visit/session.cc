@@ -35,12 +35,13 @@ void IdentifyCaller(Door& door) {
     return;
   }
   DropfileOutcome outcome = ReadDropfile(door);
-  if (outcome == DropfileOutcome::kRead) LookAtHandOver(door);
+  if (outcome == DropfileOutcome::kRead)
+    LookAtHandOver(door.session, door.io.line);
   // A board that hands a remote caller over on standard input may have made
   // the caller's terminal the door's own: from here on no notice may reach
   // the caller, and the board's log (standard error) gets them instead.
   bool remote = outcome != DropfileOutcome::kRead || !door.session.local;
-  if (remote && CallerOnBoardDriver(door)) {
+  if (remote && CallerOnBoardDriver(door.session, door.config)) {
     door.io.console->StandAsideForStdio();
   }
   if (outcome != DropfileOutcome::kRead) {

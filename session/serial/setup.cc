@@ -49,28 +49,28 @@ int InterruptLineFor(const Config& config) {
   return ClampedInt(ReadNumber(config.portIrq), INT16_MIN, INT16_MAX);
 }
 
-void LookAtHandOver(Door& door) {
-  SessionInfo& s = door.session;
-  if (s.commType != CommType::kTelnet && s.commType != CommType::kLocal) {
+void LookAtHandOver(SessionInfo& session, LineDevice* line) {
+  if (session.commType != CommType::kTelnet &&
+      session.commType != CommType::kLocal) {
     return;
   }
-  s.handleIsConnection =
-      door.io.line != nullptr && door.io.line->IsConnection(s.commHandle);
-  if (s.commType == CommType::kLocal && s.handleIsConnection) {
-    SetLocalFlag(s, "0");
+  session.handleIsConnection =
+      line != nullptr && line->IsConnection(session.commHandle);
+  if (session.commType == CommType::kLocal && session.handleIsConnection) {
+    SetLocalFlag(session, "0");
   }
 }
 
-bool CallerOnBoardDriver(const Door& door) {
-  switch (door.session.commType) {
+bool CallerOnBoardDriver(const SessionInfo& session, const Config& config) {
+  switch (session.commType) {
     case CommType::kSerial: return false;
     case CommType::kTelnet:
-      return !door.session.handleIsConnection && UsesBoardDriver(door.config);
+      return !session.handleIsConnection && UsesBoardDriver(config);
     case CommType::kNone:
     case CommType::kLocal:
     case CommType::kUnknown: break;
   }
-  return UsesBoardDriver(door.config);
+  return UsesBoardDriver(config);
 }
 
 namespace {
@@ -106,8 +106,9 @@ void OpenChannels(Door& door) {
 
   int flow = FlowControlFor(config);
   const CommType comm = door.session.commType;
-  bool handedOver = comm == CommType::kSerial ||
-                    (comm == CommType::kTelnet && !CallerOnBoardDriver(door));
+  bool handedOver =
+      comm == CommType::kSerial ||
+      (comm == CommType::kTelnet && !CallerOnBoardDriver(door.session, config));
   if (comm == CommType::kTelnet && !handedOver) {
     door.visit.notices.lineNote =
         "DOOR32.SYS " + HandleText(door) +
