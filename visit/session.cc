@@ -77,7 +77,8 @@ void RunSession(Door& door) {
   door.io.random->Seed(static_cast<uint64_t>(
       std::llround(ClockReading(*door.io.clock, door.visit.clock) * 1e6)));
   IdentifyCaller(door);
-  CheckInPlayer(door);
+  CheckInPlayer(FileWorkOf(door), door.config, door.session.callerName,
+                door.player, door.playerAtCheckIn);
   CapTimeLeft(door.session);
   OpenChannels(door);
   RequireAnsi(door);
@@ -85,7 +86,9 @@ void RunSession(Door& door) {
   // slip before a caller meets it; the visit goes on as ever.
   ReportSetUpProblems(door);
   ShowTitleScreen(door);
-  if (!CheckDailyPlays(door)) ShowOutOfPlays(door);
+  if (!CheckDailyPlays(*door.io.clock, door.config, door.visit.tally,
+                       door.player))
+    ShowOutOfPlays(door);
   DealNextGame(door);
   ShowBoard(door);
   RunCommandLoop(door);
