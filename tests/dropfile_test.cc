@@ -43,7 +43,10 @@ int ReadAs(TestDoor& t, const std::string& name, const std::string& text) {
   t.door.config.dropfilePath = name;
   t.door.visit.start.commandTail = "QUENTAR.CFG";
   // The readings themselves are what the cases compare.
-  return t.Run([&] { (void)ReadDropfile(t.door); });
+  return t.Run([&] {
+    (void)ReadDropfile(FileWorkOf(t.door), t.door.config.dropfilePath,
+                       t.door.session);
+  });
 }
 
 TEST(DropfileKindFor, ChoosesByTheFirstNameInThePath) {
@@ -347,9 +350,12 @@ TEST(ReadDropfile, OpensThePathAsConfigured) {
   t.dir.Write("DOOR.SYS", Dropfile(20, {{10, "WRONG CALLER"}}));
   t.dir.Write("door.sys", Dropfile(20, {{10, "RIGHT CALLER"}}));
   t.door.config.dropfilePath = t.dir.File("door.sys");
-  EXPECT_EQ(
-      t.Run([&] { EXPECT_EQ(ReadDropfile(t.door), DropfileOutcome::kRead); }),
-      -1);
+  EXPECT_EQ(t.Run([&] {
+    EXPECT_EQ(ReadDropfile(FileWorkOf(t.door), t.door.config.dropfilePath,
+                           t.door.session),
+              DropfileOutcome::kRead);
+  }),
+            -1);
   EXPECT_EQ(t.door.session.callerName, "RIGHT CALLER");
   EXPECT_EQ(t.door.config.dropfilePath, t.dir.File("door.sys"));
 }
@@ -358,9 +364,12 @@ TEST(ReadDropfile, FindsAFileWrittenInAnotherCase) {
   TestDoor t;
   t.dir.Write("dorinfo1.def", Dropfile(12, {{7, "JOHN"}, {8, "SMITH"}}));
   t.door.config.dropfilePath = t.dir.File("DORINFO1.DEF");
-  EXPECT_EQ(
-      t.Run([&] { EXPECT_EQ(ReadDropfile(t.door), DropfileOutcome::kRead); }),
-      -1);
+  EXPECT_EQ(t.Run([&] {
+    EXPECT_EQ(ReadDropfile(FileWorkOf(t.door), t.door.config.dropfilePath,
+                           t.door.session),
+              DropfileOutcome::kRead);
+  }),
+            -1);
   EXPECT_EQ(t.door.session.callerName, "JOHN SMITH");
 }
 

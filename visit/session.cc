@@ -34,7 +34,8 @@ void IdentifyCaller(Door& door) {
     PromptLocalName(door);
     return;
   }
-  DropfileOutcome outcome = ReadDropfile(door);
+  DropfileOutcome outcome =
+      ReadDropfile(FileWorkOf(door), door.config.dropfilePath, door.session);
   if (outcome == DropfileOutcome::kRead)
     LookAtHandOver(door.session, door.io.line);
   // A board that hands a remote caller over on standard input may have made
@@ -46,7 +47,8 @@ void IdentifyCaller(Door& door) {
   }
   if (outcome != DropfileOutcome::kRead) {
     ShowRefusal(door, DropfileRefusal(outcome),
-                DropfileRefusalDetail(door, outcome));
+                DropfileRefusalDetail(*door.io.files, door.config.dropfilePath,
+                                      outcome));
     EndVisitWith(EndCause::kRefused);
   }
   if (!remote) {
