@@ -1,6 +1,8 @@
-// The shared records of one visit. Every procedure of the door takes the one
-// `Door` of the run and reaches the records the same way, so a test starts
-// from a fresh Door.
+// The shared records of one visit, each of one concern, gathered in the one
+// `Door` of the run. What works on most of the visit (the screens, the key
+// waits, the command loop, the end) takes the Door; what works on a few of
+// its records takes those, so that its signature says what it touches and a
+// test calls it without a whole Door.
 #pragma once
 
 #include <deque>
