@@ -2,8 +2,9 @@
 // line, over a LineDevice (the board's standard input and output, a serial
 // device, or nothing for a local visit).
 //
-// Each operation works on a CallerLine: the port's state, the line device
-// and the clock, and nothing else of the visit.
+// Each operation works on a CallerLine (the port's state, the line device
+// and the clock); besides it, Transmit keeps the caller's screen record and
+// OpenPort asks the file system for a port number's device.
 //
 // Received bytes are taken from the device into port.received, at most
 // kReceiveBufferSize of them, whenever PurgeInput, CharWaiting, ReadChar or
