@@ -91,7 +91,7 @@ void RunSession(Door& door) {
   if (!CheckDailyPlays(*door.io.clock, door.config, door.visit.tally,
                        door.player))
     ShowOutOfPlays(door);
-  DealNextGame(door);
+  DealNextGame(door.game, door.player, *door.io.random, door.visit.tally);
   ShowBoard(door);
   RunCommandLoop(door);
 }
