@@ -54,10 +54,10 @@ inline constexpr int64_t kPurgeBlockRecords = 872;  // about 64 KiB
 //   3. no match: a new current record, name = callerName without trailing
 //      blanks (cut at 50), dated today, all counters 0, purged 'N'. Nothing
 //      is written until the save.
-// atCheckIn gets the record as the file held it (all zero for a
-// new player): the save adds what the visit changed to what the file holds
-// by then (records/save.h).
-// `player` gets it as the current record.
+// The current record goes to `player`, and atCheckIn gets the record as
+// the file held it (all zero for a new player): the save adds what the
+// visit changed to what the file holds by then (records/save.h). purgeDays
+// is the configuration's.
 void CheckInPlayer(FileWork work, const Config& config,
                    const std::string& callerName, UserRecord& player,
                    UserRecord& atCheckIn);
@@ -69,8 +69,7 @@ void CheckInPlayer(FileWork work, const Config& config,
 // one who played today; a negative count, which only a damaged record can
 // hold, counts as 0); the visit then shows the out-of-plays screen. On any
 // other day lastPlayed becomes today and playsToday 0 (in memory only):
-// true, whatever the limit.
-// Marks tally.dailyPlaysChecked.
+// true, whatever the limit. Either way tally.dailyPlaysChecked is set.
 [[nodiscard]] bool CheckDailyPlays(Clock& clock, const Config& config,
                                    VisitTally& tally, UserRecord& player);
 
