@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   door.io.line = &line;
   door.io.events = &events;
   door.io.files = &files;
-  door.visit.commandTail = CommandTail(argc, argv);
+  door.visit.start.commandTail = CommandTail(argc, argv);
 
   int status = RunVisit(door);
   // After the goodbye, the league's run (when QUENTAR.LGC asks for one)

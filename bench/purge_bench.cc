@@ -141,7 +141,11 @@ int main(int argc, char** argv) {
   t.door.session.callerName = "A CALLER";
   t.door.config.purgeDays = 30;
   double from = Now();
-  int end = t.Run([&] { quentar::CheckInPlayer(t.door); });
+  int end = t.Run([&] {
+    quentar::CheckInPlayer(FileWorkOf(t.door), t.door.config,
+                           t.door.session.callerName, t.door.player,
+                           t.door.playerAtCheckIn);
+  });
   double seconds = Now() - from;
   close(stop[1]);
   std::vector<double> waits;

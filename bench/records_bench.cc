@@ -159,8 +159,13 @@ int main() {
       // goodbye's own pauses after the bulletins are no file work.)
       quentar::bench::RealTimeClock clock;
       t.door.io.clock = &clock;
-      double c =
-          Millis([&] { t.Run([&] { quentar::CheckInPlayer(t.door); }); });
+      double c = Millis([&] {
+        t.Run([&] {
+          quentar::CheckInPlayer(FileWorkOf(t.door), t.door.config,
+                                 t.door.session.callerName, t.door.player,
+                                 t.door.playerAtCheckIn);
+        });
+      });
       t.door.io.clock = &t.clock;
       t.door.player.gamesPlayed += 1;
       t.door.player.totalScore += 30;

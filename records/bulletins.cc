@@ -53,30 +53,56 @@ std::string RowTail(const std::string& score, const std::string& won) {
 
 using Colours = BulletinColours;
 
-std::string Bulletin(const TopTen& table, const std::string& today,
-                     const Colours& c) {
+constexpr size_t kInner = 75;
+
+}  // namespace
+
+std::string FittedText(const std::string& text, size_t width) {
+  return Fitted(text, width);
+}
+
+std::string CentredInFrame(const std::string& text, const std::string& colour,
+                           const Colours& c) {
+  size_t left = (kInner - text.size()) / 2;
+  return Blanks(left) + colour + text + Blanks(kInner - left - text.size()) +
+         c.frame;
+}
+
+std::string FramedBulletin(const std::string& second, const std::string& title,
+                           const std::string& heads, const TopTen& table,
+                           const std::string& today, const Colours& c) {
   const std::string v(1, kVertical);
   const std::string open = " " + v;
   std::string out;
   auto line = [&](const std::string& text) { out += text + kLineEnd; };
   line(" " + c.start + kTopLeft + Line(32) + " " + c.title + "QUENTAR " +
        c.frame + Line(34) + kTopRight);
-  line(open + Blanks(75) + v);
-  line(open + Blanks(27) + c.heading + "TOP TEN HIGH SCORES!" + Blanks(28) +
-       c.frame + v);
+  line(open + second + v);
+  line(open + CentredInFrame(title, c.heading, c) + v);
   line(open + Blanks(25) + Line(24) + Blanks(26) + v);
-  line(open + Blanks(26) + c.date + "UPDATED ON: " + Fitted(today, 10) +
-       Blanks(27) + c.frame + v);
-  line(open + Blanks(75) + v);
-  line(open + Blanks(5) + c.heads + "NAME" + Blanks(28) + "LAST PLAYED" +
-       Blanks(7) + "SCORE" + Blanks(4) + "HANDS WON" + Blanks(2) + c.frame + v);
+  line(open + CentredInFrame("UPDATED ON: " + Fitted(today, 10), c.date, c) +
+       v);
+  line(open + Blanks(kInner) + v);
+  line(open + heads + v);
   line(open + " " + c.rule + std::string(73, kUpperHalf) + " " + c.frame + v);
   for (size_t r = 1; r <= 10; ++r) {
     line(open + (r < 10 ? "  " : " ") + c.label + std::to_string(r) + "  " +
          RowText(table[r - 1]) + c.frame + v);
   }
-  line(" " + std::string(1, kBottomLeft) + Line(75) + kBottomRight);
+  line(" " + std::string(1, kBottomLeft) + Line(kInner) + kBottomRight);
   return out;
+}
+
+namespace {
+
+// The high scores' own lines 2, 3 and 7.
+std::string Bulletin(const TopTen& table, const std::string& today,
+                     const Colours& c) {
+  return FramedBulletin(Blanks(kInner), "TOP TEN HIGH SCORES!",
+                        Blanks(5) + c.heads + "NAME" + Blanks(28) +
+                            "LAST PLAYED" + Blanks(7) + "SCORE" + Blanks(4) +
+                            "HANDS WON" + Blanks(2) + c.frame,
+                        table, today, c);
 }
 
 }  // namespace

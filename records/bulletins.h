@@ -66,6 +66,21 @@ struct BulletinColours {
 // The ANSI bulletin's colours.
 BulletinColours AnsiBulletinColours();
 
+// The 19 lines of a bulletin in this frame, each ended CR LF, as the
+// league's bulletins share it: `second` is the inside of line 2 (75
+// columns), `title` is centred on line 3 (in the heading's colour), the
+// date on line 5, `heads` is the inside of line 7, and the rows of
+// `table` are lines 9 to 18.
+std::string FramedBulletin(const std::string& second, const std::string& title,
+                           const std::string& heads, const TopTen& table,
+                           const std::string& today, const BulletinColours& c);
+// `text` centred in the frame's 75 columns, in `colour`, then the frame's
+// colour again.
+std::string CentredInFrame(const std::string& text, const std::string& colour,
+                           const BulletinColours& c);
+// The first `width` bytes of `text`, padded with blanks to `width`.
+std::string FittedText(const std::string& text, size_t width);
+
 std::string AnsiBulletin(const TopTen& table, const std::string& today);
 std::string PlainBulletin(const TopTen& table, const std::string& today);
 // The bulletins, at the end of every visit that keeps the player, under the

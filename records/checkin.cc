@@ -121,56 +121,58 @@ bool IsInUserFile(FileWork work, const std::string& name) {
   return found;
 }
 
-void CheckInPlayer(Door& door) {
-  const std::string today = door.io.clock->Today();
-  const double purgeDays = door.config.purgeDays;
+void CheckInPlayer(FileWork work, const Config& config,
+                   const std::string& callerName, UserRecord& player,
+                   UserRecord& atCheckIn) {
+  const std::string today = work.clock.Today();
+  const double purgeDays = config.purgeDays;
 
   // Pass by pass, each under the exclusive lock for a bounded number of
   // records: another node's save gets the lock in between.
   // Once the purge has gone on for a while, the lock is free between two
   // passes for as long as the pass before held it (at most
   // kPurgePauseSeconds): a node waiting for it gets it.
-  const double began = door.io.clock->MonotonicSeconds();
+  const double began = work.clock.MonotonicSeconds();
   for (int64_t first = 1; first != 0;) {
     int64_t next = 0;
     double held = 0;
-    Guard(FileWorkOf(door), Handler::kCheckIn, [&] {
-      return PurgeBatch(FileWorkOf(door), today, purgeDays, first, next, held);
+    Guard(work, Handler::kCheckIn, [&] {
+      return PurgeBatch(work, today, purgeDays, first, next, held);
     });
     if (next != 0 && held > 0 &&
-        door.io.clock->MonotonicSeconds() - began > kPurgeAloneSeconds) {
-      door.io.clock->Sleep(std::min(held, kPurgePauseSeconds));
+        work.clock.MonotonicSeconds() - began > kPurgeAloneSeconds) {
+      work.clock.Sleep(std::min(held, kPurgePauseSeconds));
     }
     first = next;
   }
 
   bool found = false;
   std::string bytes;
-  Guard(FileWorkOf(door), Handler::kCheckIn, [&] {
-    return LookUp(*door.io.files, door.session.callerName, found, bytes);
-  });
+  Guard(work, Handler::kCheckIn,
+        [&] { return LookUp(work.files, callerName, found, bytes); });
   if (found) {
-    door.player = DecodeRecord(bytes);
-    door.playerAtCheckIn = door.player;
+    player = DecodeRecord(bytes);
+    atCheckIn = player;
     return;
   }
   UserRecord fresh;
-  fresh.name = StoredName(WithoutTrailing(door.session.callerName));
+  fresh.name = StoredName(WithoutTrailing(callerName));
   fresh.lastPlayed = today;
   fresh.purged = 'N';
-  door.player = fresh;
-  door.playerAtCheckIn = fresh;
+  player = fresh;
+  atCheckIn = fresh;
 }
 
-bool CheckDailyPlays(Door& door) {
-  const std::string today = door.io.clock->Today();
-  door.visit.dailyPlaysChecked = true;
-  UserRecord& p = door.player;
+bool CheckDailyPlays(Clock& clock, const Config& config, VisitTally& tally,
+                     UserRecord& player) {
+  const std::string today = clock.Today();
+  tally.dailyPlaysChecked = true;
+  UserRecord& p = player;
   if (p.lastPlayed == today) {
     // A negative count can only come from a damaged record: it counts as no
     // plays yet rather than as thousands of deals to come.
     if (p.playsToday < 0) p.playsToday = 0;
-    return p.playsToday < door.config.playsPerDayLimit;
+    return p.playsToday < config.playsPerDayLimit;
   }
   p.lastPlayed = today;
   p.playsToday = 0;

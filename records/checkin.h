@@ -54,10 +54,13 @@ inline constexpr int64_t kPurgeBlockRecords = 872;  // about 64 KiB
 //   3. no match: a new current record, name = callerName without trailing
 //      blanks (cut at 50), dated today, all counters 0, purged 'N'. Nothing
 //      is written until the save.
-// door.playerAtCheckIn gets the record as the file held it (all zero for a
-// new player): the save adds what the visit changed to what the file holds
-// by then (records/save.h).
-void CheckInPlayer(Door& door);
+// The current record goes to `player`, and atCheckIn gets the record as
+// the file held it (all zero for a new player): the save adds what the
+// visit changed to what the file holds by then (records/save.h). purgeDays
+// is the configuration's.
+void CheckInPlayer(FileWork work, const Config& config,
+                   const std::string& callerName, UserRecord& player,
+                   UserRecord& atCheckIn);
 
 // After the title screen, before the first deal: whether the player may
 // still play today. When the current record's lastPlayed is today (the ten
@@ -66,7 +69,8 @@ void CheckInPlayer(Door& door);
 // one who played today; a negative count, which only a damaged record can
 // hold, counts as 0); the visit then shows the out-of-plays screen. On any
 // other day lastPlayed becomes today and playsToday 0 (in memory only):
-// true, whatever the limit.
-[[nodiscard]] bool CheckDailyPlays(Door& door);
+// true, whatever the limit. Either way tally.dailyPlaysChecked is set.
+[[nodiscard]] bool CheckDailyPlays(Clock& clock, const Config& config,
+                                   VisitTally& tally, UserRecord& player);
 
 }  // namespace quentar

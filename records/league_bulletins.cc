@@ -9,71 +9,31 @@
 namespace quentar {
 namespace {
 
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
-constexpr char kBottomLeft = '\xC0';
-constexpr char kBottomRight = '\xD9';
-constexpr char kHorizontal = '\xC4';
-constexpr char kVertical = '\xB3';
-constexpr char kUpperHalf = '\xDF';
-constexpr size_t kInner = 75;
 constexpr size_t kNameWidth = 19;
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
-std::string Line(size_t n) { return std::string(n, kHorizontal); }
 
-std::string Fitted(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-using Colours = BulletinColours;
-
-// `text` centred in the frame's 75 columns, in `colour`.
-std::string Centred(const std::string& text, const std::string& colour,
-                    const Colours& c) {
-  size_t left = (kInner - text.size()) / 2;
-  return Blanks(left) + colour + text + Blanks(kInner - left - text.size()) +
-         c.frame;
-}
-
+// The league's own lines 2, 3 and 7, and its rows.
 std::string Bulletin(const std::string& league,
                      const std::vector<LeagueRow>& rows,
-                     const std::string& today, const Colours& c) {
-  const std::string v(1, kVertical);
-  const std::string open = " " + v;
-  std::string out;
-  auto line = [&](const std::string& text) { out += text + kLineEnd; };
-  line(" " + c.start + kTopLeft + Line(32) + " " + c.title + "QUENTAR " +
-       c.frame + Line(34) + kTopRight);
-  line(open +
-       Centred(PrintableText(league.substr(0, kMostLeagueNameBytes)), c.title,
-               c) +
-       v);
-  line(open + Centred("TOP TEN LEAGUE SCORES!", c.heading, c) + v);
-  line(open + Blanks(25) + Line(24) + Blanks(26) + v);
-  line(open + Centred("UPDATED ON: " + Fitted(today, 10), c.date, c) + v);
-  line(open + Blanks(kInner) + v);
-  line(open + Blanks(5) + c.heads + "NAME" + Blanks(16) + "BOARD" + Blanks(7) +
-       "LAST PLAYED" + Blanks(7) + "SCORE" + Blanks(4) + "HANDS WON" +
-       Blanks(2) + c.frame + v);
-  line(open + " " + c.rule + std::string(73, kUpperHalf) + " " + c.frame + v);
-  for (size_t r = 1; r <= 10; ++r) {
-    TopTenRow row;
-    if (r <= rows.size()) {
-      const LeagueRow& l = rows[r - 1];
-      row.name = Fitted(PrintableText(l.player.name), kNameWidth) + " " +
-                 Fitted(l.board, kMostIdBytes);
-      row.lastPlayed = l.player.lastPlayed;
-      row.totalScore = static_cast<long>(l.player.score);
-      row.gamesWon = static_cast<long>(l.player.won);
-    }
-    line(open + (r < 10 ? "  " : " ") + c.label + std::to_string(r) + "  " +
-         RowText(row) + c.frame + v);
+                     const std::string& today, const BulletinColours& c) {
+  TopTen table;
+  for (size_t r = 0; r < rows.size() && r < table.size(); ++r) {
+    const LeagueRow& l = rows[r];
+    table[r].name = FittedText(PrintableText(l.player.name), kNameWidth) + " " +
+                    FittedText(l.board, kMostIdBytes);
+    table[r].lastPlayed = l.player.lastPlayed;
+    table[r].totalScore = static_cast<long>(l.player.score);
+    table[r].gamesWon = static_cast<long>(l.player.won);
   }
-  line(" " + std::string(1, kBottomLeft) + Line(kInner) + kBottomRight);
-  return out;
+  return FramedBulletin(
+      CentredInFrame(PrintableText(league.substr(0, kMostLeagueNameBytes)),
+                     c.title, c),
+      "TOP TEN LEAGUE SCORES!",
+      Blanks(5) + c.heads + "NAME" + Blanks(16) + "BOARD" + Blanks(7) +
+          "LAST PLAYED" + Blanks(7) + "SCORE" + Blanks(4) + "HANDS WON" +
+          Blanks(2) + c.frame,
+      table, today, c);
 }
 
 }  // namespace
@@ -138,7 +98,7 @@ std::string LeagueAnsiBulletin(const std::string& league,
 std::string LeaguePlainBulletin(const std::string& league,
                                 const std::vector<LeagueRow>& rows,
                                 const std::string& today) {
-  return Bulletin(league, rows, today, Colours{});
+  return Bulletin(league, rows, today, BulletinColours{});
 }
 
 }  // namespace quentar

@@ -56,12 +56,13 @@ UserRecord Merged(const UserRecord& base, const UserRecord& visit,
 
 // A record of its own for a caller the file no longer has (new, removed
 // meanwhile, or the file deleted): this visit's games only.
-UserRecord Fresh(const Door& door, const std::string& today) {
+UserRecord Fresh(const std::string& callerName, const UserRecord& player,
+                 const UserRecord& atCheckIn, const std::string& today) {
   UserRecord empty;
-  empty.name = std::string(WithoutTrailing(door.session.callerName));
+  empty.name = std::string(WithoutTrailing(callerName));
   empty.lastPlayed = today;
   empty.purged = 'N';
-  return Merged(empty, door.player, door.playerAtCheckIn, today);
+  return Merged(empty, player, atCheckIn, today);
 }
 
 // A save that returns has its record on the disk: synced while the lock is
@@ -87,20 +88,22 @@ Status WriteAndSync(UserFilePass& pass, int64_t k, std::string_view bytes,
 
 }  // namespace
 
-void SavePlayer(Door& door) {
-  const std::string today = door.io.clock->Today();
+void SavePlayer(FileWork work, const std::string& callerName,
+                const VisitTally& tally, UserRecord& player,
+                UserRecord& atCheckIn) {
+  const std::string today = work.clock.Today();
   // A visit that ends before its daily plays were checked (a hang-up at the
   // title screen) dealt nothing today: its day starts as CheckDailyPlays
   // would have started it, so that an earlier day's count is not saved under
   // today's date and does not lock the player out until tomorrow.
-  if (!door.visit.dailyPlaysChecked && door.player.lastPlayed != today) {
-    door.player.lastPlayed = today;
-    door.player.playsToday = 0;
+  if (!tally.dailyPlaysChecked && player.lastPlayed != today) {
+    player.lastPlayed = today;
+    player.playsToday = 0;
   }
   UserRecord written;
-  Guard(FileWorkOf(door), Handler::kSaving, [&]() -> Status {
+  Guard(work, Handler::kSaving, [&]() -> Status {
     UserFilePass pass;
-    if (Status s = OpenUserFile(*door.io.files, LockMode::kExclusive, pass);
+    if (Status s = OpenUserFile(work.files, LockMode::kExclusive, pass);
         !s.ok()) {
       return s;
     }
@@ -108,11 +111,10 @@ void SavePlayer(Door& door) {
     // Pass 1: the caller's own record.
     std::string bytes;
     int64_t k = 0;
-    Status s = FindCallerRecord(pass, door.session.callerName, k, bytes);
+    Status s = FindCallerRecord(pass, callerName, k, bytes);
     if (!s.ok()) return s;
     if (k != 0) {
-      written =
-          Merged(DecodeRecord(bytes), door.player, door.playerAtCheckIn, today);
+      written = Merged(DecodeRecord(bytes), player, atCheckIn, today);
       return WriteAndSync(pass, k, EncodeRecord(written), bytes);
     }
 
@@ -127,17 +129,17 @@ void SavePlayer(Door& door) {
         k);
     if (!s.ok()) return s;
     if (k == 0) k = pass.count + 1;
-    written = Fresh(door, today);
+    written = Fresh(callerName, player, atCheckIn, today);
     return WriteAndSync(pass, k, EncodeRecord(written), bytes);
   });
 
   // What the file now holds is the base of any later save in this visit.
-  door.player.lastPlayed = written.lastPlayed;
-  door.player.totalScore = written.totalScore;
-  door.player.gamesPlayed = written.gamesPlayed;
-  door.player.playsToday = written.playsToday;
-  door.player.gamesWon = written.gamesWon;
-  door.playerAtCheckIn = written;
+  player.lastPlayed = written.lastPlayed;
+  player.totalScore = written.totalScore;
+  player.gamesPlayed = written.gamesPlayed;
+  player.playsToday = written.playsToday;
+  player.gamesWon = written.gamesWon;
+  atCheckIn = written;
 }
 
 }  // namespace quentar

@@ -4,7 +4,10 @@
 // the visit.
 #pragma once
 
+#include <string>
+
 #include "session/door.h"
+#include "session/errors.h"
 
 namespace quentar {
 
@@ -28,7 +31,7 @@ namespace quentar {
 //
 // The visit's games are added to the record as the file holds it at the
 // save: each counter is what the file holds now (never less than zero) plus
-// what this visit added since check-in (door.playerAtCheckIn; never less
+// what this visit added since check-in (atCheckIn; never less
 // than nothing). So a player served on two nodes at once loses neither's
 // games, and a new season or a removal done meanwhile stays done: after a
 // new season the record holds this visit's games only, and a player removed
@@ -36,13 +39,18 @@ namespace quentar {
 // a player whose file was deleted). playsToday adds the visit's deals of
 // its day to the file's count when that is of the same day or of today,
 // else to nothing. With no other change to the file this is exactly the
-// visit's counters. Afterwards door.player holds what was written and
-// door.playerAtCheckIn is set to it, so a second entry in the same visit
+// visit's counters. Afterwards `player` holds what was written and
+// atCheckIn is set to it, so a second entry in the same visit
 // (a key wait of the goodbye ending the visit again) rewrites the same
 // record with the same values and adds nothing twice.
 //
+// A visit whose daily plays were not checked (tally.dailyPlaysChecked) and
+// whose record is of another day saves it as of today with no plays yet.
+//
 // Error handler kSaving: 70, 55 and 75 are retried; any other error ends the
 // visit with the error log (kError), without bulletins or goodbye.
-void SavePlayer(Door& door);
+void SavePlayer(FileWork work, const std::string& callerName,
+                const VisitTally& tally, UserRecord& player,
+                UserRecord& atCheckIn);
 
 }  // namespace quentar

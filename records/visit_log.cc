@@ -40,12 +40,12 @@ std::string HowItEnded(const VisitEnd& end, const Door& door) {
     case EndCause::kDeclined: return "goodbye";
     case EndCause::kOutOfPlays: return "goodbye, out of plays";
     case EndCause::kCallerGone:
-      return door.visit.sysopHungUp ? "hang-up by the sysop (Alt-H)"
-                                    : "hang-up";
+      return door.visit.ends.sysopHungUp ? "hang-up by the sysop (Alt-H)"
+                                         : "hang-up";
     case EndCause::kTimeUp: return "time used up";
     case EndCause::kInactivity: return "inactivity";
     case EndCause::kRefused:
-      return "refused: " + OneLine(door.visit.lastNotice);
+      return "refused: " + OneLine(door.visit.notices.lastNotice);
     case EndCause::kError:
       return "error " + std::to_string(end.code) +
              (end.failure.empty() ? "" : ", " + OneLine(end.failure));
@@ -59,7 +59,7 @@ std::string LineStart(const Door& door) {
   if (!node.empty()) {
     node = "node " + node;
   } else {
-    node = ConfigPathFromTail(door.visit.commandTail);
+    node = ConfigPathFromTail(door.visit.start.commandTail);
     node = node.substr(node.rfind('/') + 1);
     if (node.empty()) node = "no configuration";
   }
@@ -90,7 +90,7 @@ void Append(Door& door, const std::string& line) {
       kUserFileName,
       kErrorLogName,
       kInstructionsName,
-      ConfigPathFromTail(door.visit.commandTail),
+      ConfigPathFromTail(door.visit.start.commandTail),
       door.config.dropfilePath,
       door.config.ansiBulletinPath,
       door.config.plainBulletinPath};
@@ -114,8 +114,9 @@ void Append(Door& door, const std::string& line) {
 
 std::string VisitLogLine(const Door& door, const VisitEnd& end) {
   char minutes[32];
-  std::snprintf(minutes, sizeof minutes, "%.1f",
-                std::floor(SecondsUsed(door) / 6.0) / 10.0);
+  std::snprintf(
+      minutes, sizeof minutes, "%.1f",
+      std::floor(SecondsUsed(*door.io.clock, door.visit.clock) / 6.0) / 10.0);
   const SessionInfo& session = door.session;
   const std::string who =
       session.callerName.empty() && session.connectionText.empty()
@@ -123,10 +124,13 @@ std::string VisitLogLine(const Door& door, const VisitEnd& end) {
           : "\"" + PrintableText(session.callerName) + "\" (" +
                 PrintableText(session.connectionText) + ")";
   return LineStart(door) + who + " " + minutes + " min, " +
-         std::to_string(door.visit.gamesDealt) + " dealt, " +
-         std::to_string(door.visit.gamesWon) +
+         std::to_string(door.visit.tally.gamesDealt) + " dealt, " +
+         std::to_string(door.visit.tally.gamesWon) +
          " won: " + HowItEnded(end, door) +
-         (door.visit.lineNote.empty() ? "" : "; " + door.visit.lineNote) + "\n";
+         (door.visit.notices.lineNote.empty()
+              ? ""
+              : "; " + door.visit.notices.lineNote) +
+         "\n";
 }
 
 void LogVisit(Door& door, const VisitEnd& end) {

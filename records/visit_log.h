@@ -11,7 +11,7 @@
 // "hang-up by the sysop (Alt-H)", "time used up", "inactivity", "refused: "
 // and the refusal's message, or "error " and the code with what failed,
 // then "; " and how the caller's line was found when the dropfile alone did
-// not say (door.visit.lineNote).
+// not say (door.visit.notices.lineNote).
 // Before the caller is known (a refusal of the configuration or the
 // dropfile) the name and connection are "caller not known yet" instead.
 // The name and the connection are shown with the bytes a terminal acts on

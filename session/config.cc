@@ -66,7 +66,7 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config) {
 }
 
 void ReadConfig(Door& door) {
-  std::string path = ConfigPathFromTail(door.visit.commandTail);
+  std::string path = ConfigPathFromTail(door.visit.start.commandTail);
   if (path.empty()) {
     ShowRefusal(door, "You must specify a configuration file!\r\n",
                 "Run quentar --help to see how a board starts the door.\r\n");

@@ -52,8 +52,8 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config);
 // empty path" for an empty one.
 std::string LookedFor(FileSystem& files, const std::string& path);
 
-// Reads the file named by door.visit.commandTail into door.config, or ends
-// the visit. Refusals (kRefused), on the local screen only (standard error
+// Reads the file named by door.visit.start.commandTail into door.config, or
+// ends the visit. Refusals (kRefused), on the local screen only (standard error
 // without a console), status 1, no error log; each names what it looked
 // for in a line after its own text, on standard error as well
 // (ShowRefusal):

@@ -1,6 +1,8 @@
-// The shared records of one visit. Every procedure of the door takes the one
-// `Door` of the run and reaches the records the same way, so a test starts
-// from a fresh Door.
+// The shared records of one visit, each of one concern, gathered in the one
+// `Door` of the run. What works on most of the visit (the screens, the key
+// waits, the command loop, the end) takes the Door; what works on a few of
+// its records takes those, so that its signature says what it touches and a
+// test calls it without a whole Door.
 #pragma once
 
 #include <deque>
@@ -136,10 +138,12 @@ struct VisitClock {
 };
 
 // The marks an end leaves, so that an end found while it runs does not wait
-// for the caller again (visit/end.h).
+// for the caller again (visit/end.h), and what ended it when the visit log
+// must tell.
 struct EndMarks {
   bool endedForInactivity = false;  // no key came after the warning
   bool endedForTime = false;        // the out-of-time end is under way
+  bool sysopHungUp = false;         // the sysop's Alt-H ended the visit
 };
 
 // What each screen shows: the bytes sent to it since it was last cleared
@@ -149,21 +153,38 @@ struct ScreenRecords {
   std::string caller;
 };
 
-// Values of the visit.
+// How the visit was started: the command line it reads its switches from,
+// and whether the sysop's console is the door's.
+struct StartUp {
+  std::string commandTail;          // the command line after the program name
+  bool consoleChannelOpen = false;  // set by OpenChannels
+};
+
+// What the visit log tells beyond the counts: the last refusal the sysop
+// saw, and how the caller's line was found.
+struct Notices {
+  std::string lastNotice;  // the last notice for the sysop (a refusal)
+  std::string lineNote;    // how the caller's line was found, when the
+                           // dropfile alone did not say
+};
+
+// The visit's own games, which the visit log counts and the save adds to
+// the player's record.
+struct VisitTally {
+  int gamesDealt = 0;              // in this visit
+  int gamesWon = 0;                // in this visit
+  bool dailyPlaysChecked = false;  // set by CheckDailyPlays: from then on
+                                   // playsToday counts today's deals
+};
+
+// Values of the visit, one record for each concern.
 struct Visit {
-  std::string commandTail;  // the command line after the program name
+  StartUp start;
   VisitClock clock;
   EndMarks ends;
   ScreenRecords screens;
-  bool consoleChannelOpen = false;  // set by OpenChannels
-  bool dailyPlaysChecked = false;   // set by CheckDailyPlays: from then on
-                                    // playsToday counts today's deals
-  std::string lastNotice;           // the last notice for the sysop (a refusal)
-  std::string lineNote;             // how the caller's line was found, when the
-                         // dropfile alone did not say (for the visit log)
-  int gamesDealt = 0;        // in this visit
-  int gamesWon = 0;          // in this visit
-  bool sysopHungUp = false;  // the sysop's Alt-H ended the visit
+  Notices notices;
+  VisitTally tally;
 };
 
 // Bytes kept of a screen at most; a longer screen is not given back.

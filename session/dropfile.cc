@@ -185,10 +185,6 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info) {
   SetLocalFlag(info, Flag(at(126) == '0'));
 }
 
-DropfileOutcome ReadDropfile(Door& door) {
-  return ReadDropfile(FileWorkOf(door), door.config.dropfilePath, door.session);
-}
-
 DropfileOutcome ReadDropfile(FileWork work, const std::string& path,
                              SessionInfo& session) {
   if (!work.files.Exists(path)) return DropfileOutcome::kMissing;
@@ -238,12 +234,12 @@ std::string DropfileRefusal(DropfileOutcome outcome) {
   return "";
 }
 
-std::string DropfileRefusalDetail(Door& door, DropfileOutcome outcome) {
-  const std::string& path = door.config.dropfilePath;
+std::string DropfileRefusalDetail(FileSystem& files, const std::string& path,
+                                  DropfileOutcome outcome) {
   switch (outcome) {
     case DropfileOutcome::kMissing:
       return "QUENTAR looked for the dropfile (configuration line 3) at " +
-             LookedFor(*door.io.files, path) + kLineEnd;
+             LookedFor(files, path) + kLineEnd;
     case DropfileOutcome::kUnsupported:
       return std::string("QUENTAR reads DOOR32.SYS too.") + kLineEnd +
              "Configuration line 3 names " + path + "." + kLineEnd;

@@ -86,20 +86,18 @@ std::string MinutesToSeconds(std::string_view minutes);
 // decides what to show and where (a board may run the door on the caller's
 // own terminal: visit/session.h).
 enum class DropfileOutcome {
-  kRead,         // door.session is filled
+  kRead,         // the session is filled
   kMissing,      // no file at dropfilePath
   kUnsupported,  // no reader for its name
 };
 
-// Fills door.session from the dropfile at dropfilePath (a local visit asks
-// for the name instead: the start-up order chooses). The path is opened as
-// configured (the file system also finds it in another letter case). The
-// file is read under the dropfile error handler: sharing conflicts are
-// retried; a file shorter than its reader needs is error 62 and, like any
-// other error, ends the visit with QUENTAR.ERR (status 2).
-[[nodiscard]] DropfileOutcome ReadDropfile(Door& door);
-// The same for the dropfile at `path`, into `session`, outside a visit
-// (the set-up check).
+// Fills `session` from the dropfile at `path` (configuration line 3; a
+// local visit asks for the name instead: the start-up order chooses). The
+// path is opened as configured (the file system also finds it in another
+// letter case). The file is read under the dropfile error handler: sharing
+// conflicts are retried; a file shorter than its reader needs is error 62
+// and, like any other error, ends the visit with QUENTAR.ERR (status 2).
+// The set-up check reads it the same way, outside a visit.
 [[nodiscard]] DropfileOutcome ReadDropfile(FileWork work,
                                            const std::string& path,
                                            SessionInfo& session);
@@ -109,10 +107,12 @@ enum class DropfileOutcome {
 //     "QUENTAR accepts CHAIN.TXT, DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS,"
 //     and "INFO.BBS, SFDOOR.DAT, and PCBOARD.SYS."
 std::string DropfileRefusal(DropfileOutcome outcome);
-// What follows that refusal, each line ended CR LF: where the dropfile was
-// looked for ("QUENTAR looked for the dropfile (configuration line 3) at "
-// + LookedFor, session/config.h), or for kUnsupported "QUENTAR reads
-// DOOR32.SYS too." and "Configuration line 3 names " + the path + ".".
-std::string DropfileRefusalDetail(Door& door, DropfileOutcome outcome);
+// What follows that refusal for the dropfile at `path`, each line ended CR
+// LF: where it was looked for ("QUENTAR looked for the dropfile
+// (configuration line 3) at " + LookedFor, session/config.h), or for
+// kUnsupported "QUENTAR reads DOOR32.SYS too." and "Configuration line 3
+// names " + the path + ".".
+std::string DropfileRefusalDetail(FileSystem& files, const std::string& path,
+                                  DropfileOutcome outcome);
 
 }  // namespace quentar

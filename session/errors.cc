@@ -175,7 +175,7 @@ int FatalError(Door& door, Handler handler, ErrorCode code,
   std::string notice = std::string(kLineEnd) + ErrorLine(code) + kLineEnd;
   if (!failure.empty()) notice += failure + kLineEnd;
   ShowNotice(door, notice);
-  ClosePort(door);
+  ClosePort(LineOf(door));
   door.io.console->Close();
   const std::string log = ErrorLogText(handler, code, failure);
   if (const Status written = door.io.files->WriteFile(kErrorLogName, log);

@@ -16,7 +16,7 @@ double Now(Door& door) { return door.io.clock->MonotonicSeconds(); }
 
 void Show(Door& door, std::string_view text) {
   // The caller first: the console's copy never delays the caller's.
-  Transmit(door, text);
+  Transmit(LineOf(door), door.visit.screens.caller, text);
   ShowLocal(door, text);
 }
 
@@ -25,7 +25,9 @@ void Paint(Door& door, const Frame& frame) {
     switch (step.op) {
       case Frame::Op::kBoth: Show(door, step.bytes); break;
       case Frame::Op::kLocal: ShowLocal(door, step.bytes); break;
-      case Frame::Op::kCaller: Transmit(door, step.bytes); break;
+      case Frame::Op::kCaller:
+        Transmit(LineOf(door), door.visit.screens.caller, step.bytes);
+        break;
       case Frame::Op::kClearLocal: ClearLocalText(door); break;
       case Frame::Op::kStatusLine:
         door.io.console->WriteStatus(1, step.bytes);
@@ -42,19 +44,19 @@ void ShowLocal(Door& door, std::string_view text) {
 }
 
 void ShowNotice(Door& door, std::string_view text) {
-  door.visit.lastNotice = text;
+  door.visit.notices.lastNotice = text;
   door.io.console->WriteNotice(text);
 }
 
 void ShowNoticeEverywhere(Door& door, std::string_view text) {
-  door.visit.lastNotice = text;
+  door.visit.notices.lastNotice = text;
   door.io.console->WriteNoticeEverywhere(text);
 }
 
 void ShowRefusal(Door& door, std::string_view text, std::string_view detail) {
   door.io.console->WriteNotice(text);
   if (!detail.empty()) door.io.console->WriteNoticeEverywhere(detail);
-  door.visit.lastNotice = std::string(text) + std::string(detail);
+  door.visit.notices.lastNotice = std::string(text) + std::string(detail);
 }
 
 void ClearLocalText(Door& door) {
@@ -70,7 +72,7 @@ void CheckSession(Door& door, bool enforceTimeLimit) {
   if (ClockReading(*door.io.clock, visit.clock) < visit.clock.sessionStart) {
     visit.clock.sessionStart -= kDaySeconds;  // midnight has passed
   }
-  float minutes = MinutesLeft(door);
+  float minutes = MinutesLeft(*door.io.clock, door.visit.clock, door.session);
 
   // Once the out-of-time end is under way its own key waits must not start
   // it again.
@@ -82,13 +84,14 @@ void CheckSession(Door& door, bool enforceTimeLimit) {
       minutes + kRedrawStep > visit.clock.shownMinutes) {
     return;
   }
-  if (!visit.consoleChannelOpen || StatusHelpShown(visit.clock)) return;
+  if (!visit.start.consoleChannelOpen || StatusHelpShown(visit.clock)) return;
   visit.clock.shownMinutes = minutes;
   door.io.console->WriteStatus(kMinutesColumn, MinutesField(minutes));
 }
 
 void DrawMinutes(Door& door) {
-  door.visit.clock.shownMinutes = MinutesLeft(door);
+  door.visit.clock.shownMinutes =
+      MinutesLeft(*door.io.clock, door.visit.clock, door.session);
   door.io.console->WriteStatus(kMinutesColumn,
                                MinutesField(door.visit.clock.shownMinutes));
 }

@@ -80,7 +80,7 @@ void RunChat(Door& door) {
   Frame screen;
   screen.ClearLocal().Caller("\x1b[2J");
   Paint(door, ToBoth(screen, kChatScreen));
-  PurgeInput(door);
+  PurgeInput(LineOf(door));
   Chat chat;
   for (;;) {
     if (CallerGone(door)) EndVisitWith(EndCause::kCallerGone);
@@ -91,8 +91,8 @@ void RunChat(Door& door) {
       if (key.size() == 1) Say(door, chat, 0, key[0]);
       any = !key.empty();
     }
-    while (CharWaiting(door)) {
-      Say(door, chat, 1, static_cast<char>(ReadChar(door)));
+    while (CharWaiting(LineOf(door))) {
+      Say(door, chat, 1, static_cast<char>(ReadChar(LineOf(door))));
       any = true;
     }
     if (!any) door.io.events->WaitForInput(0.25);
@@ -104,7 +104,7 @@ void RunChat(Door& door) {
   if (caller.rfind("\x1b[2J", 0) != 0) caller.insert(0, "\x1b[2J");
   Frame back;
   Paint(door, back.ClearLocal().Local(console).Caller(caller));
-  PurgeInput(door);
+  PurgeInput(LineOf(door));
   if (!StatusHelpShown(door.visit.clock)) DrawMinutes(door);
 }
 
@@ -116,7 +116,7 @@ constexpr double kMostSecondsLeft = 3600;
 constexpr double kFewestSecondsLeftAfterDown = 6 * 60;
 
 void ChangeMinutes(Door& door, double minutes) {
-  const double used = SecondsUsed(door);
+  const double used = SecondsUsed(*door.io.clock, door.visit.clock);
   const double left = door.session.secondsLeftValue - used;
   double changed = left + minutes * 60;
   if (minutes > 0) {
@@ -137,11 +137,11 @@ bool IsSysopKey(std::string_view key) {
 }
 
 void ActOnSysopKey(Door& door, std::string_view key) {
-  if (!door.visit.consoleChannelOpen) return;
+  if (!door.visit.start.consoleChannelOpen) return;
   if (key == kAltC) {
     RunChat(door);
   } else if (key == kAltH) {
-    door.visit.sysopHungUp = true;
+    door.visit.ends.sysopHungUp = true;
     door.port.dropDtr = true;
     EndVisitWith(EndCause::kCallerGone);
   } else if (key == kUp) {

@@ -68,7 +68,7 @@ Side WaitForEitherSide(Door& door, double& inactiveSince,
     }
     if (door.io.console->KeyReady()) {
       localKey = door.io.console->TakeKey();
-      if (IsSysopKey(localKey) && door.visit.consoleChannelOpen) {
+      if (IsSysopKey(localKey) && door.visit.start.consoleChannelOpen) {
         ActOnSysopKey(door, localKey);
         inactiveSince = Now(door);  // the sysop is there; a chat was activity
         continue;
@@ -76,7 +76,7 @@ Side WaitForEitherSide(Door& door, double& inactiveSince,
       if (!localKey.empty()) return Side::kLocal;
     }
     CheckSession(door, true);
-    if (CharWaiting(door)) return Side::kCaller;
+    if (CharWaiting(LineOf(door))) return Side::kCaller;
     SleepUntilInputOr(door, inactiveSince + kInactivitySeconds);
   }
 }
@@ -86,10 +86,10 @@ Side WaitForEitherSide(Door& door, double& inactiveSince,
 std::string GetKey(Door& door, std::string_view validKeys) {
   double inactiveSince = Now(door);
   for (;;) {
-    PurgeInput(door);
+    PurgeInput(LineOf(door));
     std::string key;
     if (WaitForEitherSide(door, inactiveSince, key) == Side::kCaller) {
-      int byte = ReadChar(door);
+      int byte = ReadChar(LineOf(door));
       if (byte < 0) continue;  // gone between the test and the read
       key.assign(1, static_cast<char>(byte));
     }
@@ -102,7 +102,7 @@ std::string GetKey(Door& door, std::string_view validKeys) {
 
 void WaitAnyKey(Door& door) {
   double inactiveSince = Now(door);
-  PurgeInput(door);
+  PurgeInput(LineOf(door));
   std::string key;
   WaitForEitherSide(door, inactiveSince, key);
 }
@@ -110,7 +110,7 @@ void WaitAnyKey(Door& door) {
 void WarnInactivity(Door& door) {
   double graceStart = Now(door);
   Paint(door, Frame{}.Both(Warning()));
-  PurgeInput(door);
+  PurgeInput(LineOf(door));
   for (;;) {
     if (Elapsed(door, graceStart) > kGraceSeconds) {
       door.visit.ends.endedForInactivity = true;
@@ -118,13 +118,13 @@ void WarnInactivity(Door& door) {
     }
     if (door.io.console->KeyReady()) {
       std::string key = door.io.console->TakeKey();
-      if (IsSysopKey(key) && door.visit.consoleChannelOpen) {
+      if (IsSysopKey(key) && door.visit.start.consoleChannelOpen) {
         ActOnSysopKey(door, key);
       }
       if (!key.empty()) break;
     }
     CheckSession(door, true);
-    if (CharWaiting(door)) break;  // the calling wait takes it
+    if (CharWaiting(LineOf(door))) break;  // the calling wait takes it
     SleepUntilInputOr(door, graceStart + kGraceSeconds);
   }
   Paint(door, Frame{}.Both(WarningErased()));

@@ -28,20 +28,20 @@ double ClockReading(Clock& clock, const VisitClock& times) {
   return reading < 0 ? reading + kDaySeconds : reading;
 }
 
-double SecondsUsed(const Door& door) {
-  const VisitClock& times = door.visit.clock;
-  double used = ClockReading(*door.io.clock, times) - times.sessionStart;
+double SecondsUsed(Clock& clock, const VisitClock& times) {
+  double used = ClockReading(clock, times) - times.sessionStart;
   return used < 0 ? used + kDaySeconds : used;  // midnight not yet seen
 }
 
-float MinutesLeft(const Door& door) {
+float MinutesLeft(Clock& clock, const VisitClock& times,
+                  const SessionInfo& session) {
   return static_cast<float>(
-      (door.session.secondsLeftValue - SecondsUsed(door)) / 60.0);
+      (session.secondsLeftValue - SecondsUsed(clock, times)) / 60.0);
 }
 
 bool CallerGone(Door& door) {
-  return CarrierLost(door) || door.io.events->HangUpRequested() ||
-         door.io.console->HungUp() || door.visit.sysopHungUp;
+  return CarrierLost(LineOf(door)) || door.io.events->HangUpRequested() ||
+         door.io.console->HungUp() || door.visit.ends.sysopHungUp;
 }
 
 std::string MinutesField(float minutes) {

@@ -20,11 +20,12 @@ VisitClock StartVisitClock(Clock& clock);
 double ClockReading(Clock& clock, const VisitClock& times);
 // Seconds of the session clock since sessionStart; a reading past midnight
 // that no check has seen yet counts as that reading plus 86400.
-double SecondsUsed(const Door& door);
-// Minutes left as a 32-bit float: (secondsLeft read as a number - seconds
-// since sessionStart) / 60; a reading past midnight that no check has seen
-// yet counts as that reading plus 86400.
-float MinutesLeft(const Door& door);
+double SecondsUsed(Clock& clock, const VisitClock& times);
+// Minutes left as a 32-bit float: (the session's secondsLeft read as a
+// number - seconds since sessionStart) / 60; a reading past midnight that no
+// check has seen yet counts as that reading plus 86400.
+float MinutesLeft(Clock& clock, const VisitClock& times,
+                  const SessionInfo& session);
 // The caller has gone: carrier lost, a hang-up signal, the local keyboard
 // at end of file, or the sysop's Alt-H. All end the visit as a lost carrier
 // does.

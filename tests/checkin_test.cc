@@ -50,7 +50,13 @@ TEST(CheckIn, PurgesRecordsOlderThanThePurgeDaysAndNothingElse) {
     TestDoor t;
     WriteUsers(t, file);
     t.door.config.purgeDays = c.purgeDays;
-    ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1) << c.purgeDays;
+    ASSERT_EQ(t.Run([&] {
+      CheckInPlayer(FileWorkOf(t.door), t.door.config,
+                    t.door.session.callerName, t.door.player,
+                    t.door.playerAtCheckIn);
+    }),
+              -1)
+        << c.purgeDays;
 
     std::string before = UserFileBytes(file);
     std::string after = t.dir.Read(kUserFileName);
@@ -69,7 +75,11 @@ TEST(CheckIn, PurgesRecordsOlderThanThePurgeDaysAndNothingElse) {
 TEST(CheckIn, TheCallersOwnStaleRecordIsPurgedFirst) {
   TestDoor t;
   WriteUsers(t, {Player("JOHN SMITH", "04-01-2026", 500, 40, 3, 2)});
-  ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1);
+  ASSERT_EQ(t.Run([&] {
+    CheckInPlayer(FileWorkOf(t.door), t.door.config, t.door.session.callerName,
+                  t.door.player, t.door.playerAtCheckIn);
+  }),
+            -1);
   EXPECT_EQ(ReadUsers(t)[0].purged, 'Y');
   EXPECT_EQ(t.door.player.totalScore, 0);
   EXPECT_EQ(t.door.player.gamesPlayed, 0);
@@ -83,7 +93,11 @@ TEST(CheckIn, TheLowerOfTwoMatchingRecordsBecomesTheCurrentRecordAsStored) {
                  Player("john smith", kYesterday, 10, 11, 2, 3),
                  Player("JOHN SMITH", kToday, 20, 21, 4, 5)});
   t.door.session.callerName = "John Smith";
-  ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1);
+  ASSERT_EQ(t.Run([&] {
+    CheckInPlayer(FileWorkOf(t.door), t.door.config, t.door.session.callerName,
+                  t.door.player, t.door.playerAtCheckIn);
+  }),
+            -1);
   const UserRecord& p = t.door.player;
   EXPECT_EQ(p.name, Field("john smith"));
   EXPECT_EQ(p.lastPlayed, kYesterday);
@@ -98,7 +112,11 @@ TEST(CheckIn, ANewPlayerGetsAFreshRecordInMemoryOnly) {
   TestDoor t;  // no user file yet
   t.door.session.callerName = "Jane Doe  ";
   t.door.player = Player("LEFT OVER", "01-01-2001", 7, 7, 7, 7);
-  ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1);
+  ASSERT_EQ(t.Run([&] {
+    CheckInPlayer(FileWorkOf(t.door), t.door.config, t.door.session.callerName,
+                  t.door.player, t.door.playerAtCheckIn);
+  }),
+            -1);
   const UserRecord& p = t.door.player;
   EXPECT_EQ(p.name, "Jane Doe");
   EXPECT_EQ(p.lastPlayed, kToday);
@@ -117,7 +135,13 @@ TEST(CheckIn, ARecordWithoutAValidDateStopsTheVisitWithError5) {
     TestDoor t;
     WriteUsers(t, {Player("ANN", kToday),
                    Player("BAD", "13-45-2026", 0, 0, 0, 0, purged)});
-    EXPECT_EQ(t.Run([&] { CheckInPlayer(t.door); }), kExitError) << purged;
+    EXPECT_EQ(t.Run([&] {
+      CheckInPlayer(FileWorkOf(t.door), t.door.config,
+                    t.door.session.callerName, t.door.player,
+                    t.door.playerAtCheckIn);
+    }),
+              kExitError)
+        << purged;
     EXPECT_EQ(t.dir.Read(kErrorLogName),
               "UNEXPECTED ERROR: # 5 \r\n" + kCheckInLog +
                   "reading QUENTAR.USR: record 2 is dated \"13-45-2026\", "
@@ -150,7 +174,9 @@ TEST(CheckIn, EachPassRetriesTheSharingConflictsOfItsOwnHandler) {
       if (c.localPrompt) {
         PromptLocalName(t.door);
       } else {
-        CheckInPlayer(t.door);
+        CheckInPlayer(FileWorkOf(t.door), t.door.config,
+                      t.door.session.callerName, t.door.player,
+                      t.door.playerAtCheckIn);
       }
     });
     if (c.retried) {
@@ -208,7 +234,11 @@ TEST(CheckIn, ALongPurgeLetsAnotherNodeInBetweenItsPasses) {
     ++saves;
   };
   t.door.io.files = &watched;
-  ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1);
+  ASSERT_EQ(t.Run([&] {
+    CheckInPlayer(FileWorkOf(t.door), t.door.config, t.door.session.callerName,
+                  t.door.player, t.door.playerAtCheckIn);
+  }),
+            -1);
 
   EXPECT_EQ(saves, 2);
   std::vector<UserRecord> after = ReadUsers(t);
@@ -247,7 +277,11 @@ TEST(CheckIn, APurgeWritesEachRunOfPurgedRecordsAtOnce) {
     WriteUsers(t, records);
     WatchedFiles watched(t.files);
     t.door.io.files = &watched;
-    int status = t.Run([&] { CheckInPlayer(t.door); });
+    int status = t.Run([&] {
+      CheckInPlayer(FileWorkOf(t.door), t.door.config,
+                    t.door.session.callerName, t.door.player,
+                    t.door.playerAtCheckIn);
+    });
     EXPECT_EQ(status, c.damaged ? kExitError : -1) << c.file;
     int writes = 0;
     for (const std::string& op : watched.recordOps) writes += op == "write";
@@ -285,7 +319,12 @@ TEST(CheckIn, WaitsForAnotherNodesLockThenGoesOn) {
     };
     t.door.io.files = &watched;
 
-    ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1);
+    ASSERT_EQ(t.Run([&] {
+      CheckInPlayer(FileWorkOf(t.door), t.door.config,
+                    t.door.session.callerName, t.door.player,
+                    t.door.playerAtCheckIn);
+    }),
+              -1);
     EXPECT_EQ(refused, 3);
     EXPECT_EQ(watched.opens,
               (std::vector<LockMode>{LockMode::kExclusive, LockMode::kExclusive,
@@ -435,7 +474,9 @@ TEST(DailyPlays, StartUpTestIsAtOrAboveTheLimitOnTheSameDay) {
     t.console.Key(" ");                                // the out-of-plays key
     t.console.Key("N");                                // no high scores
     int status = t.Run([&] {
-      if (!CheckDailyPlays(t.door)) ShowOutOfPlays(t.door);
+      if (!CheckDailyPlays(*t.door.io.clock, t.door.config, t.door.visit.tally,
+                           t.door.player))
+        ShowOutOfPlays(t.door);
     });
     bool shown = t.console.out.find("You are out of plays for today(" +
                                     std::string(c.playsPerDay) + ")!") !=

@@ -145,7 +145,7 @@ TEST(ReadConfig, ReadsTwelveLinesWhateverTheLineEnds) {
   for (const Case& c : cases) {
     TestDoor t;
     t.dir.Write("QUENTAR.CFG", c.text);
-    t.door.visit.commandTail = "QUENTAR.CFG";
+    t.door.visit.start.commandTail = "QUENTAR.CFG";
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1) << c.name;
     EXPECT_EQ(t.door.config.bbsName, kLines[0]) << c.name;
     EXPECT_EQ(t.door.config.line11, kLines[10]) << c.name;
@@ -161,7 +161,7 @@ TEST(ReadConfig, EmptyLinesAreValues) {
   lines[10] = "";
   lines[11] = "";
   t.dir.Write("Q.CFG", Join(lines, "\r\n"));
-  t.door.visit.commandTail = "Q.CFG";
+  t.door.visit.start.commandTail = "Q.CFG";
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
   EXPECT_EQ(t.door.config.dropfilePath, kLines[2]);
   EXPECT_EQ(t.door.config.purgeDays, 0);
@@ -174,7 +174,7 @@ TEST(ReadConfig, UsesThePathAsTyped) {
   other[0] = "WRONG BOARD";
   t.dir.Write("BOARD.CFG", Join(other, "\r\n"));
   t.dir.Write("board.cfg", Join(kLines, "\r\n"));
-  t.door.visit.commandTail = "board.cfg /l";
+  t.door.visit.start.commandTail = "board.cfg /l";
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
   EXPECT_EQ(t.door.config.bbsName, kLines[0]);
 }
@@ -205,7 +205,7 @@ TEST(ReadConfig, RefusesWithoutAFileAndWritesNoLog) {
     TestDoor t;
     t.dir.Write("my board.cfg", Join(kLines, "\r\n"));
     ASSERT_EQ(mkdir(t.dir.File("sub").c_str(), 0755), 0);
-    t.door.visit.commandTail = c.tail;
+    t.door.visit.start.commandTail = c.tail;
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused) << c.tail;
     ASSERT_EQ(t.console.notices.size(), 2u) << c.tail;
     EXPECT_EQ(t.console.notices[0], c.notice);
@@ -215,7 +215,7 @@ TEST(ReadConfig, RefusesWithoutAFileAndWritesNoLog) {
     }
     EXPECT_EQ(t.console.notices[1], detail);
     EXPECT_EQ(t.console.standardError, std::vector<std::string>{detail});
-    EXPECT_EQ(t.door.visit.lastNotice, c.notice + detail);
+    EXPECT_EQ(t.door.visit.notices.lastNotice, c.notice + detail);
     EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
     EXPECT_TRUE(t.console.closed);
   }
@@ -225,7 +225,7 @@ TEST(ReadConfig, ElevenLinesEndWithError62) {
   TestDoor t;
   std::vector<std::string> lines(kLines.begin(), kLines.end() - 1);
   t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
-  t.door.visit.commandTail = "QUENTAR.CFG";
+  t.door.visit.start.commandTail = "QUENTAR.CFG";
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitError);
   ASSERT_EQ(t.console.notices.size(), 1u);
   EXPECT_EQ(t.console.notices[0],
@@ -280,7 +280,7 @@ TEST(ReadConfig, RefusesABulletinPathThatIsOneOfTheDoorsFiles) {
     t.dir.Write("QUENTAR.ERR", "an old log");
     t.dir.Write("DOOR.SYS", "a dropfile");
     ASSERT_EQ(symlink("QUENTAR.USR", t.dir.File("LINKED.ANS").c_str()), 0);
-    t.door.visit.commandTail = "QUENTAR.CFG";
+    t.door.visit.start.commandTail = "QUENTAR.CFG";
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused);
     ASSERT_EQ(t.console.notices.size(), 1u);
     EXPECT_EQ(t.console.notices[0],
@@ -295,7 +295,7 @@ TEST(ReadConfig, RefusesABulletinPathThatIsOneOfTheDoorsFiles) {
   lines[4] = "text/HIGH.ASC";
   t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
   t.dir.Write("HIGH.ANS", "an old bulletin");
-  t.door.visit.commandTail = "QUENTAR.CFG";
+  t.door.visit.start.commandTail = "QUENTAR.CFG";
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
 }
 
@@ -335,7 +335,7 @@ TEST(ReadConfig, RefusesALogOrABulletinThatNamesAnotherOfTheDoorsFiles) {
       ASSERT_EQ(symlink(c.logLink.c_str(), t.dir.File("QUENTAR.LOG").c_str()),
                 0);
     }
-    t.door.visit.commandTail = "QUENTAR.CFG";
+    t.door.visit.start.commandTail = "QUENTAR.CFG";
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused);
     EXPECT_EQ(t.console.notices, std::vector<std::string>{c.notice});
   }
@@ -365,7 +365,7 @@ TEST(ReadConfig, TheDoorsFilesAreEachLookedAtOnce) {
   lines[3] = "HIGH.ANS";
   lines[4] = "HIGH.ASC";
   t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
-  t.door.visit.commandTail = "QUENTAR.CFG";
+  t.door.visit.start.commandTail = "QUENTAR.CFG";
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
   EXPECT_EQ(counting.pairs, 0);
   EXPECT_EQ(counting.identified,
@@ -382,7 +382,7 @@ TEST(ReadConfig, TheDoorsFilesAreEachLookedAtOnce) {
 TEST(ReadConfig, RetriesALockedFileThenReadsIt) {
   TestDoor t;
   t.dir.Write("QUENTAR.CFG", Join(kLines, "\r\n"));
-  t.door.visit.commandTail = "QUENTAR.CFG";
+  t.door.visit.start.commandTail = "QUENTAR.CFG";
   t.files.Fail("QUENTAR.CFG", kErrPermission, 3);
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), -1);
   EXPECT_EQ(t.files.failures, 3);
@@ -393,7 +393,7 @@ TEST(ReadConfig, RetriesALockedFileThenReadsIt) {
 TEST(ReadConfig, AnUnreadableFileIsFatal) {
   TestDoor t;
   t.dir.Write("QUENTAR.CFG", Join(kLines, "\r\n"));
-  t.door.visit.commandTail = "QUENTAR.CFG";
+  t.door.visit.start.commandTail = "QUENTAR.CFG";
   t.files.Fail("QUENTAR.CFG", kErrDeviceIo, 1);
   EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitError);
   EXPECT_EQ(t.dir.Read("QUENTAR.ERR"),

@@ -41,9 +41,12 @@ void ExpectFields(const SessionInfo& s, const Fields& f) {
 int ReadAs(TestDoor& t, const std::string& name, const std::string& text) {
   t.dir.Write(name, text);
   t.door.config.dropfilePath = name;
-  t.door.visit.commandTail = "QUENTAR.CFG";
+  t.door.visit.start.commandTail = "QUENTAR.CFG";
   // The readings themselves are what the cases compare.
-  return t.Run([&] { (void)ReadDropfile(t.door); });
+  return t.Run([&] {
+    (void)ReadDropfile(FileWorkOf(t.door), t.door.config.dropfilePath,
+                       t.door.session);
+  });
 }
 
 TEST(DropfileKindFor, ChoosesByTheFirstNameInThePath) {
@@ -347,9 +350,12 @@ TEST(ReadDropfile, OpensThePathAsConfigured) {
   t.dir.Write("DOOR.SYS", Dropfile(20, {{10, "WRONG CALLER"}}));
   t.dir.Write("door.sys", Dropfile(20, {{10, "RIGHT CALLER"}}));
   t.door.config.dropfilePath = t.dir.File("door.sys");
-  EXPECT_EQ(
-      t.Run([&] { EXPECT_EQ(ReadDropfile(t.door), DropfileOutcome::kRead); }),
-      -1);
+  EXPECT_EQ(t.Run([&] {
+    EXPECT_EQ(ReadDropfile(FileWorkOf(t.door), t.door.config.dropfilePath,
+                           t.door.session),
+              DropfileOutcome::kRead);
+  }),
+            -1);
   EXPECT_EQ(t.door.session.callerName, "RIGHT CALLER");
   EXPECT_EQ(t.door.config.dropfilePath, t.dir.File("door.sys"));
 }
@@ -358,9 +364,12 @@ TEST(ReadDropfile, FindsAFileWrittenInAnotherCase) {
   TestDoor t;
   t.dir.Write("dorinfo1.def", Dropfile(12, {{7, "JOHN"}, {8, "SMITH"}}));
   t.door.config.dropfilePath = t.dir.File("DORINFO1.DEF");
-  EXPECT_EQ(
-      t.Run([&] { EXPECT_EQ(ReadDropfile(t.door), DropfileOutcome::kRead); }),
-      -1);
+  EXPECT_EQ(t.Run([&] {
+    EXPECT_EQ(ReadDropfile(FileWorkOf(t.door), t.door.config.dropfilePath,
+                           t.door.session),
+              DropfileOutcome::kRead);
+  }),
+            -1);
   EXPECT_EQ(t.door.session.callerName, "JOHN SMITH");
 }
 
@@ -466,7 +475,7 @@ TEST(IdentifyCaller, RefusesAMissingOrUnknownDropfile) {
     TestDoor t;
     if (c.write) t.dir.Write(c.path, Dropfile(20, {}));
     t.door.config.dropfilePath = c.path;
-    t.door.visit.commandTail = "QUENTAR.CFG";
+    t.door.visit.start.commandTail = "QUENTAR.CFG";
     EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), kExitRefused);
     ASSERT_EQ(t.console.notices.size(), 2u);
     EXPECT_EQ(t.console.notices[0], c.notice);
@@ -503,7 +512,7 @@ TEST(IdentifyCaller, StandsAsideForACallerOnTheConsolesTerminal) {
     t.console.isCallersTerminal = true;
     t.door.config.useFossil = c.useFossil;
     t.door.config.dropfilePath = "DOOR.SYS";
-    t.door.visit.commandTail = "QUENTAR.CFG";
+    t.door.visit.start.commandTail = "QUENTAR.CFG";
     if (c.line1 != nullptr)
       t.dir.Write("DOOR.SYS", Dropfile(20, {{1, c.line1}}));
     EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), c.status);
@@ -545,7 +554,7 @@ TEST(IdentifyCaller, ALocalVisitWithoutATerminalIsRefusedAtOnce) {
     t.console.present = c.terminal;
     t.console.lines.push_back("SYSOP");
     t.door.config.dropfilePath = c.dropfile;
-    t.door.visit.commandTail = c.tail;
+    t.door.visit.start.commandTail = c.tail;
     t.dir.Write("DOOR.SYS", Dropfile(20, {{1, "COM0:"}, {10, "ADA"}}));
     t.dir.Write("DOOR32.SYS", Dropfile(11, {{1, "0"}, {2, "6"}, {7, "ADA"}}));
     if (c.connection) t.line.connectionFd = 6;
@@ -565,7 +574,7 @@ TEST(IdentifyCaller, ALocalVisitWithoutATerminalIsRefusedAtOnce) {
 TEST(IdentifyCaller, LocalSwitchSkipsEvenAMissingDropfile) {
   TestDoor t;
   t.door.config.dropfilePath = "MISSING/DOOR.SYS";
-  t.door.visit.commandTail = "QUENTAR.CFG /l";
+  t.door.visit.start.commandTail = "QUENTAR.CFG /l";
   t.console.lines.push_back("SYSOP");
   t.console.Key("Y");  // "Use this name?" for a new player
   EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), -1);

@@ -269,7 +269,8 @@ TEST_F(PlayersTest, ARemovedPlayerWhoComesBackStartsAfreshInTheFreedSlot) {
   WriteUsers(t, {Player("ANN", kToday, 3), Player("ADA", kToday, 40, 4, 2)});
   ASSERT_EQ(Run({"--remove", "quentar.cfg", "ada"}).status, 0);
   t.door.session.callerName = "Ada";
-  CheckInPlayer(t.door);
+  CheckInPlayer(FileWorkOf(t.door), t.door.config, t.door.session.callerName,
+                t.door.player, t.door.playerAtCheckIn);
   EXPECT_EQ(t.door.player.totalScore, 0);
   EXPECT_EQ(t.door.player.gamesPlayed, 0);
   t.door.player.totalScore = 5;
@@ -665,8 +666,11 @@ bool VisitAsANode(const std::string& dir, UserRecord& saved) {
   SetPlaysPerDay(door.config, "1000000");
   door.config.purgeDays = 30;
   try {
-    CheckInPlayer(door);
-    (void)CheckDailyPlays(door);  // starts today's count; the limit is vast
+    CheckInPlayer(FileWorkOf(door), door.config, door.session.callerName,
+                  door.player, door.playerAtCheckIn);
+    (void)CheckDailyPlays(
+        *door.io.clock, door.config, door.visit.tally,
+        door.player);  // starts today's count; the limit is vast
   } catch (const VisitEnd&) {
     return false;
   }

@@ -18,13 +18,14 @@ namespace {
 // Opens the board's driver on COM1 as the door does for a remote caller.
 void OpenFossil(TestDoor& t, int flow = 1) {
   int16_t status = 0;
-  OpenPort(t.door, 1, status, 0, 0, 0, 0, flow, 1);
+  OpenPort(LineOf(t.door), t.door.io.files, 1, status, 0, 0, 0, 0, flow, 1);
   ASSERT_EQ(status, kFossilSignature);
 }
 
 std::string TakeAll(Door& door) {
   std::string got;
-  while (CharWaiting(door)) got += static_cast<char>(ReadChar(door));
+  while (CharWaiting(LineOf(door)))
+    got += static_cast<char>(ReadChar(LineOf(door)));
   return got;
 }
 
@@ -32,7 +33,7 @@ TEST(Port, FossilOpensStandardIoAndReportsTheSignature) {
   for (int flow : {1, 2}) {
     TestDoor t;
     int16_t status = 0;
-    OpenPort(t.door, 1, status, 0, 0, 0, 0, flow, 1);
+    OpenPort(LineOf(t.door), t.door.io.files, 1, status, 0, 0, 0, 0, flow, 1);
     EXPECT_EQ(status, 6484);
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kStdio);
     EXPECT_EQ(t.door.port.carrierWatch, 2);
@@ -46,14 +47,14 @@ TEST(Port, AnAbsentDriverOrFossilPortZeroReportsNoSignature) {
     TestDoor t;
     t.line.stdioPresent = false;
     int16_t status = 0;
-    OpenPort(t.door, 1, status, 0, 0, 0, 0, 1, 1);
+    OpenPort(LineOf(t.door), t.door.io.files, 1, status, 0, 0, 0, 0, 1, 1);
     EXPECT_NE(status, kFossilSignature);
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kNone);
   }
   {
     TestDoor t;  // the driver is there, but port 0 opens nothing
     int16_t status = 0;
-    OpenPort(t.door, 0, status, 0, 0, 0, 0, 1, 1);
+    OpenPort(LineOf(t.door), t.door.io.files, 0, status, 0, 0, 0, 0, 1, 1);
     EXPECT_NE(status, kFossilSignature);
     EXPECT_EQ(t.line.opens, 0);
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kNone);
@@ -63,17 +64,17 @@ TEST(Port, AnAbsentDriverOrFossilPortZeroReportsNoSignature) {
 TEST(Port, WithNoPortEveryOperationDoesNothing) {
   TestDoor t;
   int16_t status = 0;
-  OpenPort(t.door, 0, status, 0, 0, 0, 0, 0, 0);
-  SetCarrierWatch(t.door, 0);
+  OpenPort(LineOf(t.door), t.door.io.files, 0, status, 0, 0, 0, 0, 0, 0);
+  SetCarrierWatch(LineOf(t.door), 0);
   t.line.Send("typed");
   t.line.carrier = false;
-  Transmit(t.door, "hello");
+  Transmit(LineOf(t.door), t.door.visit.screens.caller, "hello");
   EXPECT_EQ(t.line.out, "");
-  EXPECT_FALSE(CharWaiting(t.door));
-  EXPECT_FALSE(CarrierLost(t.door));
-  EXPECT_EQ(ReadChar(t.door), 0);
-  PurgeInput(t.door);
-  ClosePort(t.door);
+  EXPECT_FALSE(CharWaiting(LineOf(t.door)));
+  EXPECT_FALSE(CarrierLost(LineOf(t.door)));
+  EXPECT_EQ(ReadChar(LineOf(t.door)), 0);
+  PurgeInput(LineOf(t.door));
+  ClosePort(LineOf(t.door));
   EXPECT_EQ(t.line.opens, 0);
   EXPECT_EQ(t.line.closes, 0);
 }
@@ -93,13 +94,14 @@ TEST(Port, DirectModeOpensTheDeviceOfThePortOrTheOneNamed) {
   for (const Case& c : cases) {
     TestDoor t;
     int16_t irq = 5;
-    OpenPort(t.door, c.port, irq, 0, 0, 0, 0, c.flow, 0, c.devicePath);
+    OpenPort(LineOf(t.door), t.door.io.files, c.port, irq, 0, 0, 0, 0, c.flow,
+             0, c.devicePath);
     EXPECT_EQ(t.line.openedPath, c.opened);
     EXPECT_EQ(t.line.rtsCts, c.flow == 2);
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kDevice);
     EXPECT_EQ(t.door.port.carrierWatch, 2);
     EXPECT_EQ(irq, 5) << "direct mode leaves the interrupt line alone";
-    EXPECT_FALSE(CarrierLost(t.door));
+    EXPECT_FALSE(CarrierLost(LineOf(t.door)));
   }
 }
 
@@ -107,26 +109,27 @@ TEST(Port, ADeviceThatWillNotOpenCountsAsALostCarrier) {
   TestDoor t;
   t.line.deviceOpenable = false;
   int16_t irq = 0;
-  OpenPort(t.door, 2, irq, 0, 0, 0, 0, 1, 0);
-  EXPECT_TRUE(CarrierLost(t.door));
-  Transmit(t.door, "hello");
+  OpenPort(LineOf(t.door), t.door.io.files, 2, irq, 0, 0, 0, 0, 1, 0);
+  EXPECT_TRUE(CarrierLost(LineOf(t.door)));
+  Transmit(LineOf(t.door), t.door.visit.screens.caller, "hello");
   EXPECT_EQ(t.line.out, "");
-  EXPECT_FALSE(CharWaiting(t.door));
+  EXPECT_FALSE(CharWaiting(LineOf(t.door)));
 }
 
 TEST(Port, ReceivedBytesComeInOrderAndCharWaitingDoesNotTakeThem) {
   TestDoor t;
   OpenFossil(t);
-  EXPECT_FALSE(CharWaiting(t.door));
+  EXPECT_FALSE(CharWaiting(LineOf(t.door)));
   t.line.Send(
       std::string("3\xff\x00"
                   "0",
                   4));
   t.line.Send("later", 2);
-  EXPECT_TRUE(CharWaiting(t.door));
-  EXPECT_TRUE(CharWaiting(t.door));
-  EXPECT_EQ(ReadChar(t.door), '3');
-  EXPECT_EQ(ReadChar(t.door), 255);  // bytes are 0 to 255, never negative
+  EXPECT_TRUE(CharWaiting(LineOf(t.door)));
+  EXPECT_TRUE(CharWaiting(LineOf(t.door)));
+  EXPECT_EQ(ReadChar(LineOf(t.door)), '3');
+  EXPECT_EQ(ReadChar(LineOf(t.door)),
+            255);  // bytes are 0 to 255, never negative
   EXPECT_EQ(TakeAll(t.door), std::string("\x00"
                                          "0",
                                          2));
@@ -138,7 +141,7 @@ TEST(Port, ReceivedBytesComeInOrderAndCharWaitingDoesNotTakeThem) {
 // subnegotiation the client never ends holds the keys back one second.
 TEST(Port, ATelnetSubnegotiationWithoutEndHoldsKeysBackOneSecond) {
   TestDoor t;
-  ASSERT_TRUE(OpenInheritedPort(t.door, 5, true, 1));
+  ASSERT_TRUE(OpenInheritedPort(LineOf(t.door), 5, true, 1));
   t.line.Send(
       "\xFF\xFA\x1F"
       "\x00P");  // IAC SB NAWS, and no end
@@ -159,7 +162,7 @@ TEST(Port, TheReceiveBufferDropsWhatDoesNotFit) {
     flood += static_cast<char>('a' + i % 26);
   }
   t.line.Send(flood);
-  EXPECT_TRUE(CharWaiting(t.door));
+  EXPECT_TRUE(CharWaiting(LineOf(t.door)));
   EXPECT_EQ(t.door.port.received.size(), kReceiveBufferSize);
   EXPECT_EQ(TakeAll(t.door), flood.substr(0, kReceiveBufferSize));
   // The overrun is gone, not waiting in the line for the next look.
@@ -172,11 +175,11 @@ TEST(Port, PurgeDiscardsTypeAheadButNotWhatComesAfter) {
   TestDoor t;
   OpenFossil(t);
   t.line.Send("abc");
-  EXPECT_TRUE(CharWaiting(t.door));  // now in the buffer
-  t.line.Send("def");                // still in the line
+  EXPECT_TRUE(CharWaiting(LineOf(t.door)));  // now in the buffer
+  t.line.Send("def");                        // still in the line
   t.line.Send("g", 1);
-  PurgeInput(t.door);
-  EXPECT_FALSE(CharWaiting(t.door));
+  PurgeInput(LineOf(t.door));
+  EXPECT_FALSE(CharWaiting(LineOf(t.door)));
   t.clock.Advance(1);
   EXPECT_EQ(TakeAll(t.door), "g");
 }
@@ -185,58 +188,59 @@ TEST(Port, WithoutCarrierNothingIsReportedWaiting) {
   TestDoor t;
   OpenFossil(t);
   t.line.Send("xy");
-  EXPECT_TRUE(CharWaiting(t.door));
+  EXPECT_TRUE(CharWaiting(LineOf(t.door)));
   t.line.carrier = false;
-  EXPECT_FALSE(CharWaiting(t.door));
-  EXPECT_TRUE(CarrierLost(t.door));
+  EXPECT_FALSE(CharWaiting(LineOf(t.door)));
+  EXPECT_TRUE(CarrierLost(LineOf(t.door)));
 }
 
 TEST(Port, TransmitSendsEverythingUntilTheCarrierGoes) {
   TestDoor t;
   OpenFossil(t);
-  Transmit(t.door, std::string("\x1b[2J\x03\xdb", 6));
+  Transmit(LineOf(t.door), t.door.visit.screens.caller,
+           std::string("\x1b[2J\x03\xdb", 6));
   EXPECT_EQ(t.line.out, std::string("\x1b[2J\x03\xdb", 6));
 
   t.line.out.clear();
   t.line.dropAfterBytes = 5;
-  Transmit(t.door, "hello world");
-  Transmit(t.door, "more");
+  Transmit(LineOf(t.door), t.door.visit.screens.caller, "hello world");
+  Transmit(LineOf(t.door), t.door.visit.screens.caller, "more");
   EXPECT_EQ(t.line.out, "hello");
-  EXPECT_TRUE(CarrierLost(t.door));
+  EXPECT_TRUE(CarrierLost(LineOf(t.door)));
 }
 
 TEST(Port, ACarrierThatDropsLaterStopsTransmitAndIsReportedLost) {
   TestDoor t;
   OpenFossil(t);
   t.line.hangUpAt = t.clock.mono + 10;
-  Transmit(t.door, "before");
-  EXPECT_FALSE(CarrierLost(t.door));
+  Transmit(LineOf(t.door), t.door.visit.screens.caller, "before");
+  EXPECT_FALSE(CarrierLost(LineOf(t.door)));
   t.clock.Advance(10);
-  Transmit(t.door, "after");
+  Transmit(LineOf(t.door), t.door.visit.screens.caller, "after");
   EXPECT_EQ(t.line.out, "before");
-  EXPECT_TRUE(CarrierLost(t.door));
+  EXPECT_TRUE(CarrierLost(LineOf(t.door)));
 }
 
 TEST(Port, WithTheWatchOffTheCarrierNeverCountsAsLost) {
   TestDoor t;
   OpenFossil(t);
-  SetCarrierWatch(t.door, 0);
+  SetCarrierWatch(LineOf(t.door), 0);
   t.line.carrier = false;
-  EXPECT_FALSE(CarrierLost(t.door));
+  EXPECT_FALSE(CarrierLost(LineOf(t.door)));
 }
 
 TEST(Port, CloseReleasesTheLineOnceAndForgetsReceivedBytes) {
   TestDoor t;
   OpenFossil(t);
   t.line.Send("zz");
-  EXPECT_TRUE(CharWaiting(t.door));
-  ClosePort(t.door);
-  ClosePort(t.door);
+  EXPECT_TRUE(CharWaiting(LineOf(t.door)));
+  ClosePort(LineOf(t.door));
+  ClosePort(LineOf(t.door));
   EXPECT_EQ(t.line.closes, 1);
   EXPECT_FALSE(t.line.open);
-  EXPECT_FALSE(CharWaiting(t.door));
-  EXPECT_FALSE(CarrierLost(t.door));
-  Transmit(t.door, "gone");
+  EXPECT_FALSE(CharWaiting(LineOf(t.door)));
+  EXPECT_FALSE(CarrierLost(LineOf(t.door)));
+  Transmit(LineOf(t.door), t.door.visit.screens.caller, "gone");
   EXPECT_EQ(t.line.out, "");
 }
 

@@ -42,7 +42,8 @@ TEST(Save, TheRecordIsSyncedBeforeTheLockIsReleased) {
     t.door.io.files = &watched;
     t.door.visit.ends.endedForInactivity = true;  // no high-score question
     t.door.player = Player("JOHN SMITH", kToday, 9, 2, 2, 0);
-    SavePlayer(t.door);
+    SavePlayer(FileWorkOf(t.door), t.door.session.callerName,
+               t.door.visit.tally, t.door.player, t.door.playerAtCheckIn);
     EXPECT_EQ(watched.recordOps,
               (std::vector<std::string>{"write", "sync", "close"}))
         << returning;
@@ -129,7 +130,11 @@ TEST(Save, AUserFileDeletedDuringTheVisitGetsTheRecordAsRecordOne) {
   LocalCallerSaysNo(t);
   WriteUsers(
       t, {Player("ANN", kToday), Player("john smith", kToday, 50, 9, 1, 2)});
-  ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1);
+  ASSERT_EQ(t.Run([&] {
+    CheckInPlayer(FileWorkOf(t.door), t.door.config, t.door.session.callerName,
+                  t.door.player, t.door.playerAtCheckIn);
+  }),
+            -1);
   t.door.player.totalScore += 10;
   t.door.player.gamesPlayed += 1;
   t.door.player.playsToday += 1;
@@ -152,7 +157,12 @@ TEST(Save, ASecondEntryRewritesTheRecordInsteadOfAddingOne) {
     t.line.hangUpAt = t.clock.mono + 2;
     WriteUsers(t, {Player("ANN", kToday, 3)});
     t.door.session.callerName = name;
-    ASSERT_EQ(t.Run([&] { CheckInPlayer(t.door); }), -1);
+    ASSERT_EQ(t.Run([&] {
+      CheckInPlayer(FileWorkOf(t.door), t.door.config,
+                    t.door.session.callerName, t.door.player,
+                    t.door.playerAtCheckIn);
+    }),
+              -1);
     t.door.player.totalScore = 9;
     t.door.player.gamesPlayed = 2;
     t.door.player.playsToday = 2;
@@ -241,7 +251,7 @@ TEST(Save, AddsWhatOtherNodesSavedForThePlayerSinceCheckIn) {
   for (const MergeCase& c : cases) {
     TestDoor t;
     LocalCallerSaysNo(t);
-    t.door.visit.dailyPlaysChecked = c.dailyPlaysChecked;
+    t.door.visit.tally.dailyPlaysChecked = c.dailyPlaysChecked;
     WriteUsers(t, {Player("ANN", kToday), c.stored});
     t.door.playerAtCheckIn = c.atCheckIn;
     t.door.player = c.visit;

@@ -169,7 +169,7 @@ TEST(RunSession, StartsTheClockAndTheConsoleFirst) {
   TestDoor t;
   t.clock.Advance(500);
   double wall = t.clock.SecondsSinceMidnight();
-  t.door.visit.commandTail = "";
+  t.door.visit.start.commandTail = "";
   EXPECT_EQ(t.Run([&] { RunSession(t.door); }), kExitRefused);
   EXPECT_DOUBLE_EQ(t.door.visit.clock.sessionStart, wall);
   EXPECT_DOUBLE_EQ(t.door.visit.clock.wallAtStart, wall);
@@ -208,7 +208,7 @@ struct BoardVisit : TestDoor {
     dir.Write("DOOR.SYS", Lines(lines));
     door = Door{};
     door.io = {&clock, &random, &console, &line, &events, &files};
-    door.visit.commandTail = "QUENTAR.CFG";
+    door.visit.start.commandTail = "QUENTAR.CFG";
   }
   static std::string Lines(const std::vector<std::string>& lines) {
     std::string text;

@@ -92,7 +92,9 @@ TEST(SetUp, APermissionIsNamedWithItsFixAndNeverRetriedAsALock) {
     // The check-in's first pass fails at once, not after 10 s of retries,
     // with the code of the door's table and the fix after the advice.
     try {
-      CheckInPlayer(t.door);
+      CheckInPlayer(FileWorkOf(t.door), t.door.config,
+                    t.door.session.callerName, t.door.player,
+                    t.door.playerAtCheckIn);
       return wrong + "the check-in went through\n";
     } catch (const VisitEnd& end) {
       wrong += Expect(end.code == kErrPermission && end.denied, "code",

@@ -62,8 +62,8 @@ TEST(PortSetup, DirectModeOpensTheDeviceOfLineSeven) {
     EXPECT_EQ(t.line.openedPath, c.device);
     EXPECT_EQ(t.line.rtsCts, c.hardwareFlow == "Y");
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kDevice);
-    EXPECT_TRUE(t.door.visit.consoleChannelOpen);
-    EXPECT_FALSE(CarrierLost(t.door));
+    EXPECT_TRUE(t.door.visit.start.consoleChannelOpen);
+    EXPECT_FALSE(CarrierLost(LineOf(t.door)));
   }
 }
 
@@ -125,7 +125,7 @@ TEST(PortSetup, Door32SysUsesTheInheritedDescriptor) {
     const bool telnet = comm == CommType::kTelnet;
     // The telnet client hears the greeting first; 0xFF (a CP437 glyph)
     // goes out doubled on a socket, as it is on a serial line.
-    Transmit(t.door, "A\xFF");
+    Transmit(LineOf(t.door), t.door.visit.screens.caller, "A\xFF");
     EXPECT_EQ(t.TakeCallerBytes(), telnet
                                        ? TelnetFilter::Greeting() + "A\xFF\xFF"
                                        : std::string("A\xFF"));
@@ -136,7 +136,8 @@ TEST(PortSetup, Door32SysUsesTheInheritedDescriptor) {
         9);
     t.line.Send(answers);
     std::string keys;
-    while (CharWaiting(t.door)) keys += static_cast<char>(ReadChar(t.door));
+    while (CharWaiting(LineOf(t.door)))
+      keys += static_cast<char>(ReadChar(LineOf(t.door)));
     EXPECT_EQ(keys, telnet ? std::string("3\r") : answers);
     // A WILL NAWS is politely refused: DONT NAWS.
     EXPECT_EQ(t.TakeCallerBytes(), telnet ? "\xFF\xFE\x1F" : "");
@@ -175,9 +176,9 @@ TEST(PortSetup, TheUtf8SwitchTranslatesTheCallersSideOnly) {
     TestDoor t;
     t.door.config.useFossil = "Y";
     t.door.config.portSetting = "1";
-    t.door.visit.commandTail = utf8 ? "quentar.cfg /u" : "quentar.cfg";
+    t.door.visit.start.commandTail = utf8 ? "quentar.cfg /u" : "quentar.cfg";
     ASSERT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
-    Transmit(t.door, board);
+    Transmit(LineOf(t.door), t.door.visit.screens.caller, board);
     EXPECT_EQ(
         t.TakeCallerBytes(),
         utf8 ? "\x1b[2J\x1b[H\x1b[0;31;47mA\u2665\u250C\u2500\u2510" : board);
@@ -186,7 +187,8 @@ TEST(PortSetup, TheUtf8SwitchTranslatesTheCallersSideOnly) {
     t.line.Send("\xA9x", 1);
     t.clock.Advance(2);
     std::string keys;
-    while (CharWaiting(t.door)) keys += static_cast<char>(ReadChar(t.door));
+    while (CharWaiting(LineOf(t.door)))
+      keys += static_cast<char>(ReadChar(LineOf(t.door)));
     EXPECT_EQ(keys, utf8 ? "\x82x" : "\xC3\xA9x");
   }
 }
@@ -200,7 +202,7 @@ TEST(PortSetup, FossilModeOpensTheBoardsDriver) {
   EXPECT_EQ(t.door.port.kind, PortState::Kind::kStdio);
   EXPECT_EQ(t.door.port.carrierWatch, 2);
   EXPECT_TRUE(t.line.rtsCts);
-  EXPECT_TRUE(t.door.visit.consoleChannelOpen);
+  EXPECT_TRUE(t.door.visit.start.consoleChannelOpen);
   EXPECT_TRUE(t.console.notices.empty());
   EXPECT_EQ(t.clock.slept, 0);
 }
@@ -256,10 +258,10 @@ TEST(PortSetup, ALocalVisitOpensNoPortWhateverTheLinesSay) {
     EXPECT_EQ(t.line.opens, 0);
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kNone);
     EXPECT_EQ(t.door.port.carrierWatch, 0);
-    EXPECT_TRUE(t.door.visit.consoleChannelOpen);
+    EXPECT_TRUE(t.door.visit.start.consoleChannelOpen);
     t.line.carrier = false;
-    EXPECT_FALSE(CarrierLost(t.door));
-    Transmit(t.door, "dropped");
+    EXPECT_FALSE(CarrierLost(LineOf(t.door)));
+    Transmit(LineOf(t.door), t.door.visit.screens.caller, "dropped");
     EXPECT_EQ(t.line.out, "");
   }
 }

@@ -80,7 +80,9 @@ TEST(SysopKeys, UpAndDownGiveOrTakeFiveMinutes) {
     for (const std::string& key : c.keys) ActOnSysopKey(t.door, key);
     EXPECT_NEAR(t.door.session.secondsLeftValue, c.secondsAfter, 0.01);
     EXPECT_EQ(t.door.session.secondsLeft, NumberText(c.secondsAfter));
-    EXPECT_EQ(t.StatusLine().substr(69, 5), MinutesField(MinutesLeft(t.door)));
+    EXPECT_EQ(t.StatusLine().substr(69, 5),
+              MinutesField(MinutesLeft(*t.door.io.clock, t.door.visit.clock,
+                                       t.door.session)));
   }
   // In a key wait: the key acts and the wait goes on.
   Board t;

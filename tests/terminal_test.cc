@@ -184,7 +184,7 @@ TEST(GetKey, CallerKeyLeftByTheLocalOneIsPurgedByTheNextWait) {
   t.CallerSends("c", 1);
   t.CallerSends("d", 4);
   EXPECT_EQ(GetKey(t.door, ""), "L");
-  EXPECT_TRUE(CharWaiting(t.door)) << "the caller's key stays buffered";
+  EXPECT_TRUE(CharWaiting(LineOf(t.door))) << "the caller's key stays buffered";
   EXPECT_EQ(GetKey(t.door, ""), "d");
   EXPECT_NEAR(t.Since(), 4, 0.01);
 }
@@ -203,7 +203,8 @@ TEST(WaitAnyKey, ReturnsOnEitherSideAndLeavesTheCallersKey) {
     t.CallerSends("z", 3);
     t.Run([&] { WaitAnyKey(t.door); });
     EXPECT_NEAR(t.Since(), 3, 0.01);
-    EXPECT_EQ(ReadChar(t.door), 'z') << "type-ahead purged, new key kept";
+    EXPECT_EQ(ReadChar(LineOf(t.door)), 'z')
+        << "type-ahead purged, new key kept";
   }
 }
 
@@ -305,7 +306,7 @@ TEST(WarnInactivity, ACallersAnswerStaysForTheCallingWait) {
   t.CallerSends("k", 4);
   EXPECT_EQ(t.Run([&] { WarnInactivity(t.door); }), -1);
   EXPECT_NEAR(t.Since(), 4, 0.01);
-  EXPECT_EQ(ReadChar(t.door), 'k');
+  EXPECT_EQ(ReadChar(LineOf(t.door)), 'k');
   EXPECT_EQ(t.line.out, kWarning + kWarningBlank);
 }
 
@@ -442,11 +443,11 @@ TEST(StatusLine, MinutesRedrawnOnlyAfterAFallOfAHundredthAndOnlyLocally) {
 
 TEST(StatusLine, NothingDrawnBeforeTheConsoleChannelOpens) {
   Term t;
-  t.door.visit.consoleChannelOpen = false;
+  t.door.visit.start.consoleChannelOpen = false;
   CheckSession(t.door, true);
   EXPECT_EQ(t.console.screen.Trimmed(25), "");
   EXPECT_FLOAT_EQ(t.door.visit.clock.shownMinutes, 0);
-  t.door.visit.consoleChannelOpen = true;
+  t.door.visit.start.consoleChannelOpen = true;
   t.clock.Advance(60);
   CheckSession(t.door, true);
   EXPECT_EQ(t.console.screen.Text(25, 70, 5), "59.00");
@@ -464,7 +465,8 @@ TEST(Midnight, SessionStartMovesBackOnceAndTheMinutesGoOn) {
   EXPECT_NEAR(ClockReading(t.clock, t.door.visit.clock), 5, 1e-6);
   CheckSession(t.door, true);
   EXPECT_DOUBLE_EQ(t.door.visit.clock.sessionStart, -10);
-  EXPECT_NEAR(MinutesLeft(t.door), (3600 - 15) / 60.0, 1e-4);
+  EXPECT_NEAR(MinutesLeft(*t.door.io.clock, t.door.visit.clock, t.door.session),
+              (3600 - 15) / 60.0, 1e-4);
   EXPECT_EQ(t.console.screen.Text(25, 70, 5), "59.75");
 
   t.clock.Advance(45);

@@ -47,10 +47,10 @@ TEST(VisitLog, OneLineSaysWhoPlayedHowLongAndHowTheVisitEnded) {
     TestDoor t;
     t.door.session.connectionText = "38400";
     t.door.session.node = "3";
-    t.door.visit.lastNotice = c.notice;
-    t.door.visit.gamesDealt = 3;
-    t.door.visit.gamesWon = 1;
-    t.door.visit.sysopHungUp = c.sysopHungUp;
+    t.door.visit.notices.lastNotice = c.notice;
+    t.door.visit.tally.gamesDealt = 3;
+    t.door.visit.tally.gamesWon = 1;
+    t.door.visit.ends.sysopHungUp = c.sysopHungUp;
     t.clock.Advance(754);  // 12 minutes 34 seconds
     EXPECT_EQ(VisitLogLine(t.door, c.end),
               "06-15-2026 12:12:34 [node 3] \"JOHN SMITH\" (38400) 12.5 min, "
@@ -77,7 +77,7 @@ TEST(VisitLog, EveryLineNamesTheNodeAndACallerNotKnownYet) {
     SCOPED_TRACE(c.start);
     TestDoor t;
     t.door.session.node = c.node;
-    t.door.visit.commandTail = c.tail;
+    t.door.visit.start.commandTail = c.tail;
     t.door.session.callerName = c.name;
     if (c.name[0] == '\0') t.door.session.connectionText.clear();
     EXPECT_EQ(VisitLogLine(t.door, VisitEnd{EndCause::kDeclined}),
@@ -85,7 +85,7 @@ TEST(VisitLog, EveryLineNamesTheNodeAndACallerNotKnownYet) {
                   "0.0 min, 0 dealt, 0 won: goodbye\n");
   }
   TestDoor t;
-  t.door.visit.commandTail = "node1.cfg";
+  t.door.visit.start.commandTail = "node1.cfg";
   EXPECT_EQ(
       SetUpLogLine(t.door, "PLAYER.DOC is not there.\r\nFix: copy it"),
       "06-15-2026 12:00:00 [node1.cfg] set-up: PLAYER.DOC is not there. / "

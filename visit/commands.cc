@@ -25,7 +25,7 @@ void RunCommandLoop(Door& door) {
       case '\r': DrawFromStock(door); break;
       case 'Q':
         AskPlayAgain(door);
-        DealNextGame(door);
+        DealNextGame(door.game, door.player, *door.io.random, door.visit.tally);
         ShowBoard(door);
         break;
       case 'R': ShowBoard(door); break;
@@ -106,18 +106,19 @@ void MoveCard(Door& door, char source) {
 
 void CelebrateWin(Door& door) {
   AwardWin(door.game, door.player);
-  ++door.visit.gamesWon;
+  ++door.visit.tally.gamesWon;
   Frame win;
   DrawWin(win);
   Paint(door, win);
   AskPlayAgain(door);
-  DealNextGame(door);
+  DealNextGame(door.game, door.player, *door.io.random, door.visit.tally);
   ShowBoard(door);
 }
 
-void DealNextGame(Door& door) {
-  ++door.visit.gamesDealt;
-  DealGame(door.game, door.player, *door.io.random);
+void DealNextGame(GameState& game, UserRecord& player, Random& random,
+                  VisitTally& tally) {
+  ++tally.gamesDealt;
+  DealGame(game, player, random);
 }
 
 }  // namespace quentar

@@ -54,6 +54,7 @@ void CelebrateWin(Door& door);
 
 // A new deal (game/cards.h) for the caller's record from the run's random
 // source, counted in the visit's deals (for the visit log).
-void DealNextGame(Door& door);
+void DealNextGame(GameState& game, UserRecord& player, Random& random,
+                  VisitTally& tally);
 
 }  // namespace quentar

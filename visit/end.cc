@@ -26,7 +26,8 @@ int RunEnd(Door& door, const VisitEnd& end) {
     case EndCause::kCallerGone:
     case EndCause::kInactivity: break;
   }
-  SavePlayer(door);
+  SavePlayer(FileWorkOf(door), door.session.callerName, door.visit.tally,
+             door.player, door.playerAtCheckIn);
   WriteBulletins(FileWorkOf(door), door.config);
   FinishSession(door);
   return EndProgram(door, kExitGoodbye);
@@ -79,7 +80,7 @@ int EndVisit(Door& door, const VisitEnd& end) {
 }
 
 int EndProgram(Door& door, int status) {
-  ClosePort(door);
+  ClosePort(LineOf(door));
   door.io.console->Close();
   return status;
 }

@@ -43,7 +43,7 @@ void FinishSession(Door& door) {
   Frame thanks;
   DrawThankYou(thanks, door.config);
   Paint(door, thanks);
-  ClosePort(door);
+  ClosePort(LineOf(door));
 }
 
 }  // namespace quentar

@@ -29,23 +29,26 @@ void CapTimeLeft(SessionInfo& session) {
 }
 
 void IdentifyCaller(Door& door) {
-  if (LocalSwitchInTail(door.visit.commandTail)) {
+  if (LocalSwitchInTail(door.visit.start.commandTail)) {
     RequireLocalTerminal(door, "with /L");
     PromptLocalName(door);
     return;
   }
-  DropfileOutcome outcome = ReadDropfile(door);
-  if (outcome == DropfileOutcome::kRead) LookAtHandOver(door);
+  DropfileOutcome outcome =
+      ReadDropfile(FileWorkOf(door), door.config.dropfilePath, door.session);
+  if (outcome == DropfileOutcome::kRead)
+    LookAtHandOver(door.session, door.io.line);
   // A board that hands a remote caller over on standard input may have made
   // the caller's terminal the door's own: from here on no notice may reach
   // the caller, and the board's log (standard error) gets them instead.
   bool remote = outcome != DropfileOutcome::kRead || !door.session.local;
-  if (remote && CallerOnBoardDriver(door)) {
+  if (remote && CallerOnBoardDriver(door.session, door.config)) {
     door.io.console->StandAsideForStdio();
   }
   if (outcome != DropfileOutcome::kRead) {
     ShowRefusal(door, DropfileRefusal(outcome),
-                DropfileRefusalDetail(door, outcome));
+                DropfileRefusalDetail(*door.io.files, door.config.dropfilePath,
+                                      outcome));
     EndVisitWith(EndCause::kRefused);
   }
   if (!remote) {
@@ -76,7 +79,8 @@ void RunSession(Door& door) {
   door.io.random->Seed(static_cast<uint64_t>(
       std::llround(ClockReading(*door.io.clock, door.visit.clock) * 1e6)));
   IdentifyCaller(door);
-  CheckInPlayer(door);
+  CheckInPlayer(FileWorkOf(door), door.config, door.session.callerName,
+                door.player, door.playerAtCheckIn);
   CapTimeLeft(door.session);
   OpenChannels(door);
   RequireAnsi(door);
@@ -84,8 +88,10 @@ void RunSession(Door& door) {
   // slip before a caller meets it; the visit goes on as ever.
   ReportSetUpProblems(door);
   ShowTitleScreen(door);
-  if (!CheckDailyPlays(door)) ShowOutOfPlays(door);
-  DealNextGame(door);
+  if (!CheckDailyPlays(*door.io.clock, door.config, door.visit.tally,
+                       door.player))
+    ShowOutOfPlays(door);
+  DealNextGame(door.game, door.player, *door.io.random, door.visit.tally);
   ShowBoard(door);
   RunCommandLoop(door);
 }

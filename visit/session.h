@@ -22,7 +22,7 @@
 namespace quentar {
 
 // Runs one visit from start-up through the games; leaves only by a
-// VisitEnd. door.io and door.visit.commandTail are set by the caller.
+// VisitEnd. door.io and door.visit.start.commandTail are set by the caller.
 [[noreturn]] void RunSession(Door& door);
 // Who is calling: with "/L" on the command line the local name prompt
 // (visit/local_name.h), even when a dropfile is there; else ReadDropfile.

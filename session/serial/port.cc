@@ -8,23 +8,23 @@
 namespace quentar {
 namespace {
 
-bool PortOpen(const Door& door) {
-  return door.port.kind != PortState::Kind::kNone && door.io.line != nullptr;
+bool PortOpen(CallerLine line) {
+  return line.port.kind != PortState::Kind::kNone && line.device != nullptr;
 }
 
 // Takes whatever the line has received into the bounded buffer. Bytes that
 // do not fit are read and dropped, so a flooding caller cannot stall the
 // line; the pull stops after a fixed amount so that it always returns.
-void PullReceived(Door& door) {
-  if (!PortOpen(door) || door.port.hungUp) return;
+void PullReceived(CallerLine line) {
+  if (!PortOpen(line) || line.port.hungUp) return;
   constexpr int kChunk = 512;
   constexpr size_t kMostPerPull = 16 * kReceiveBufferSize;
   unsigned char chunk[kChunk];
   size_t pulled = 0;
   while (pulled < kMostPerPull) {
-    int n = door.io.line->Read(chunk, kChunk);
+    int n = line.device->Read(chunk, kChunk);
     if (n < 0) {
-      door.port.hungUp = true;
+      line.port.hungUp = true;
       return;
     }
     if (n == 0) return;
@@ -32,140 +32,144 @@ void PullReceived(Door& door) {
     std::string_view bytes(reinterpret_cast<const char*>(chunk),
                            static_cast<size_t>(n));
     std::string telnetKeys, keys;
-    if (door.port.telnet) {
+    if (line.port.telnet) {
       std::string replies;
-      double now = door.io.clock ? door.io.clock->MonotonicSeconds() : 0;
-      door.port.telnetFilter.Receive(bytes, telnetKeys, replies, now);
-      if (!replies.empty() && !door.io.line->Write(replies)) {
-        door.port.hungUp = true;
+      double now = line.clock ? line.clock->MonotonicSeconds() : 0;
+      line.port.telnetFilter.Receive(bytes, telnetKeys, replies, now);
+      if (!replies.empty() && !line.device->Write(replies)) {
+        line.port.hungUp = true;
         return;
       }
       bytes = telnetKeys;
     }
-    if (door.port.utf8) {
-      door.port.fromCaller.Feed(bytes, keys);
+    if (line.port.utf8) {
+      line.port.fromCaller.Feed(bytes, keys);
       bytes = keys;
     }
     for (char c : bytes) {
-      if (door.port.received.size() >= kReceiveBufferSize) break;
-      door.port.received.push_back(static_cast<unsigned char>(c));
+      if (line.port.received.size() >= kReceiveBufferSize) break;
+      line.port.received.push_back(static_cast<unsigned char>(c));
     }
   }
 }
 
-bool CarrierPresent(Door& door) {
-  return !door.port.hungUp && door.io.line->Carrier();
+bool CarrierPresent(CallerLine line) {
+  return !line.port.hungUp && line.device->Carrier();
 }
 
 }  // namespace
 
-void OpenPort(Door& door, int port, int16_t& fossilStatus, int /*dataBits*/,
-              int /*parity*/, int /*stopBits*/, int32_t /*speed*/,
-              int flowControl, int useFossil, const std::string& devicePath) {
-  ClosePort(door);
-  door.port = PortState{};
-  door.port.carrierWatch = 2;
+void OpenPort(CallerLine line, FileSystem* files, int port,
+              int16_t& fossilStatus, int /*dataBits*/, int /*parity*/,
+              int /*stopBits*/, int32_t /*speed*/, int flowControl,
+              int useFossil, const std::string& devicePath) {
+  ClosePort(line);
+  line.port = PortState{};
+  line.port.carrierWatch = 2;
   bool rtsCts = flowControl == 2;
 
   if (useFossil == 1) {
     fossilStatus = 0;  // no driver answered
-    if (port == 0 || door.io.line == nullptr) return;
-    if (door.io.line->OpenStdio(rtsCts)) {
-      door.port.kind = PortState::Kind::kStdio;
+    if (port == 0 || line.device == nullptr) return;
+    if (line.device->OpenStdio(rtsCts)) {
+      line.port.kind = PortState::Kind::kStdio;
       fossilStatus = kFossilSignature;
     }
     return;
   }
 
   std::string device =
-      devicePath.empty() ? SerialDevicePath(port, door.io.files) : devicePath;
+      devicePath.empty() ? SerialDevicePath(port, files) : devicePath;
   if (devicePath.empty() && port == 0) return;
-  if (door.io.line == nullptr) return;
+  if (line.device == nullptr) return;
   // A missing or unopenable device is not reported: the port counts as open
   // with no carrier, so the first session check ends the visit.
-  door.port.kind = PortState::Kind::kDevice;
+  line.port.kind = PortState::Kind::kDevice;
   if (device.empty()) {
-    door.port.hungUp = true;
-    door.port.openFailure = "no such serial port";
-  } else if (!door.io.line->OpenDevice(device, rtsCts)) {
-    door.port.hungUp = true;
-    door.port.openFailure = door.io.line->OpenFailure();
-    if (door.port.openFailure.empty()) door.port.openFailure = "cannot open";
+    line.port.hungUp = true;
+    line.port.openFailure = "no such serial port";
+  } else if (!line.device->OpenDevice(device, rtsCts)) {
+    line.port.hungUp = true;
+    line.port.openFailure = line.device->OpenFailure();
+    if (line.port.openFailure.empty()) line.port.openFailure = "cannot open";
   }
 }
 
-bool OpenInheritedPort(Door& door, int fd, bool socket, int flowControl) {
-  ClosePort(door);
-  door.port = PortState{};
-  door.port.carrierWatch = 2;
-  if (door.io.line == nullptr) return false;
+bool OpenInheritedPort(CallerLine line, int fd, bool socket, int flowControl) {
+  ClosePort(line);
+  line.port = PortState{};
+  line.port.carrierWatch = 2;
+  if (line.device == nullptr) return false;
   LineDevice::Inherited kind =
       socket ? LineDevice::Inherited::kSocket : LineDevice::Inherited::kSerial;
-  if (!door.io.line->OpenInherited(fd, kind, flowControl == 2)) {
-    door.port.openFailure = door.io.line->OpenFailure();
-    if (door.port.openFailure.empty()) door.port.openFailure = "cannot use it";
+  if (!line.device->OpenInherited(fd, kind, flowControl == 2)) {
+    line.port.openFailure = line.device->OpenFailure();
+    if (line.port.openFailure.empty()) line.port.openFailure = "cannot use it";
     return false;
   }
-  door.port.kind = PortState::Kind::kInherited;
+  line.port.kind = PortState::Kind::kInherited;
   if (socket) {
-    door.port.telnet = true;
-    if (!door.io.line->Write(TelnetFilter::Greeting())) door.port.hungUp = true;
+    line.port.telnet = true;
+    if (!line.device->Write(TelnetFilter::Greeting())) line.port.hungUp = true;
   }
   return true;
 }
 
-void ClosePort(Door& door) {
-  if (PortOpen(door) && door.port.dropDtr &&
-      door.port.kind == PortState::Kind::kDevice) {
-    door.io.line->DropDtr();
+void ClosePort(CallerLine line) {
+  if (PortOpen(line) && line.port.dropDtr &&
+      line.port.kind == PortState::Kind::kDevice) {
+    line.device->DropDtr();
   }
-  if (PortOpen(door)) door.io.line->Close();
-  door.port.kind = PortState::Kind::kNone;
-  door.port.received.clear();
+  if (PortOpen(line)) line.device->Close();
+  line.port.kind = PortState::Kind::kNone;
+  line.port.received.clear();
 }
 
-void PurgeInput(Door& door) {
-  PullReceived(door);
-  door.port.received.clear();
+void PurgeInput(CallerLine line) {
+  PullReceived(line);
+  line.port.received.clear();
 }
 
-bool CharWaiting(Door& door) {
-  if (!PortOpen(door)) return false;
-  PullReceived(door);
-  if (door.port.carrierWatch == 2 && !CarrierPresent(door)) return false;
-  return !door.port.received.empty();
+bool CharWaiting(CallerLine line) {
+  if (!PortOpen(line)) return false;
+  PullReceived(line);
+  if (line.port.carrierWatch == 2 && !CarrierPresent(line)) return false;
+  return !line.port.received.empty();
 }
 
-int ReadChar(Door& door) {
-  PullReceived(door);
-  if (door.port.received.empty()) return 0;
-  int c = door.port.received.front();
-  door.port.received.pop_front();
+int ReadChar(CallerLine line) {
+  PullReceived(line);
+  if (line.port.received.empty()) return 0;
+  int c = line.port.received.front();
+  line.port.received.pop_front();
   return c;
 }
 
-void SetCarrierWatch(Door& door, int mode) { door.port.carrierWatch = mode; }
-
-bool CarrierLost(Door& door) {
-  if (!PortOpen(door) || door.port.carrierWatch == 0) return false;
-  PullReceived(door);
-  return !CarrierPresent(door);
+void SetCarrierWatch(CallerLine line, int mode) {
+  line.port.carrierWatch = mode;
 }
 
-void Transmit(Door& door, std::string_view text) {
-  if (!PortOpen(door) || door.port.hungUp || text.empty()) return;
-  if (door.port.carrierWatch == 2 && !door.io.line->Carrier()) return;
-  RecordScreen(door.visit.screens.caller, text, true);
+bool CarrierLost(CallerLine line) {
+  if (!PortOpen(line) || line.port.carrierWatch == 0) return false;
+  PullReceived(line);
+  return !CarrierPresent(line);
+}
+
+void Transmit(CallerLine line, std::string& callerScreen,
+              std::string_view text) {
+  if (!PortOpen(line) || line.port.hungUp || text.empty()) return;
+  if (line.port.carrierWatch == 2 && !line.device->Carrier()) return;
+  RecordScreen(callerScreen, text, true);
   std::string translated, escaped;
-  if (door.port.utf8) {
-    door.port.toCaller.Feed(text, translated);
+  if (line.port.utf8) {
+    line.port.toCaller.Feed(text, translated);
     text = translated;
   }
-  if (door.port.telnet && text.find('\xFF') != std::string_view::npos) {
+  if (line.port.telnet && text.find('\xFF') != std::string_view::npos) {
     escaped = TelnetFilter::Escape(text);
     text = escaped;
   }
-  if (!door.io.line->Write(text)) door.port.hungUp = true;
+  if (!line.device->Write(text)) line.port.hungUp = true;
 }
 
 std::string SerialDevicePath(int port, FileSystem* files) {

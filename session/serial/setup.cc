@@ -49,28 +49,28 @@ int InterruptLineFor(const Config& config) {
   return ClampedInt(ReadNumber(config.portIrq), INT16_MIN, INT16_MAX);
 }
 
-void LookAtHandOver(Door& door) {
-  SessionInfo& s = door.session;
-  if (s.commType != CommType::kTelnet && s.commType != CommType::kLocal) {
+void LookAtHandOver(SessionInfo& session, LineDevice* line) {
+  if (session.commType != CommType::kTelnet &&
+      session.commType != CommType::kLocal) {
     return;
   }
-  s.handleIsConnection =
-      door.io.line != nullptr && door.io.line->IsConnection(s.commHandle);
-  if (s.commType == CommType::kLocal && s.handleIsConnection) {
-    SetLocalFlag(s, "0");
+  session.handleIsConnection =
+      line != nullptr && line->IsConnection(session.commHandle);
+  if (session.commType == CommType::kLocal && session.handleIsConnection) {
+    SetLocalFlag(session, "0");
   }
 }
 
-bool CallerOnBoardDriver(const Door& door) {
-  switch (door.session.commType) {
+bool CallerOnBoardDriver(const SessionInfo& session, const Config& config) {
+  switch (session.commType) {
     case CommType::kSerial: return false;
     case CommType::kTelnet:
-      return !door.session.handleIsConnection && UsesBoardDriver(door.config);
+      return !session.handleIsConnection && UsesBoardDriver(config);
     case CommType::kNone:
     case CommType::kLocal:
     case CommType::kUnknown: break;
   }
-  return UsesBoardDriver(door.config);
+  return UsesBoardDriver(config);
 }
 
 namespace {
@@ -82,9 +82,10 @@ std::string HandleText(const Door& door) {
 // The board's driver for a DOOR32.SYS caller: true when it answers.
 bool TryBoardDriver(Door& door, int flow) {
   int16_t status = 0;
-  OpenPort(door, FossilPortFor(door.config), status, 0, 0, 0, 0, flow, 1);
+  OpenPort(LineOf(door), door.io.files, FossilPortFor(door.config), status, 0,
+           0, 0, 0, flow, 1);
   if (status == kFossilSignature) return true;
-  ClosePort(door);
+  ClosePort(LineOf(door));
   return false;
 }
 
@@ -93,24 +94,26 @@ bool TryBoardDriver(Door& door, int flow) {
 void OpenChannels(Door& door) {
   // The console itself was taken over at start-up; from here every screen
   // goes through it and to the caller.
-  door.visit.consoleChannelOpen = true;
+  door.visit.start.consoleChannelOpen = true;
   const Config& config = door.config;
 
   if (door.session.local) {
     int16_t none = 0;
-    OpenPort(door, 0, none, 0, 0, 0, 0, 0, 0);
-    SetCarrierWatch(door, 0);
+    OpenPort(LineOf(door), door.io.files, 0, none, 0, 0, 0, 0, 0, 0);
+    SetCarrierWatch(LineOf(door), 0);
     return;
   }
 
   int flow = FlowControlFor(config);
   const CommType comm = door.session.commType;
-  bool handedOver = comm == CommType::kSerial ||
-                    (comm == CommType::kTelnet && !CallerOnBoardDriver(door));
+  bool handedOver =
+      comm == CommType::kSerial ||
+      (comm == CommType::kTelnet && !CallerOnBoardDriver(door.session, config));
   if (comm == CommType::kTelnet && !handedOver) {
-    door.visit.lineNote = "DOOR32.SYS " + HandleText(door) +
-                          " is no connection: the caller is on standard "
-                          "input and output";
+    door.visit.notices.lineNote =
+        "DOOR32.SYS " + HandleText(door) +
+        " is no connection: the caller is on standard "
+        "input and output";
   }
   if (comm == CommType::kLocal && door.session.handleIsConnection) {
     // A remote caller all the same: on the terminal the board pumps to the
@@ -118,17 +121,18 @@ void OpenChannels(Door& door) {
     const std::string note = "DOOR32.SYS comm type 0 with a connection as " +
                              HandleText(door) + ": a remote caller, on ";
     if (UsesBoardDriver(config) && TryBoardDriver(door, flow)) {
-      door.visit.lineNote = note + "standard input and output";
-      door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+      door.visit.notices.lineNote = note + "standard input and output";
+      door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
       return;
     }
-    door.visit.lineNote = note + "the connection";
+    door.visit.notices.lineNote = note + "the connection";
     handedOver = true;
   }
   if (handedOver) {
     // The board hands the caller over itself, whatever line 9 says.
     const bool socket = comm != CommType::kSerial;
-    if (!OpenInheritedPort(door, door.session.commHandle, socket, flow)) {
+    if (!OpenInheritedPort(LineOf(door), door.session.commHandle, socket,
+                           flow)) {
       ShowNoticeEverywhere(
           door, std::string("DOOR32.SYS hands the caller over as ") +
                     (socket ? "the socket" : "the serial line") + " handle " +
@@ -137,7 +141,7 @@ void OpenChannels(Door& door) {
                     "\r\n");
       EndVisitWith(EndCause::kRefused);
     }
-    door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+    door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
     return;
   }
   if (comm == CommType::kUnknown) {
@@ -148,12 +152,13 @@ void OpenChannels(Door& door) {
   }
   if (UsesBoardDriver(config)) {
     int16_t status = 0;
-    OpenPort(door, FossilPortFor(config), status, 0, 0, 0, 0, flow, 1);
+    OpenPort(LineOf(door), door.io.files, FossilPortFor(config), status, 0, 0,
+             0, 0, flow, 1);
     if (status == kFossilSignature) {
-      door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+      door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
       return;
     }
-    ClosePort(door);
+    ClosePort(LineOf(door));
     ShowRefusal(door, kNoFossil,
                 FossilPortFor(config) == 0
                     ? "Configuration line 7 \"" + config.portSetting +
@@ -162,7 +167,7 @@ void OpenChannels(Door& door) {
                                   "are not a connection to a caller (a "
                                   "socket, a pipe or a terminal).\r\n"));
     door.io.console->Close();
-    door.visit.consoleChannelOpen = false;
+    door.visit.start.consoleChannelOpen = false;
     door.io.clock->Sleep(5);  // lets the sysop read it; watches nothing
     EndVisitWith(EndCause::kRefused);
   }
@@ -170,9 +175,9 @@ void OpenChannels(Door& door) {
   std::string device = DevicePathFor(config);
   int16_t irq = static_cast<int16_t>(InterruptLineFor(config));
   const int port = device.empty() ? UartPortFor(config) : 0;
-  OpenPort(door, port, irq, 0, 0, 0, 0, flow, 0, device);
+  OpenPort(LineOf(door), door.io.files, port, irq, 0, 0, 0, 0, flow, 0, device);
   if (door.port.openFailure.empty()) {
-    door.port.utf8 = Utf8SwitchInTail(door.visit.commandTail);
+    door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
     return;
   }
   // A serial line that is not there would otherwise look like a caller who
@@ -183,7 +188,7 @@ void OpenChannels(Door& door) {
                          : device;
   ShowNotice(door, "The serial port " + name +
                        " cannot be opened: " + door.port.openFailure + "\r\n");
-  ClosePort(door);
+  ClosePort(LineOf(door));
   EndVisitWith(EndCause::kRefused);
 }
 

@@ -30,20 +30,20 @@ int InterruptLineFor(const Config& config);
 std::string DevicePathFor(const Config& config);
 
 // A DOOR32.SYS's handle, looked at once after the dropfile is read and
-// before anything is shown: door.session.handleIsConnection says whether it
-// is the caller's connection. Comm type 0 (local) with a connection is a
-// remote caller (localFlag becomes "0"): boards that write 0 for every
-// caller and hand the caller's socket over all the same. Nothing for any
-// other dropfile.
-void LookAtHandOver(Door& door);
+// before anything is shown: session.handleIsConnection says whether it is
+// the caller's connection (asked of `line`; none: it is not). Comm type 0
+// (local) with a connection is a remote caller (localFlag becomes "0"): boards
+// that write 0 for every caller and hand the caller's socket over all the same.
+// Nothing for any other dropfile.
+void LookAtHandOver(SessionInfo& session, LineDevice* line);
 // True when the caller is to be on the door's standard input and output:
 // line 9 "Y" or "y", unless a DOOR32.SYS hands over a connection (comm
 // type 2) or a serial line (comm type 1); for comm type 0 with a
 // connection, the board's driver is tried first.
-bool CallerOnBoardDriver(const Door& door);
+bool CallerOnBoardDriver(const SessionInfo& session, const Config& config);
 
-// Opens both channels. Sets door.visit.consoleChannelOpen (the console was
-// taken over at start-up), then:
+// Opens both channels. Sets door.visit.start.consoleChannelOpen (the console
+// was taken over at start-up), then:
 // - a local visit (localFlag "1") opens no port, whatever lines 7 to 10
 //   say, and switches the carrier watch off;
 // - useFossil "Y" or "y" opens the board's driver (standard input and
@@ -58,8 +58,8 @@ bool CallerOnBoardDriver(const Door& door);
 //   line (comm type 1) opens that descriptor, whatever useFossil says. One
 //   whose comm type 2 handle is no connection (ENiGMA writes -1 and runs
 //   the door on a terminal) takes the board's driver when useFossil says
-//   so, noted in door.visit.lineNote; else it is refused, naming the handle
-//   and why. Comm type 0 with a connection takes the board's driver when
+//   so, noted in door.visit.notices.lineNote; else it is refused, naming the
+//   handle and why. Comm type 0 with a connection takes the board's driver when
 //   useFossil says so and it answers, else the connection (noted too);
 // - any other useFossil (a stray blank after the Y among them) opens the
 //   serial device of the UART port, or the device portSetting names. A

@@ -352,7 +352,7 @@ TestDoor::TestDoor() {
   door.session.connectionText = "38400";
   door.player.name = "JOHN SMITH";
   door.player.lastPlayed = clock.today;
-  door.visit.dailyPlaysChecked = true;  // as after start-up
+  door.visit.tally.dailyPlaysChecked = true;  // as after start-up
   door.config.bbsName = "THE BOARD";
   door.config.ansiBulletinPath = "HIGHANSI.TXT";
   door.config.plainBulletinPath = "HIGHPLAIN.TXT";
@@ -364,14 +364,14 @@ void TestDoor::OpenRemote() {
   line.open = true;
   door.port.kind = PortState::Kind::kStdio;
   door.port.carrierWatch = 2;
-  door.visit.consoleChannelOpen = true;
+  door.visit.start.consoleChannelOpen = true;
 }
 
 void TestDoor::OpenLocal() {
   SetLocalFlag(door.session, "1");
   door.port.kind = PortState::Kind::kNone;
   door.port.carrierWatch = 0;
-  door.visit.consoleChannelOpen = true;
+  door.visit.start.consoleChannelOpen = true;
 }
 
 int TestDoor::Run(const std::function<void()>& f) {

@@ -144,10 +144,12 @@ int RunNode(const std::string& dir, const StressPlan& plan, int process,
     Door& door = node.door;
     door.session.callerName = visit.name;
     try {
-      CheckInPlayer(door);
+      CheckInPlayer(FileWorkOf(door), door.config, door.session.callerName,
+                    door.player, door.playerAtCheckIn);
       // It starts today's count; the plan's deals are added whatever the
       // daily limit would say, since only lost counts matter here.
-      (void)CheckDailyPlays(door);
+      (void)CheckDailyPlays(*door.io.clock, door.config, door.visit.tally,
+                            door.player);
     } catch (const VisitEnd& end) {
       std::fprintf(stderr, "check-in: error %d, %s\n", end.code,
                    end.failure.c_str());
