@@ -71,8 +71,8 @@ void PosixEvents::Sleep(double seconds, bool wholeMilliseconds) {
   int line = line_ != nullptr ? line_->PollFds(fds + keys) : 0;
   auto count = static_cast<nfds_t>(keys + line);
   double whole = std::floor(wait);
-  timespec timeout{static_cast<time_t>(whole),
-                   static_cast<long>((wait - whole) * 1e9)};
+  long nanoseconds = std::min(std::lround((wait - whole) * 1e9), 999999999L);
+  timespec timeout{static_cast<time_t>(whole), nanoseconds};
   // EINTR: a signal.
   int result = ppoll(count > 0 ? fds : nullptr, count, &timeout, nullptr);
   // What poll saw is the next look at both: a key or a caller's byte that
