@@ -57,38 +57,54 @@ int Measure(int keys, bool telnet) {
 
 // The machine's own floor for the same exchange: a child that answers each
 // byte on a socket pair with one byte, both sides asleep in poll between
-// keys as the door and the bench are. Median milliseconds.
-double EchoFloor(int keys) {
-  using namespace quentar::bench;
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
-  pid_t child = fork();
-  if (child == 0) {
-    close(pair[0]);
-    char buffer[64];
-    for (;;) {
-      pollfd p{pair[1], POLLIN, 0};
-      poll(&p, 1, 250);
-      ssize_t n = read(pair[1], buffer, sizeof buffer);
-      if (n <= 0 || write(pair[1], "x", 1) != 1) _exit(0);
+// keys as the door and the bench are. Taken key by key between the door's
+// answers, so that both see the same load of a shared machine.
+class Echo {
+ public:
+  Echo() {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      // Nothing of the door's stays open here: its hang-up must be seen.
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != pair[1]) close(fd);
+      }
+      char buffer[64];
+      for (;;) {
+        pollfd p{pair[1], POLLIN, 0};
+        poll(&p, 1, 250);
+        ssize_t n = read(pair[1], buffer, sizeof buffer);
+        if (n <= 0 || write(pair[1], "x", 1) != 1) _exit(0);
+      }
     }
+    close(pair[1]);
+    fd_ = child_ > 0 ? pair[0] : -1;
+    if (fd_ < 0) close(pair[0]);
   }
-  close(pair[1]);
-  std::vector<double> ms;
-  for (int i = 0; i < keys; ++i) {
-    usleep(2000);
+  ~Echo() {
+    if (fd_ >= 0) close(fd_);
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+  }
+  Echo(const Echo&) = delete;
+  Echo& operator=(const Echo&) = delete;
+
+  // One byte there and back, in milliseconds; negative when it failed.
+  double RoundTrip() {
+    using quentar::bench::Now;
     double sent = Now();
-    if (write(pair[0], " ", 1) != 1) break;
-    pollfd p{pair[0], POLLIN, 0};
+    if (fd_ < 0 || write(fd_, " ", 1) != 1) return -1;
+    pollfd p{fd_, POLLIN, 0};
     poll(&p, 1, 1000);
     char byte = 0;
-    if (read(pair[0], &byte, 1) != 1) break;
-    ms.push_back((Now() - sent) * 1000);
+    if (read(fd_, &byte, 1) != 1) return -1;
+    return (Now() - sent) * 1000;
   }
-  close(pair[0]);
-  waitpid(child, nullptr, 0);
-  return Quantile(ms, 0.5);
-}
+
+ private:
+  int fd_ = -1;
+  pid_t child_ = -1;
+};
 
 // A draw key with the sysop's console there (the runner always gives the
 // door one): the time from sending SPACE to the caller's first byte of the
@@ -101,7 +117,8 @@ int MeasureDraws(int keys) {
   Launch(door, QUENTAR_BINARY, dir.path());
   if (!ReachBoard(door)) return 1;
   door.Pause(0.05);
-  std::vector<double> ms;
+  Echo echo;
+  std::vector<double> ms, echoes;
   for (int i = 0; i < keys; ++i) {
     door.Pause(0.002);  // the answer to the last key has all come
     size_t from = door.caller().size();
@@ -116,12 +133,15 @@ int MeasureDraws(int keys) {
       return 1;
     }
     ms.push_back((door.lastCallerReadAt() - sent) * 1000);
+    door.Pause(0.002);
+    double echoed = echo.RoundTrip();
+    if (echoed >= 0) echoes.push_back(echoed);
   }
   std::printf(
       "latency: %d draw keys with a console, key to the caller's answer: "
       "median %.3f ms, p99 %.3f ms (target median <= 0.08 ms); the "
-      "machine's echo of one byte: median %.3f ms\n",
-      keys, Quantile(ms, 0.5), Quantile(ms, 0.99), EchoFloor(keys));
+      "machine's echo of one byte between them: median %.3f ms\n",
+      keys, Quantile(ms, 0.5), Quantile(ms, 0.99), Quantile(echoes, 0.5));
   HangUpAndWait(door);
   return 0;
 }

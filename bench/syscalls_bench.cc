@@ -1,7 +1,8 @@
 // System calls per key: the door runs under strace with the caller on a
 // socket pair and the sysop's console on a pseudo-terminal. Each key's
 // calls run from the moment the key is sent to the door's next wait for a
-// key (the first poll that may sleep), that poll included. Targets: at most
+// key (the first poll that may sleep a millisecond or more), that poll
+// included. Targets: at most
 // 6 per draw key (SPACE), at most 10 per full redraw (R). Also shows what
 // an idle second costs. Skips with a message when strace is not installed.
 #include <time.h>
@@ -46,10 +47,12 @@ std::string FindOnPath(const std::string& name) {
 struct Call {
   double at = 0;  // entry time
   std::string name;
-  bool mayBlock = false;  // a poll with a timeout other than zero
+  bool mayBlock = false;  // a poll that may sleep a millisecond or more
 };
 
-// A poll or ppoll whose timeout is not zero: the door's wait.
+// A poll or ppoll that may sleep for a millisecond or more: the door's wait
+// for the next key. The door's pause of a fraction of a millisecond before
+// the console's copy of an answer is part of that answer's calls.
 bool MayBlock(const std::string& name, const std::string& rest) {
   size_t close = rest.rfind("], ");
   if (close == std::string::npos) return false;
@@ -57,9 +60,15 @@ bool MayBlock(const std::string& name, const std::string& rest) {
   size_t comma = after.find(", ");
   if (comma == std::string::npos) return false;
   std::string timeout = after.substr(comma + 2);
-  if (name == "poll")
-    return timeout.compare(0, 2, "0)") != 0 && timeout.compare(0, 2, "0 ") != 0;
-  return timeout.compare(0, 21, "{tv_sec=0, tv_nsec=0}") != 0;
+  if (name == "poll") return std::atoi(timeout.c_str()) != 0;  // -1: ever
+  if (timeout.compare(0, 4, "NULL") == 0) return true;
+  // "{tv_sec=0, tv_nsec=500000}, NULL, 8) = 0 (Timeout)"
+  size_t sec = timeout.find("tv_sec=");
+  size_t nsec = timeout.find("tv_nsec=");
+  if (sec == std::string::npos || nsec == std::string::npos) return false;
+  double seconds = std::atof(timeout.c_str() + sec + 7) +
+                   std::atof(timeout.c_str() + nsec + 8) / 1e9;
+  return seconds >= 0.001;
 }
 
 // Every call of an strace -f -ttt log, in order; a call split by

@@ -23,14 +23,14 @@ void Show(Door& door, std::string_view text) {
 void Paint(Door& door, const Frame& frame) {
   for (const Frame::Step& step : frame.steps) {
     switch (step.op) {
-      case Frame::Op::kBoth: Show(door, step.bytes); break;
-      case Frame::Op::kLocal: ShowLocal(door, step.bytes); break;
+      case Frame::Op::kBoth: Show(door, frame.Bytes(step)); break;
+      case Frame::Op::kLocal: ShowLocal(door, frame.Bytes(step)); break;
       case Frame::Op::kCaller:
-        Transmit(LineOf(door), door.visit.screens.caller, step.bytes);
+        Transmit(LineOf(door), door.visit.screens.caller, frame.Bytes(step));
         break;
       case Frame::Op::kClearLocal: ClearLocalText(door); break;
       case Frame::Op::kStatusLine:
-        door.io.console->WriteStatus(1, step.bytes);
+        door.io.console->WriteStatus(1, frame.Bytes(step));
         break;
       case Frame::Op::kCheck: CheckSession(door, true); break;
       case Frame::Op::kCheckNoLimit: CheckSession(door, false); break;

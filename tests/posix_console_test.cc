@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include "platform/posix/events.h"
+#include "platform/posix/line.h"
 
 namespace quentar::test {
 namespace {
@@ -387,6 +391,56 @@ int NoTerminalChild() {
 
 TEST(PosixConsole, WithoutAControllingTerminalThereIsNoConsole) {
   EXPECT_EXIT(std::_Exit(NoTerminalChild()), ::testing::ExitedWithCode(0), "");
+}
+
+// A wait sends what the screens were given, the caller's on the line and
+// the console's copy, before it returns: after its pause for the caller's
+// side, or without it when a key is there to be answered (still on the
+// line, or already taken in).
+TEST(PosixConsole, AWaitSendsTheCallersBytesAndTheConsolesCopyBeforeItReturns) {
+  ConsolePty pty;
+  pty.console->Open();
+  pty.console->batchOutput = true;
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  {
+    PosixLine line(ends[0], ends[0]);
+    line.batchOutput = true;
+    ASSERT_TRUE(line.OpenStdio(false));
+    PosixEvents events(pty.console.get(), &line);
+    std::string setup = "\x1b[1;24r";
+    enum class Key { kNone, kOnTheLine, kTakenIn };
+    for (Key key : {Key::kNone, Key::kOnTheLine, Key::kTakenIn}) {
+      SCOPED_TRACE(static_cast<int>(key));
+      ASSERT_TRUE(line.Write("\x1b[16;15H\x04"));
+      pty.console->Write("\x1b[16;15H\x04");
+      if (key != Key::kNone) {
+        ASSERT_EQ(write(ends[1], " ", 1), 1);
+      }
+      if (key == Key::kTakenIn) {
+        line.Drain();
+        ASSERT_TRUE(line.HasPending());
+      }
+      // A key on the line cuts the wait short; one taken in before it does
+      // not (the door's key waits look for it first).
+      events.WaitForInput(key == Key::kOnTheLine ? 60 : 0.01);
+      char got[64];
+      pollfd p{ends[1], POLLIN, 0};
+      ASSERT_EQ(poll(&p, 1, 0), 1) << "the caller's bytes had not left";
+      ssize_t n = read(ends[1], got, sizeof got);
+      EXPECT_EQ(std::string(got, static_cast<size_t>(std::max<ssize_t>(n, 0))),
+                "\x1b[16;15H\x04");
+      EXPECT_EQ(pty.Screen(), setup + "\x1b[16;15H\xE2\x99\xA6");
+      setup.clear();
+      if (key != Key::kNone) {
+        unsigned char byte = 0;
+        EXPECT_EQ(line.Read(&byte, 1), 1);
+        EXPECT_EQ(byte, ' ');
+      }
+    }
+  }
+  close(ends[0]);
+  close(ends[1]);
 }
 
 }  // namespace

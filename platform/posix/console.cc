@@ -113,33 +113,32 @@ void PosixConsole::Close() {
 void PosixConsole::Send(const std::string& text) {
   TranslateQueued();
   if (!Present() || outputGone_) return;
-  std::string bytes = pendingSetup_ + text;
+  queued_ += pendingSetup_;
   pendingSetup_.clear();
   wroteAny_ = true;
-  if (!batchOutput) {
-    WriteOut(bytes);
-    return;
-  }
-  queued_ += bytes;
-  if (queued_.size() >= kBatchLimit) Flush();
+  queued_ += text;
+  if (!batchOutput || queued_.size() >= kBatchLimit) Flush();
 }
 
 void PosixConsole::TranslateQueued() {
   if (untranslated_.empty()) return;
-  std::string text;
-  text.swap(untranslated_);
-  std::string out;
-  out.reserve(text.size() + text.size() / 2);
-  translator_.Feed(text, out);
-  Send(out);
+  // Translated straight onto the queue, as Send queues; both buffers keep
+  // their room for the next screen.
+  if (Present() && !outputGone_) {
+    queued_ += pendingSetup_;
+    pendingSetup_.clear();
+    wroteAny_ = true;
+    translator_.Feed(untranslated_, queued_);
+  }
+  untranslated_.clear();
+  if (!batchOutput || queued_.size() >= kBatchLimit) Flush();
 }
 
 void PosixConsole::Flush() {
   TranslateQueued();
   if (queued_.empty()) return;
-  std::string bytes;
-  bytes.swap(queued_);
-  if (Present() && !outputGone_) WriteOut(bytes);
+  if (Present() && !outputGone_) WriteOut(queued_);
+  queued_.clear();
 }
 
 void PosixConsole::WriteOut(const std::string& bytes) {

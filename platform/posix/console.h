@@ -100,6 +100,8 @@ class PosixConsole : public Console {
   // Write goes at once).
   bool batchOutput = false;
   void Flush();
+  // True when batched output waits for the next Flush.
+  bool HasQueued() const { return !queued_.empty() || !untranslated_.empty(); }
   // Seconds until an unfinished escape sequence settles (a lone ESC becomes
   // a key); negative when none is unfinished. The waits sleep no longer.
   double SecondsToKeyExpiry() const;

@@ -21,7 +21,9 @@ class PosixEvents : public Events {
   PosixEvents(const PosixEvents&) = delete;
   PosixEvents& operator=(const PosixEvents&) = delete;
 
-  // Takes in what the keyboard and the line have ready (so that poll never
+  // Sends the batched output, the caller's first and the console's a
+  // moment later (at most half a millisecond, less when input comes), then
+  // takes in what the keyboard and the line have ready (so that poll never
   // wakes for bytes already seen), returns at once when a key is decoded or
   // a hang-up signal has come, else polls both until input, a signal or
   // maxSeconds (less when an unfinished escape sequence settles sooner).
@@ -29,6 +31,11 @@ class PosixEvents : public Events {
   bool HangUpRequested() override { return HangUpSignalArrived(); }
 
  private:
+  // Polls the keyboard and the line for at most `seconds` (less when an
+  // unfinished escape sequence settles sooner; rounded up to whole
+  // milliseconds when asked) and tells both what it saw.
+  void Sleep(double seconds, bool wholeMilliseconds);
+
   PosixConsole* console_;
   PosixLine* line_;
   HangUpSignals signals_;

@@ -394,9 +394,9 @@ bool PosixLine::Write(std::string_view bytes) {
 
 bool PosixLine::Flush() {
   if (queued_.empty()) return out_ >= 0 && !hungUp_;
-  std::string bytes;
-  bytes.swap(queued_);
-  return out_ >= 0 && !hungUp_ && WriteNow(bytes);
+  bool sent = out_ >= 0 && !hungUp_ && WriteNow(queued_);
+  queued_.clear();  // the room stays for the next screen
+  return sent;
 }
 
 bool PosixLine::WriteNow(std::string_view bytes) {

@@ -94,6 +94,8 @@ class PosixLine : public LineDevice {
   // or the next read. Off by default (every Write goes at once).
   bool batchOutput = false;
   bool Flush();
+  // True when batched bytes wait for the next Flush.
+  bool HasQueued() const { return !queued_.empty(); }
   bool Carrier() override;
 
   // The descriptor to poll for the caller's bytes; -1 when closed or hung
