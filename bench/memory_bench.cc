@@ -10,8 +10,9 @@
 // runs counts when it lies beside code that does), the heap, the stack and a
 // few anonymous pages. The door's own code is compiled for size
 // (QUENTAR_SIZE_OPTIMIZED): built at -O3 it adds about 0.45 MB of code to
-// the mapping, most of it resident. With QUENTAR_STATIC_PIE off the shared C library's
-// pages and the loader's count as well, although every process shares them.
+// the mapping, most of it resident. With QUENTAR_STATIC_PIE off the shared C
+// library's pages and the loader's count as well, although every process shares
+// them.
 #include <fcntl.h>
 #include <unistd.h>
 
