@@ -118,11 +118,14 @@ class PosixConsole : public Console {
   // Moves untranslated_ through the translator onto the queue.
   void TranslateQueued();
   bool SetMode(const termios& mode);
+  // IsSameTerminal as the system answers it.
+  bool AskSameTerminal(int fd) const;
 
   int fd_ = -1;
   int noticeFd_ = 2;
   bool controlling_ = false;  // fd_ is /dev/tty
   bool detached_ = false;
+  mutable int stdinSame_ = -1;  // IsSameTerminal(0): -1 not asked yet
   bool hungUp_ = false;      // the keyboard reached end of file or hung up
   bool outputGone_ = false;  // the screen failed or took nothing for a minute
   bool opened_ = false;      // Open ran and Close has not
