@@ -224,7 +224,13 @@ class PosixFileSystem : public FileSystem {
   ErrorCode CreateNewNoting(const std::string& path, std::string_view bytes);
   ErrorCode ProbeDeviceNoting(const std::string& path);
 
+  // The working directory, asked of the system once (the door never
+  // changes it); "" when it cannot be known.
+  const std::string& WorkingDirectoryOnce();
+
   std::string baseDir_;
+  std::string workingDir_;
+  bool workingDirAsked_ = false;
   mutable CaseLookup names_;  // platform/posix/case_lookup.h
   std::map<std::pair<dev_t, ino_t>, std::string> realDirectories_;
   FailureNote failure_;  // the failure of the call under way
