@@ -318,6 +318,16 @@ inline PathFacts FileSystem::LookAt(const std::string& path) {
   return facts;
 }
 
+// After a read of `path` failed with `read`: whether the file is not there
+// as Exists tells it. A missing file, or a missing directory on the way,
+// says so by its code; any other failure asks Exists (a directory is not
+// there either, a device is).
+inline bool NothingToRead(FileSystem& files, const std::string& path,
+                          const Status& read) {
+  return read.code() == kErrFileNotFound || read.code() == kErrPathNotFound ||
+         !files.Exists(path);
+}
+
 // Every facility of one run. Not owned.
 struct Platform {
   Clock* clock = nullptr;
