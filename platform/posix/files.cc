@@ -353,6 +353,12 @@ FileIdentity PosixFileSystem::Identify(const std::string& path) {
   return id;
 }
 
+std::vector<FileIdentity> PosixFileSystem::IdentifyEach(
+    const std::vector<std::string>& paths) {
+  CaseLookup::Batch together(names_);
+  return FileSystem::IdentifyEach(paths);
+}
+
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
   return SameIdentity(Identify(a), Identify(b));
 }

@@ -153,6 +153,9 @@ class PosixFileSystem : public FileSystem {
   }
   bool SameFile(const std::string& a, const std::string& b) override;
   FileIdentity Identify(const std::string& path) override;
+  // Within one batch of the other-case look-up.
+  std::vector<FileIdentity> IdentifyEach(
+      const std::vector<std::string>& paths) override;
   Status OpenRecords(const std::string& path, LockMode mode,
                      std::unique_ptr<RecordFile>& out) override {
     return Reported(failure_, OpenRecordsNoting(path, mode, out));
