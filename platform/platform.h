@@ -265,6 +265,7 @@ struct FileSystem {
   [[nodiscard]] virtual std::vector<FileIdentity> IdentifyEach(
       const std::vector<std::string>& paths) {
     std::vector<FileIdentity> ids;
+    ids.reserve(paths.size());
     for (const std::string& path : paths) {
       ids.push_back(path.empty() ? FileIdentity{} : Identify(path));
     }

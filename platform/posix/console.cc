@@ -32,15 +32,19 @@ constexpr double kLookSeconds = 0.02;
 // kernel's structure is known to be the first fields of the library's, the
 // kernel is asked directly.
 int SetNow(int fd, const termios& mode) {
-#if defined(__linux__) && defined(TCSETS) &&                              \
+#if defined(__linux__) && defined(TCSETS) &&                             \
     (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
      defined(__arm__) || defined(__riscv))
   struct {
     tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
     cc_t c_line;
     cc_t c_cc[19];
-  } kernel{mode.c_iflag, mode.c_oflag, mode.c_cflag, mode.c_lflag,
-           mode.c_line, {}};
+  } kernel{};
+  kernel.c_iflag = mode.c_iflag;
+  kernel.c_oflag = mode.c_oflag;
+  kernel.c_cflag = mode.c_cflag;
+  kernel.c_lflag = mode.c_lflag;
+  kernel.c_line = mode.c_line;
   static_assert(sizeof kernel.c_cc <= sizeof mode.c_cc);
   std::copy(mode.c_cc, mode.c_cc + sizeof kernel.c_cc, kernel.c_cc);
   return ioctl(fd, TCSETS, &kernel);

@@ -125,7 +125,6 @@ class PosixConsole : public Console {
   int noticeFd_ = 2;
   bool controlling_ = false;  // fd_ is /dev/tty
   bool detached_ = false;
-  mutable int stdinSame_ = -1;  // IsSameTerminal(0): -1 not asked yet
   bool hungUp_ = false;      // the keyboard reached end of file or hung up
   bool outputGone_ = false;  // the screen failed or took nothing for a minute
   bool opened_ = false;      // Open ran and Close has not
@@ -134,6 +133,8 @@ class PosixConsole : public Console {
   bool wroteAny_ = false;     // some byte has reached the screen
   double lastQuiet_ = -1;     // the keyboard was last found empty (-1: never)
   std::string pendingSetup_;  // the text-area set-up, sent with first output
+  // IsSameTerminal(0) as first answered; -1 until then.
+  mutable int stdinSame_ = -1;
   termios saved_{};
   termios raw_{};
   ConsoleTranslator translator_;
