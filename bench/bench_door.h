@@ -57,7 +57,8 @@ inline double Quantile(std::vector<double> v, double q) {
 }
 
 // A directory with a configuration for a remote caller on standard input
-// and output and a DOOR.SYS for that caller. Removed on destruction.
+// and output, a DOOR.SYS for that caller and the door's PLAYER.DOC.
+// Removed on destruction.
 class Scratch {
  public:
   Scratch() {
@@ -85,6 +86,16 @@ class Scratch {
     Write("DOOR32.SYS",
           "2\r\n5\r\n38400\r\nBench BBS\r\n1\r\nBench Player\r\n"
           "Bench Player\r\n100\r\n60\r\n1\r\n1\r\n");
+    // The instructions a package installs beside the door: without them
+    // every start would report a set-up problem, which no sound board has.
+    std::ifstream doc(QUENTAR_PLAYER_DOC, std::ios::binary);
+    std::ostringstream text;
+    text << doc.rdbuf();
+    if (!doc || text.str().empty()) {
+      std::fprintf(stderr, "cannot read %s\n", QUENTAR_PLAYER_DOC);
+      std::exit(1);
+    }
+    Write("PLAYER.DOC", text.str());
   }
   ~Scratch() {
     nftw(

@@ -1,5 +1,7 @@
 #include "session/config.h"
 
+#include <utility>
+
 #include "session/errors.h"
 #include "text/numbers.h"
 #include "session/terminal.h"
@@ -72,23 +74,29 @@ void ReadConfig(Door& door) {
                 "Run quentar --help to see how a board starts the door.\r\n");
     EndVisitWith(EndCause::kRefused);
   }
-  if (!door.io.files->Exists(path)) {
-    ShowRefusal(door, "Your configuration file does not exist!\r\n",
-                "QUENTAR looked for it at " + LookedFor(*door.io.files, path) +
-                    kLineEnd);
-    EndVisitWith(EndCause::kRefused);
-  }
   std::vector<std::string> lines;
+  // Read at once: a file that is not there at the first try is refused,
+  // as its read's failure tells.
+  bool firstTry = true, missing = false;
   Guard(FileWorkOf(door), Handler::kConfig, [&]() -> Status {
-    if (Status read = door.io.files->ReadLines(path, kConfigLines, lines);
-        !read.ok()) {
-      return read;
+    Status read = door.io.files->ReadLines(path, kConfigLines, lines);
+    const bool first = std::exchange(firstTry, false);
+    if (!read.ok() && first && NothingToRead(*door.io.files, path, read)) {
+      missing = true;
+      return Status();
     }
+    if (!read.ok()) return read;
     if (lines.size() >= kConfigLines) return Status();
     return StepFailed(kErrPastEnd, "reading " + path + ": " +
                                        std::to_string(lines.size()) +
                                        " lines, 12 needed");
   });
+  if (missing) {
+    ShowRefusal(door, "Your configuration file does not exist!\r\n",
+                "QUENTAR looked for it at " + LookedFor(*door.io.files, path) +
+                    kLineEnd);
+    EndVisitWith(EndCause::kRefused);
+  }
   ParseConfig(lines, door.config);
   // One slip in the configuration must not turn a file of the door into a
   // bulletin at the end of every visit (the user file, with every player).
@@ -137,9 +145,13 @@ std::string BulletinOverADoorFile(FileSystem& fileSystem, const Config& config,
       {"dropfile", config.dropfilePath, nullptr, {}},
       {"instructions", kInstructionsName, nullptr, {}},
   };
-  // Each path asked of the disk once; the pairs compared in memory.
-  for (DoorFile& file : files) {
-    if (!file.path.empty()) file.id = fileSystem.Identify(file.path);
+  // Each path asked of the disk once, all together; the pairs compared in
+  // memory.
+  std::vector<std::string> paths;
+  for (const DoorFile& file : files) paths.push_back(file.path);
+  const std::vector<FileIdentity> ids = fileSystem.IdentifyEach(paths);
+  for (size_t i = 0; i < paths.size() && i < ids.size(); ++i) {
+    files[i].id = ids[i];
   }
   for (const DoorFile& written : files) {
     if (written.fix == nullptr || written.path.empty()) continue;

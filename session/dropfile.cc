@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "session/config.h"
 #include "session/errors.h"
@@ -187,35 +188,47 @@ void ParsePcboardSys(std::string_view bytes, SessionInfo& info) {
 
 DropfileOutcome ReadDropfile(FileWork work, const std::string& path,
                              SessionInfo& session) {
-  if (!work.files.Exists(path)) return DropfileOutcome::kMissing;
   DropfileKind kind = DropfileKindFor(path);
-  if (kind == DropfileKind::kNone) return DropfileOutcome::kUnsupported;
+  if (kind == DropfileKind::kNone) {
+    return work.files.Exists(path) ? DropfileOutcome::kUnsupported
+                                   : DropfileOutcome::kMissing;
+  }
+  // Read at once: a file that is not there at the first try is missing, as
+  // its read's failure tells.
+  bool firstTry = true, missing = false;
+  auto notThere = [&](const Status& read) {
+    const bool first = std::exchange(firstTry, false);
+    missing = !read.ok() && read.code() != kErrPastEnd && first &&
+              NothingToRead(work.files, path, read);
+    return missing;
+  };
   if (kind == DropfileKind::kPcboardSys) {
     std::string bytes;
     Guard(work, Handler::kDropfile, [&] {
       Status read = work.files.ReadBytes(path, kPcboardSysBytes, bytes);
+      if (notThere(read)) return Status();
       if (read.code() != kErrPastEnd) return read;
       return StepFailed(
           kErrPastEnd, "reading " + path + ": " + std::to_string(bytes.size()) +
                            " bytes, " + std::to_string(kPcboardSysBytes) +
                            " needed");
     });
+    if (missing) return DropfileOutcome::kMissing;
     ParsePcboardSys(bytes, session);
     return DropfileOutcome::kRead;
   }
   std::vector<std::string> lines;
   Guard(work, Handler::kDropfile, [&]() -> Status {
-    if (Status read =
-            work.files.ReadLines(path, DropfileLinesRead(kind), lines);
-        !read.ok()) {
-      return read;
-    }
+    Status read = work.files.ReadLines(path, DropfileLinesRead(kind), lines);
+    if (notThere(read)) return Status();
+    if (!read.ok()) return read;
     if (lines.size() >= DropfileLinesNeeded(kind)) return Status();
     return StepFailed(
         kErrPastEnd, "reading " + path + ": " + std::to_string(lines.size()) +
                          " lines, " +
                          std::to_string(DropfileLinesNeeded(kind)) + " needed");
   });
+  if (missing) return DropfileOutcome::kMissing;
   ParseDropfileLines(kind, lines, session);
   if (kind == DropfileKind::kDorinfo) session.node = DorinfoNode(path);
   return DropfileOutcome::kRead;

@@ -939,6 +939,38 @@ TEST(PosixFiles, AFileToBeMadeIsKnownByItsDirectory) {
   rmdir(dir.File("other").c_str());
 }
 
+// Several paths identified together answer as each alone would, and a
+// file made after one such look is seen by the next.
+TEST(PosixFiles, IdentifyEachAnswersAsIdentifyDoes) {
+  TempDir dir;
+  PosixFileSystem files(dir.path());
+  dir.Write("QUENTAR.USR", "x");
+  dir.Write("player.doc", "y");
+  const std::vector<std::string> paths = {"QUENTAR.USR", "PLAYER.DOC",
+                                          "QUENTAR.ERR", "",
+                                          "quentar.usr", "QUENTAR.ERR"};
+  const std::vector<FileIdentity> ids = files.IdentifyEach(paths);
+  ASSERT_EQ(ids.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    if (paths[i].empty()) {
+      EXPECT_FALSE(ids[i].exists);
+      EXPECT_EQ(ids[i].comparable, "");
+      continue;
+    }
+    const FileIdentity alone = files.Identify(paths[i]);
+    EXPECT_EQ(ids[i].exists, alone.exists);
+    EXPECT_TRUE(SameIdentity(ids[i], alone));
+  }
+  EXPECT_TRUE(ids[1].exists);
+  EXPECT_FALSE(ids[2].exists);
+  EXPECT_TRUE(SameIdentity(ids[0], ids[4]));
+  EXPECT_TRUE(SameIdentity(ids[2], ids[5]));
+  EXPECT_FALSE(SameIdentity(ids[0], ids[1]));
+  dir.Write("QUENTAR.ERR", "z");
+  EXPECT_TRUE(files.IdentifyEach({"QUENTAR.ERR"})[0].exists);
+}
+
 // The error log says what failed: what the door was doing, on which file
 // (in full) and why.
 TEST(PosixFiles, EachFailureLeavesItsTextForTheErrorLog) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,32 @@ constexpr size_t kBatchLimit = 16384;
 // How long a look at the keyboard that found it empty stands: the door asks
 // before every key wait, and a wait's poll looks as well.
 constexpr double kLookSeconds = 0.02;
+
+// The settings put in place at once. The C library's tcsetattr reads the
+// settings before and after (two calls more at every start); where the
+// kernel's structure is known to be the first fields of the library's, the
+// kernel is asked directly.
+int SetNow(int fd, const termios& mode) {
+#if defined(__linux__) && defined(TCSETS) &&                             \
+    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
+     defined(__arm__) || defined(__riscv))
+  struct {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+  } kernel{};
+  kernel.c_iflag = mode.c_iflag;
+  kernel.c_oflag = mode.c_oflag;
+  kernel.c_cflag = mode.c_cflag;
+  kernel.c_lflag = mode.c_lflag;
+  kernel.c_line = mode.c_line;
+  static_assert(sizeof kernel.c_cc <= sizeof mode.c_cc);
+  std::copy(mode.c_cc, mode.c_cc + sizeof kernel.c_cc, kernel.c_cc);
+  return ioctl(fd, TCSETS, &kernel);
+#else
+  return tcsetattr(fd, TCSANOW, &mode);
+#endif
+}
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -62,7 +89,7 @@ PosixConsole::~PosixConsole() {
 }
 
 bool PosixConsole::SetMode(const termios& mode) {
-  while (tcsetattr(fd_, TCSANOW, &mode) != 0) {
+  while (SetNow(fd_, mode) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
@@ -338,6 +365,13 @@ void PosixConsole::StandAsideForStdio() {
 }
 
 bool PosixConsole::IsSameTerminal(int fd) const {
+  // Standard input stays what the board handed over: asked once.
+  if (fd != STDIN_FILENO) return AskSameTerminal(fd);
+  if (stdinSame_ < 0) stdinSame_ = AskSameTerminal(fd) ? 1 : 0;
+  return stdinSame_ == 1;
+}
+
+bool PosixConsole::AskSameTerminal(int fd) const {
   if (fd_ < 0 || fd < 0 || !isatty(fd)) return false;
   struct stat mine {
   }, theirs{};

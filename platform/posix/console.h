@@ -120,6 +120,8 @@ class PosixConsole : public Console {
   // Moves untranslated_ through the translator onto the queue.
   void TranslateQueued();
   bool SetMode(const termios& mode);
+  // IsSameTerminal as the system answers it.
+  bool AskSameTerminal(int fd) const;
 
   int fd_ = -1;
   int noticeFd_ = 2;
@@ -133,6 +135,8 @@ class PosixConsole : public Console {
   bool wroteAny_ = false;     // some byte has reached the screen
   double lastQuiet_ = -1;     // the keyboard was last found empty (-1: never)
   std::string pendingSetup_;  // the text-area set-up, sent with first output
+  // IsSameTerminal(0) as first answered; -1 until then.
+  mutable int stdinSame_ = -1;
   termios saved_{};
   termios raw_{};
   ConsoleTranslator translator_;

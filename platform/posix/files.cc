@@ -192,7 +192,8 @@ ErrorCode PosixFileSystem::OpenRecordsNoting(const std::string& path,
           deadline, "opening", failure_, fd, held, &found.stat)) {
     return c;
   }
-  out = PosixRecordFileOver(fd.Release(), full, &failure_);
+  out = PosixRecordFileOver(fd.Release(), full, &failure_,
+                            static_cast<int64_t>(held.st_size));
   return 0;
 }
 
@@ -325,6 +326,8 @@ std::string InCapitals(const std::string& comparable) {
 const std::string& PosixFileSystem::RealDirectory(const std::string& dir,
                                                   const struct stat& st) {
   std::string& real = realDirectories_[{st.st_dev, st.st_ino}];
+  // The working directory is its own real path (getcwd follows no link).
+  if (real.empty() && dir == ".") real = WorkingDirectoryOnce();
   if (real.empty()) real = RealPath(dir);
   return real;
 }
@@ -351,6 +354,12 @@ FileIdentity PosixFileSystem::Identify(const std::string& path) {
   }
   id.comparable = InCapitals(Comparable(path));
   return id;
+}
+
+std::vector<FileIdentity> PosixFileSystem::IdentifyEach(
+    const std::vector<std::string>& paths) {
+  CaseLookup::Batch together(names_);
+  return FileSystem::IdentifyEach(paths);
 }
 
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {

@@ -153,6 +153,9 @@ class PosixFileSystem : public FileSystem {
   }
   bool SameFile(const std::string& a, const std::string& b) override;
   FileIdentity Identify(const std::string& path) override;
+  // Within one batch of the other-case look-up.
+  std::vector<FileIdentity> IdentifyEach(
+      const std::vector<std::string>& paths) override;
   Status OpenRecords(const std::string& path, LockMode mode,
                      std::unique_ptr<RecordFile>& out) override {
     return Reported(failure_, OpenRecordsNoting(path, mode, out));
@@ -224,7 +227,13 @@ class PosixFileSystem : public FileSystem {
   ErrorCode CreateNewNoting(const std::string& path, std::string_view bytes);
   ErrorCode ProbeDeviceNoting(const std::string& path);
 
+  // The working directory, asked of the system once (the door never
+  // changes it); "" when it cannot be known.
+  const std::string& WorkingDirectoryOnce();
+
   std::string baseDir_;
+  std::string workingDir_;
+  bool workingDirAsked_ = false;
   mutable CaseLookup names_;  // platform/posix/case_lookup.h
   std::map<std::pair<dev_t, ino_t>, std::string> realDirectories_;
   FailureNote failure_;  // the failure of the call under way

@@ -24,42 +24,63 @@ std::string UserName(uid_t uid) { return AccountName(kPasswdFile, uid); }
 
 std::string GroupName(gid_t gid) { return AccountName(kGroupFile, gid); }
 
-std::string AbsoluteOf(std::string path) {
+// `path` absolute, against the working directory `cwd` ("" when it is not
+// known).
+std::string AbsoluteOf(std::string path, const std::string& cwd) {
   // "DIR/." is the directory itself.
   while (path.size() > 2 && path.compare(path.size() - 2, 2, "/.") == 0) {
     path.resize(path.size() - 2);
   }
   if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
-  std::string dir = cwd;
-  if (path.empty() || path == ".") return dir;
-  return (dir == "/" ? "" : dir) + "/" + path;
+  if (cwd.empty()) return path;
+  if (path.empty() || path == ".") return cwd;
+  return (cwd == "/" ? "" : cwd) + "/" + path;
+}
+
+// Whether the door's own (effective) user may do `how` with the path: 0 or
+// the errno.
+int Access(const std::string& path, int how) {
+  return faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
+const std::string& PosixFileSystem::WorkingDirectoryOnce() {
+  if (!workingDirAsked_) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) != nullptr) workingDir_ = cwd;
+    workingDirAsked_ = true;
+  }
+  return workingDir_;
+}
+
 PathFacts PosixFileSystem::LookAt(const std::string& path) {
   PathFacts facts;
-  const std::string full = Resolve(path);
-  facts.path = AbsoluteOf(full);
-  struct stat st;
-  if (stat(full.c_str(), &st) != 0) {
-    facts.reason = SystemReason(errno);
+  // The spelling and its stat in one look-up.
+  const Found found = names_.Stat(Joined(baseDir_, path));
+  const std::string& full = found.path;
+  facts.path = AbsoluteOf(full, WorkingDirectoryOnce());
+  if (found.stat.err != 0) {
+    facts.reason = SystemReason(found.stat.err);
     return facts;
   }
+  const struct stat& st = found.stat.st;
   facts.kind = S_ISREG(st.st_mode)   ? PathFacts::Kind::kFile
                : S_ISDIR(st.st_mode) ? PathFacts::Kind::kDirectory
                                      : PathFacts::Kind::kOther;
   facts.bytes = static_cast<int64_t>(st.st_size);
   // As the door's own (effective) user: root may write what it does not
-  // own, a read-only file system refuses everyone.
+  // own, a read-only file system refuses everyone. Both asked at once;
+  // each alone only when that is refused.
   const int dirBits = facts.kind == PathFacts::Kind::kDirectory ? X_OK : 0;
-  facts.readable =
-      faccessat(AT_FDCWD, full.c_str(), R_OK | dirBits, AT_EACCESS) == 0;
-  facts.writable =
-      faccessat(AT_FDCWD, full.c_str(), W_OK | dirBits, AT_EACCESS) == 0;
-  if (!facts.writable) facts.reason = SystemReason(errno);
+  int writeErr = Access(full, R_OK | W_OK | dirBits);
+  facts.readable = writeErr == 0;
+  if (writeErr != 0) {
+    facts.readable = Access(full, R_OK | dirBits) == 0;
+    if (!facts.readable) writeErr = Access(full, W_OK | dirBits);
+  }
+  facts.writable = writeErr == 0;
+  if (!facts.writable) facts.reason = SystemReason(writeErr);
   // The owner's names only name the problem: a path the door may read and
   // write reads no account file (each visit looks at a few).
   if (!facts.readable || !facts.writable) {
@@ -72,7 +93,8 @@ ErrorCode PosixFileSystem::ProbeDeviceNoting(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    failure_.text = "opening " + AbsoluteOf(path) + ": " + SystemReason(err);
+    failure_.text = "opening " + AbsoluteOf(path, WorkingDirectoryOnce()) +
+                    ": " + SystemReason(err);
     failure_.denial = Denial{};
     return ErrorCodeForErrno(err);
   }

@@ -24,8 +24,9 @@ namespace {
 // gets what it is.
 bool IsLine(int fd, bool forReading, struct stat& st) {
   if (fstat(fd, &st) != 0) return false;
-  bool kind = S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) ||
-              (S_ISCHR(st.st_mode) && isatty(fd));
+  // A socket is always open both ways.
+  if (S_ISSOCK(st.st_mode)) return true;
+  bool kind = S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd));
   if (!kind) return false;
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return false;
@@ -123,9 +124,11 @@ bool PosixLine::OpenStdio(bool rtsCts) {
   if (!IsLine(stdinFd_, true, in) || !IsLine(stdoutFd_, false, out)) {
     return false;
   }
-  IgnoreBrokenPipe();
   inIsSocket_ = S_ISSOCK(in.st_mode);
   outIsSocket_ = S_ISSOCK(out.st_mode);
+  // A socket is written with MSG_NOSIGNAL: only a pipe or a terminal can
+  // raise SIGPIPE.
+  if (!outIsSocket_) IgnoreBrokenPipe();
   ownsFd_ = false;
   // Only a character device can be a terminal: a socket or a pipe is not
   // asked.
@@ -165,8 +168,8 @@ bool PosixLine::OpenInherited(int fd, Inherited kind, bool rtsCts) {
     openFailure_ = WhyNotATerminal(fd);
   }
   if (!openFailure_.empty()) return false;  // left as it was handed over
-  IgnoreBrokenPipe();
   inIsSocket_ = outIsSocket_ = kind == Inherited::kSocket;
+  if (!outIsSocket_) IgnoreBrokenPipe();
   ownsFd_ = true;  // the door's own copy: closed at Close, never shut down
   bool serial = kind == Inherited::kSerial;
   Start(fd, fd, rtsCts, serial);

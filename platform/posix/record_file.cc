@@ -19,8 +19,12 @@ namespace {
 
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(int fd, std::string path, FailureNote* failure)
-      : fd_(fd), path_(std::move(path)), failure_(failure) {}
+  PosixRecordFile(int fd, std::string path, FailureNote* failure,
+                  int64_t lengthAtLock)
+      : fd_(fd),
+        path_(std::move(path)),
+        failure_(failure),
+        known_(lengthAtLock) {}
   ~PosixRecordFile() override { close(fd_); }  // releases the flock too
   PosixRecordFile(const PosixRecordFile&) = delete;
   PosixRecordFile& operator=(const PosixRecordFile&) = delete;
@@ -47,6 +51,10 @@ class PosixRecordFile : public RecordFile {
   // what failed noted in the file system's note until the call above hands
   // it out.
   ErrorCode LengthNoting(int64_t& bytes) {
+    if (known_ >= 0) {
+      bytes = known_;
+      return 0;
+    }
     struct stat st;
     if (fstat(fd_, &st) != 0) return Failed(*failure_, "reading", path_, errno);
     bytes = st.st_size;
@@ -91,6 +99,7 @@ class PosixRecordFile : public RecordFile {
   }
 
   ErrorCode WriteNoting(int64_t offset, std::string_view bytes) {
+    known_ = -1;  // asked again from now on
     if (offset < 0) {
       return Note(*failure_, "writing", path_, "a negative offset",
                   kErrIllegalCall);
@@ -109,6 +118,7 @@ class PosixRecordFile : public RecordFile {
   }
 
   ErrorCode TruncateNoting(int64_t bytes) {
+    known_ = -1;  // asked again from now on
     if (bytes < 0) {
       return Note(*failure_, "truncating", path_, "a negative length",
                   kErrIllegalCall);
@@ -120,6 +130,7 @@ class PosixRecordFile : public RecordFile {
   }
 
   ErrorCode ReplaceAllNoting(std::string_view bytes) {
+    known_ = -1;  // asked again from now on
     struct stat was;
     if (fstat(fd_, &was) != 0) {
       return Failed(*failure_, "replacing", path_, errno);
@@ -184,13 +195,16 @@ class PosixRecordFile : public RecordFile {
   int fd_;
   std::string path_;
   FailureNote* failure_;  // the file system's
+  int64_t known_;         // the length while nothing is written, or -1
 };
 
 }  // namespace
 
 std::unique_ptr<RecordFile> PosixRecordFileOver(int fd, std::string path,
-                                                FailureNote* failure) {
-  return std::make_unique<PosixRecordFile>(fd, std::move(path), failure);
+                                                FailureNote* failure,
+                                                int64_t lengthAtLock) {
+  return std::make_unique<PosixRecordFile>(fd, std::move(path), failure,
+                                           lengthAtLock);
 }
 
 }  // namespace quentar

@@ -16,6 +16,7 @@
 //   outlive the file system whose note it writes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,8 +25,12 @@
 
 namespace quentar {
 
-// Takes over `fd`, the open and locked file at `path`.
+// Takes over `fd`, the open and locked file at `path`. `lengthAtLock` is
+// its length as a stat under the lock found it (-1: not known): Length
+// gives it without asking again until this file is written, since no other
+// node writes while the lock is held.
 std::unique_ptr<RecordFile> PosixRecordFileOver(int fd, std::string path,
-                                                FailureNote* failure);
+                                                FailureNote* failure,
+                                                int64_t lengthAtLock = -1);
 
 }  // namespace quentar

@@ -40,11 +40,10 @@ ErrorCode OpenRegular(const std::string& path, int flags,
     return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
   }
   if (opened != nullptr) *opened = st;
-  // Ordinary blocking I/O from here (O_NONBLOCK matters for regular files
-  // only under mandatory locks, but leave nothing to chance). The status
-  // flags are the ones asked for: F_SETFL ignores the access mode and the
-  // creation flags among them.
-  fcntl(out.get(), F_SETFL, flags);
+  // O_NONBLOCK stays: a regular file's reads and writes never wait for it,
+  // and under the mandatory locks of an old kernel, the one case where it
+  // counts, a read or write that would wait fails with EAGAIN, the sharing
+  // conflict (70) the error handlers retry.
   return 0;
 }
 

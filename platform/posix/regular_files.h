@@ -6,7 +6,8 @@
 //   opening a device can do something of its own (a terminal raises its
 //   lines, a FIFO without a writer waits). The open does not wait and takes
 //   no controlling terminal, and the descriptor is checked again in case
-//   the path changed in between; then it is made blocking again. `flags`
+//   the path changed in between; it is left non-blocking, which changes
+//   nothing for a regular file (see regular_files.cc). `flags`
 //   with O_CREAT create a missing file (0664 less the umask). A caller
 //   that has just asked stat of the path (to find its spelling) passes
 //   what it said, and the path is not asked again before the open: against
