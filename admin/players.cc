@@ -156,32 +156,30 @@ struct UserFileImage {
 
 Status ReadImage(UserFilePass& pass, UserFileImage& image) {
   image = UserFileImage{};
-  int64_t length = 0;
-  if (Status s = pass.file->Length(length); !s.ok()) return s;
-  const auto size = static_cast<int64_t>(kRecordSize);
-  if (length % size != 0) {
-    image.damage = "QUENTAR.USR is damaged: its " + Count(length, "byte") +
-                   " are not whole 75-byte records (" +
-                   Count(length / size, "record") + " and " +
-                   Count(length % size, "byte") + " more).\n";
-    return Status();
-  }
-  int64_t stoppedAt = 0;
-  return ScanRecords(
+  UserFileDamage damage;
+  Status s = ScanWholeRecords(
       pass,
-      [&](int64_t k, std::string_view bytes) {
-        const std::string_view date = bytes.substr(kDateOffset, kDateSize);
-        long days = 0;
-        if (!DaysBetween(date, date, days)) {
-          image.damage = "QUENTAR.USR is damaged: record " + std::to_string(k) +
-                         " is dated \"" + ForTerminal(date) +
-                         "\", not MM-DD-YYYY.\n";
-          return true;
-        }
+      [&](int64_t, std::string_view bytes) {
         image.records.emplace_back(bytes);
-        return false;
       },
-      stoppedAt);
+      damage);
+  const auto size = static_cast<int64_t>(kRecordSize);
+  switch (damage.kind) {
+    case UserFileDamage::Kind::kNone: break;
+    case UserFileDamage::Kind::kPartRecord:
+      image.damage = "QUENTAR.USR is damaged: its " +
+                     Count(damage.length, "byte") +
+                     " are not whole 75-byte records (" +
+                     Count(damage.length / size, "record") + " and " +
+                     Count(damage.length % size, "byte") + " more).\n";
+      break;
+    case UserFileDamage::Kind::kBadDate:
+      image.damage = "QUENTAR.USR is damaged: record " +
+                     std::to_string(damage.record) + " is dated \"" +
+                     ForTerminal(damage.date) + "\", not MM-DD-YYYY.\n";
+      break;
+  }
+  return s;
 }
 
 void RefuseDamage(const UserFileImage& image, bool change) {

@@ -187,29 +187,21 @@ SetUpItem UserFileRecords(FileWork work) {
           !s.ok()) {
         return s;
       }
-      int64_t length = 0;
-      if (Status s = pass.file->Length(length); !s.ok()) return s;
-      const auto size = static_cast<int64_t>(kRecordSize);
-      if (length % size != 0) {
-        damage = "its " + Plural(static_cast<long>(length), "byte") +
-                 " are not whole 75-byte records";
-        return Status();
-      }
-      int64_t stoppedAt = 0;
-      return ScanRecords(
+      UserFileDamage found;
+      Status s = ScanWholeRecords(
           pass,
-          [&](int64_t k, std::string_view bytes) {
-            const std::string_view date = bytes.substr(kDateOffset, kDateSize);
-            long days = 0;
-            if (!DaysBetween(date, date, days)) {
-              damage = "record " + std::to_string(k) +
-                       " holds no valid MM-DD-YYYY date";
-              return true;
-            }
+          [&](int64_t, std::string_view bytes) {
             ++(bytes[kPurgedOffset] == 'Y' ? purged : players);
-            return false;
           },
-          stoppedAt);
+          found);
+      if (found.kind == UserFileDamage::Kind::kPartRecord) {
+        damage = "its " + Plural(static_cast<long>(found.length), "byte") +
+                 " are not whole 75-byte records";
+      } else if (found.kind == UserFileDamage::Kind::kBadDate) {
+        damage = "record " + std::to_string(found.record) +
+                 " holds no valid MM-DD-YYYY date";
+      }
+      return s;
     });
   } catch (const VisitEnd& end) {
     return Wrong("QUENTAR.USR " + f.path + " cannot be read: " + end.failure,

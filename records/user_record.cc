@@ -209,4 +209,34 @@ Status WriteRecord(UserFilePass& pass, int64_t k, std::string_view bytes) {
   return pass.file->Write((k - 1) * static_cast<int64_t>(kRecordSize), bytes);
 }
 
+Status ScanWholeRecords(
+    UserFilePass& pass,
+    const std::function<void(int64_t k, std::string_view bytes)>& each,
+    UserFileDamage& damage) {
+  damage = UserFileDamage{};
+  int64_t length = 0;
+  if (Status s = pass.file->Length(length); !s.ok()) return s;
+  if (length % static_cast<int64_t>(kRecordSize) != 0) {
+    damage.kind = UserFileDamage::Kind::kPartRecord;
+    damage.length = length;
+    return Status();
+  }
+  int64_t stoppedAt = 0;
+  return ScanRecords(
+      pass,
+      [&](int64_t k, std::string_view bytes) {
+        const std::string_view date = bytes.substr(kDateOffset, kDateSize);
+        long days = 0;
+        if (!DaysBetween(date, date, days)) {
+          damage.kind = UserFileDamage::Kind::kBadDate;
+          damage.record = k;
+          damage.date.assign(date);
+          return true;
+        }
+        each(k, bytes);
+        return false;
+      },
+      stoppedAt);
+}
+
 }  // namespace quentar

@@ -107,4 +107,24 @@ Status FindCallerRecord(UserFilePass& pass, std::string_view callerName,
 // Writes 75 bytes as record k (k = count + 1 appends).
 Status WriteRecord(UserFilePass& pass, int64_t k, std::string_view bytes);
 
+// What is wrong with a user file's shape, as the sysop's commands and the
+// set-up check see it (a visit copes with both by its own rules): bytes
+// that are no whole number of records, or a record whose date is no valid
+// MM-DD-YYYY date (DaysBetween).
+struct UserFileDamage {
+  enum class Kind { kNone, kPartRecord, kBadDate };
+  Kind kind = Kind::kNone;
+  int64_t length = 0;  // kPartRecord: the file's length in bytes
+  int64_t record = 0;  // kBadDate: the record's number
+  std::string date;    // kBadDate: its ten date bytes as stored
+};
+// Reads the whole file of an open pass, calling each(k, bytes) for every
+// record in order until one is damaged; `damage` says what was found
+// (kNone when the file is whole). The length is checked before any record
+// is read.
+Status ScanWholeRecords(
+    UserFilePass& pass,
+    const std::function<void(int64_t k, std::string_view bytes)>& each,
+    UserFileDamage& damage);
+
 }  // namespace quentar
