@@ -136,6 +136,56 @@ TEST(SetUp, ALockHeldElsewhereIsStillRetried) {
   EXPECT_GT(t.clock.slept, 0);
 }
 
+// The user file's item: what it holds when whole, and each kind of damage
+// named with the visit's consequence.
+TEST(SetUp, TheUserFileIsCountedOrItsDamageNamed) {
+  const std::string whole =
+      UserFileBytes({Player("ANN", "01-02-2026"), Player("BOB", "01-02-2026"),
+                     Player("OLD", "01-02-2020", 0, 0, 0, 0, 'Y')});
+  std::string badDate = whole;
+  badDate.replace(75 + kDateOffset, kDateSize, "2026-01-02");
+  const struct {
+    std::string bytes;
+    bool ok;
+    std::string line;  // after "QUENTAR.USR "
+  } cases[] = {
+      {whole, true, "holds 2 players and 1 purged slot"},
+      {whole.substr(0, 160), false,
+       "PATH is damaged: its 160 bytes are not whole 75-byte records. Fix: "
+       "restore it from a backup; every visit ends with an error until then"},
+      {badDate, false,
+       "PATH is damaged: record 2 holds no valid MM-DD-YYYY date. Fix: "
+       "restore it from a backup; every visit ends with an error until then"},
+  };
+  for (const auto& c : cases) {
+    TestDoor t;
+    SCOPED_TRACE(c.line);
+    t.dir.Write(kUserFileName, c.bytes);
+    t.dir.Write("q.cfg",
+                "B\r\n\r\nDOOR.SYS\r\nQ.ANS\r\nQ."
+                "ASC\r\n5\r\n\r\n0\r\nY\r\nY\r\n\r\n30\r\n");
+    std::string line = "(no item)";
+    bool ok = false;
+    for (const SetUpItem& item :
+         CheckSetUp(FileWorkOf(t.door), "q.cfg", t.door.config)) {
+      if (item.text.rfind("QUENTAR.USR ", 0) != 0) continue;
+      if (item.text.find("player") == std::string::npos &&
+          item.text.find("damaged") == std::string::npos) {
+        continue;  // the access item
+      }
+      line = SetUpLine(item);
+      ok = item.ok;
+    }
+    std::string expected = "QUENTAR.USR " + c.line;
+    const size_t path = expected.find("PATH");
+    if (path != std::string::npos) {
+      expected.replace(path, 4, t.dir.File(kUserFileName));
+    }
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(line, expected);
+  }
+}
+
 // Line 9 not Y: the serial device is opened without waiting and closed at
 // once (a pseudo-terminal stands in for the modem's device).
 TEST(SetUp, TheSerialDeviceOfLineSevenIsTriedWithoutWaiting) {
