@@ -39,19 +39,6 @@ double FirstByte(const std::string& binary, const Scratch& dir) {
   return (door.firstCallerReadAt() - door.execAt()) * 1000;
 }
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t end = dirs.find(':', start);
-    std::string file = dirs.substr(start, end - start) + "/" + name;
-    if (access(file.c_str(), X_OK) == 0) return file;
-    if (end == std::string::npos) return "";
-    start = end + 1;
-  }
-}
-
 // The system calls from the exec to the first write to the caller (that
 // write included), by name, from an strace log of the program alone.
 int CallsBeforeFirstByte(const std::string& log,
@@ -137,7 +124,7 @@ int main(int argc, char** argv) {
       runs, doorMedian, Quantile(door, 1.0), floorMedian, doorMedian / base,
       uncheckedMedian, uncheckedMedian / base);
 
-  std::string strace = FindOnPath("strace");
+  std::string strace = quentar::bench::FindOnPath("strace");
   if (strace.empty()) {
     std::printf("startup: strace is not installed; system calls not counted\n");
     return 0;

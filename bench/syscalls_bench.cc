@@ -30,20 +30,6 @@ double WallNow() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end - start);
-    std::string file = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(file.c_str(), X_OK) == 0) return file;
-    if (end == std::string::npos) return "";
-    start = end + 1;
-  }
-}
-
 struct Call {
   double at = 0;  // entry time
   std::string name;
@@ -170,7 +156,7 @@ void Report(const char* what, const std::vector<Call>& calls,
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-  std::string strace = FindOnPath("strace");
+  std::string strace = quentar::bench::FindOnPath("strace");
   if (strace.empty()) {
     std::printf("syscalls: strace is not installed; skipped\n");
     return 0;

@@ -3,15 +3,7 @@
 #include <string>
 
 #include "tests/support/records_stress.h"
-
-// Smaller files under the sanitizers, which slow every record down.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENTAR_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENTAR_SANITIZED 1
-#endif
-#endif
+#include "tests/support/sanitized.h"
 
 namespace quentar::test {
 namespace {

@@ -18,14 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/visit_support.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENTAR_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENTAR_SANITIZED 1
-#endif
-#endif
+#include "tests/support/sanitized.h"
 
 namespace quentar::test {
 namespace {
