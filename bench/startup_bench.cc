@@ -80,6 +80,13 @@ int Traced(const std::string& strace, const std::string& binary,
     HangUpAndWait(door);
   }
   int calls = CallsBeforeFirstByte(log, names);
+  // QUENTAR_BENCH_KEEP_LOG=DIR keeps each log there, to read call by call.
+  if (const char* keep = std::getenv("QUENTAR_BENCH_KEEP_LOG")) {
+    static int kept = 0;
+    std::string to =
+        std::string(keep) + "/startup-" + std::to_string(++kept) + ".strace";
+    std::rename(log.c_str(), to.c_str());
+  }
   std::remove(log.c_str());
   return calls;
 }

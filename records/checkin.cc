@@ -12,19 +12,32 @@
 namespace quentar {
 namespace {
 
-// One look-up pass: true (in `found`) when a record in use matches the
-// caller, with its bytes in `bytes`.
-Status LookUp(FileSystem& files, const std::string& callerName, bool& found,
-              std::string& bytes) {
-  found = false;
+// What the check-in's look-up found: `looked` once it has run, `found` when
+// a record in use matches the caller, with its bytes in `bytes`.
+struct LookUpResult {
+  bool looked = false;
+  bool found = false;
+  std::string bytes;
+};
+
+Status LookUpIn(UserFilePass& pass, const std::string& callerName,
+                LookUpResult& result) {
+  int64_t at = 0;
+  Status s = FindCallerRecord(pass, callerName, at, result.bytes);
+  result.found = s.ok() && at != 0;
+  result.looked = s.ok();
+  return s;
+}
+
+// One look-up pass of its own, under the shared lock.
+Status LookUp(FileSystem& files, const std::string& callerName,
+              LookUpResult& result) {
+  result = LookUpResult{};
   UserFilePass pass;
   if (Status s = OpenUserFile(files, LockMode::kShared, pass); !s.ok()) {
     return s;
   }
-  int64_t at = 0;
-  Status s = FindCallerRecord(pass, callerName, at, bytes);
-  found = s.ok() && at != 0;
-  return s;
+  return LookUpIn(pass, callerName, result);
 }
 
 // One purge pass: from record `first`, at most kPurgeBatchRecords records
@@ -33,11 +46,15 @@ Status LookUp(FileSystem& files, const std::string& callerName, bool& found,
 // consecutive records that change is written with one write. `next` is the
 // first record of the next pass, 0 when this one reached the end of the
 // file. A damaged date stops the pass with what it changed before written.
-// `held` is how long the pass had the lock.
+// `held` is how long the pass had the lock. A pass that purges the whole
+// file (the first, reaching the end) also looks the caller up, under the
+// lock it holds: a second pass would only read the same file again.
 Status PurgeBatch(FileWork work, const std::string& today, double purgeDays,
-                  int64_t first, int64_t& next, double& held) {
+                  int64_t first, int64_t& next, double& held,
+                  const std::string& callerName, LookUpResult& lookUp) {
   next = 0;
   held = 0;
+  lookUp = LookUpResult{};
   UserFilePass pass;
   if (Status s = OpenUserFile(work.files, LockMode::kExclusive, pass);
       !s.ok()) {
@@ -107,18 +124,20 @@ Status PurgeBatch(FileWork work, const std::string& today, double purgeDays,
     from += n;
   }
   if (Status s = writeRun(); !s.ok()) return s;
-  if (last < pass.count) next = last + 1;
-  return Status();
+  if (last < pass.count) {
+    next = last + 1;
+    return Status();
+  }
+  return first == 1 ? LookUpIn(pass, callerName, lookUp) : Status();
 }
 
 }  // namespace
 
 bool IsInUserFile(FileWork work, const std::string& name) {
-  bool found = false;
-  std::string bytes;
+  LookUpResult result;
   Guard(work, Handler::kLocalName,
-        [&] { return LookUp(work.files, name, found, bytes); });
-  return found;
+        [&] { return LookUp(work.files, name, result); });
+  return result.found;
 }
 
 void CheckInPlayer(FileWork work, const Config& config,
@@ -133,11 +152,13 @@ void CheckInPlayer(FileWork work, const Config& config,
   // passes for as long as the pass before held it (at most
   // kPurgePauseSeconds): a node waiting for it gets it.
   const double began = work.clock.MonotonicSeconds();
+  LookUpResult lookUp;
   for (int64_t first = 1; first != 0;) {
     int64_t next = 0;
     double held = 0;
     Guard(work, Handler::kCheckIn, [&] {
-      return PurgeBatch(work, today, purgeDays, first, next, held);
+      return PurgeBatch(work, today, purgeDays, first, next, held, callerName,
+                        lookUp);
     });
     if (next != 0 && held > 0 &&
         work.clock.MonotonicSeconds() - began > kPurgeAloneSeconds) {
@@ -146,12 +167,13 @@ void CheckInPlayer(FileWork work, const Config& config,
     first = next;
   }
 
-  bool found = false;
-  std::string bytes;
-  Guard(work, Handler::kCheckIn,
-        [&] { return LookUp(work.files, callerName, found, bytes); });
-  if (found) {
-    player = DecodeRecord(bytes);
+  // A purge of many passes is followed by a look-up pass of its own.
+  if (!lookUp.looked) {
+    Guard(work, Handler::kCheckIn,
+          [&] { return LookUp(work.files, callerName, lookUp); });
+  }
+  if (lookUp.found) {
+    player = DecodeRecord(lookUp.bytes);
     atCheckIn = player;
     return;
   }

@@ -4,7 +4,8 @@
 //
 // The user file passes here (see records/user_record.h) each take the
 // file's lock for their own length only: the purge passes exclusively (they
-// write), the look-up passes shared. A lock held by another node is a
+// write), the look-up passes shared (a check-in's look-up rides on a purge
+// done in one pass). A lock held by another node is a
 // sharing conflict that the pass's error handler retries.
 #pragma once
 
@@ -49,8 +50,11 @@ inline constexpr int64_t kPurgeBlockRecords = 872;  // about 64 KiB
 //      is never purged). A record whose date is not a valid "MM-DD-YYYY"
 //      stops the visit with error 5 (illegal function call) and the error
 //      log, until the file is mended or deleted;
-//   2. the look-up pass (shared lock): the first record matching the caller
-//      (records/user_record.h) becomes the current record, name as stored;
+//   2. the look-up (records/user_record.h): the first record matching the
+//      caller becomes the current record, name as stored. A purge done in
+//      one pass looks up in that pass, under its lock, once it has written
+//      what it changed; after a purge of several passes the look-up is a
+//      pass of its own under the shared lock;
 //   3. no match: a new current record, name = callerName without trailing
 //      blanks (cut at 50), dated today, all counters 0, purged 'N'. Nothing
 //      is written until the save.

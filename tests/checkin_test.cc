@@ -241,6 +241,10 @@ TEST(CheckIn, ALongPurgeLetsAnotherNodeInBetweenItsPasses) {
             -1);
 
   EXPECT_EQ(saves, 2);
+  // Three purge passes, then a look-up of its own under the shared lock.
+  EXPECT_EQ(watched.opens,
+            (std::vector<LockMode>{LockMode::kExclusive, LockMode::kExclusive,
+                                   LockMode::kExclusive, LockMode::kShared}));
   std::vector<UserRecord> after = ReadUsers(t);
   ASSERT_EQ(after.size(), static_cast<size_t>(stale) + 2);
   for (int64_t k = 0; k < stale; ++k) {
@@ -326,10 +330,10 @@ TEST(CheckIn, WaitsForAnotherNodesLockThenGoesOn) {
     }),
               -1);
     EXPECT_EQ(refused, 3);
-    EXPECT_EQ(watched.opens,
-              (std::vector<LockMode>{LockMode::kExclusive, LockMode::kExclusive,
-                                     LockMode::kExclusive, LockMode::kExclusive,
-                                     LockMode::kShared}));
+    // Refused three times, then one pass purges and looks the caller up.
+    EXPECT_EQ(watched.opens, (std::vector<LockMode>{
+                                 LockMode::kExclusive, LockMode::kExclusive,
+                                 LockMode::kExclusive, LockMode::kExclusive}));
     EXPECT_EQ(ReadUsers(t)[0].purged, 'Y');
     EXPECT_EQ(t.door.player.totalScore, 8);
   }

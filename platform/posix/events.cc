@@ -28,8 +28,12 @@ void PosixEvents::WaitForInput(double maxSeconds) {
   // once the door has slept a moment: translating it and writing it to the
   // terminal (which wakes the kernel's terminal worker) right behind the
   // caller's bytes holds up the side that carries them to the caller.
-  bool callerSent = line_ != nullptr && line_->HasQueued();
-  if (line_ != nullptr) line_->Flush();
+  // A look at the line may have sent the caller's bytes already.
+  bool callerSent = false;
+  if (line_ != nullptr) {
+    line_->Flush();
+    callerSent = line_->SentSinceAsked();
+  }
   if (console_ != nullptr && console_->HasQueued()) {
     // A key already taken in is answered without that pause.
     bool keyWaits =

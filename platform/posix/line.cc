@@ -266,6 +266,8 @@ void PosixLine::NoteError(int err) {
 bool PosixLine::CheckHangUp() {
   if (hungUp_) return true;
   if (in_ < 0 || Fresh(lastHangUpPoll_)) return false;
+  SendBeforeLook();
+  if (hungUp_) return true;
   lastHangUpPoll_ = MonotonicNow();
   pollfd fds[2] = {{in_, 0, 0}, {out_, 0, 0}};
   nfds_t count = out_ != in_ ? 2 : 1;
@@ -289,6 +291,9 @@ int PosixLine::Read(unsigned char* buffer, int max) {
   if (in_ < 0) return 0;
   if (hungUp_) return -1;
   if (Fresh(lastQuiet_)) return CheckHangUp() ? -1 : 0;
+  // A write that finds the line gone leaves what the caller sent before it
+  // to be read all the same.
+  SendBeforeLook();
   for (;;) {
     ssize_t n = ReadSome(buffer, static_cast<size_t>(max));
     if (n > 0) {
@@ -316,6 +321,7 @@ void PosixLine::Drain() {
     CheckHangUp();
     return;
   }
+  SendBeforeLook();
   unsigned char chunk[1024];
   // Bounded, so that a caller flooding the line cannot keep the door here.
   for (size_t total = 0; total < 16 * kPendingSize;) {
@@ -399,7 +405,18 @@ bool PosixLine::Flush() {
   if (queued_.empty()) return out_ >= 0 && !hungUp_;
   bool sent = out_ >= 0 && !hungUp_ && WriteNow(queued_);
   queued_.clear();  // the room stays for the next screen
+  sentSinceAsked_ = true;
   return sent;
+}
+
+bool PosixLine::SentSinceAsked() {
+  bool sent = sentSinceAsked_;
+  sentSinceAsked_ = false;
+  return sent;
+}
+
+void PosixLine::SendBeforeLook() {
+  if (!queued_.empty()) Flush();
 }
 
 bool PosixLine::WriteNow(std::string_view bytes) {
@@ -449,6 +466,8 @@ bool PosixLine::Carrier() {
   if (in_ < 0 || hungUp_) return false;
   if (modemLines_) {
     if (!Fresh(lastCarrierRead_)) {
+      SendBeforeLook();
+      if (hungUp_) return false;
       int status = 0;
       if (ioctl(in_, TIOCMGET, &status) != 0) {
         hungUp_ = true;  // the device has gone

@@ -49,7 +49,9 @@
 //   a look at the line (a read that finds it empty, a poll for a hang-up,
 //   DCD) stands for 20 ms, and asking again within that time makes no
 //   system call. A wait's poll counts as a look (NotePoll): a line it shows
-//   readable or hung up is read at the very next Read.
+//   readable or hung up is read at the very next Read. A look that does
+//   ask the system first sends the batched output: the caller is waiting
+//   for the picture just drawn, which need not wait for the look.
 // - SIGPIPE is ignored from the first open on: a caller who has gone makes
 //   a write fail, never kills the door.
 #pragma once
@@ -96,6 +98,9 @@ class PosixLine : public LineDevice {
   bool Flush();
   // True when batched bytes wait for the next Flush.
   bool HasQueued() const { return !queued_.empty(); }
+  // True when batched bytes have left (at a Flush or before a look) since
+  // this was last asked.
+  bool SentSinceAsked();
   bool Carrier() override;
 
   // The descriptor to poll for the caller's bytes; -1 when closed or hung
@@ -151,6 +156,9 @@ class PosixLine : public LineDevice {
   static void Apply(const Saved& saved, bool rtsCts, bool device);
   static void Restore(Saved& saved);
   bool CheckHangUp();
+  // Sends the batched output before a look asks the system (a failed write
+  // marks the hang-up, which the look then reports).
+  void SendBeforeLook();
   void NoteError(int err);
   void ForgetLooks();
   // One read or write that never waits: the count, or -1 with errno (EAGAIN
@@ -168,6 +176,7 @@ class PosixLine : public LineDevice {
   bool modemLines_ = false;  // TIOCMGET works: DCD is the carrier
   bool WriteNow(std::string_view bytes);
   std::string queued_;  // batched output not yet written
+  bool sentSinceAsked_ = false;
   bool hungUp_ = false;
   double lastWrite_ = -1;    // monotonic time of the last byte taken
   std::string openFailure_;  // why the last OpenDevice or OpenInherited
