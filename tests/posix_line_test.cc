@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/clock.h"
 #include "tests/support/fakes.h"
 
 namespace quentar::test {
@@ -703,6 +704,43 @@ TEST(PosixLine, BatchedOutputLeavesAtFlushInOrder) {
   ASSERT_TRUE(line.Write("bye"));
   line.Close();
   EXPECT_EQ(ReadFd(e.callerReads(), 3), "bye");
+}
+
+// The caller waits for the picture just drawn: a look that has to ask the
+// system sends it first, a look that still stands sends nothing, and the
+// wait learns that the bytes have left.
+TEST(PosixLine, ALookThatAsksTheSystemSendsTheBatchedBytesFirst) {
+  Ends e;
+  Connect(Kind::kSocket, e);
+  PosixLine line(e.door, e.out());
+  line.batchOutput = true;
+  ASSERT_TRUE(line.OpenStdio(false));
+  ASSERT_TRUE(line.Write("\x1b[2J"));
+  EXPECT_FALSE(line.SentSinceAsked());
+  unsigned char buf[8];
+  EXPECT_EQ(line.Read(buf, sizeof buf), 0);  // the first look at the line
+  const double looked = MonotonicNow();
+  EXPECT_FALSE(line.HasQueued());
+  EXPECT_EQ(ReadFd(e.callerReads(), 4), "\x1b[2J");
+  EXPECT_TRUE(line.SentSinceAsked());
+  EXPECT_FALSE(line.SentSinceAsked()) << "told once";
+
+  ASSERT_TRUE(line.Write("card"));
+  EXPECT_EQ(line.Read(buf, sizeof buf), 0);  // the looks stand: no call
+  EXPECT_TRUE(line.Carrier());
+  // (A machine so loaded that the looks ran out meanwhile proves nothing.)
+  if (MonotonicNow() - looked < 0.015) {
+    EXPECT_TRUE(line.HasQueued());
+    pollfd p = {e.callerReads(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "sent by a look that asked nothing";
+  }
+
+  // Once the look has run out, a read sends first, then takes the keys.
+  WriteFd(e.caller, "3");
+  usleep(30000);
+  ASSERT_EQ(line.Read(buf, sizeof buf), 1);
+  EXPECT_EQ(buf[0], '3');
+  EXPECT_EQ(ReadFd(e.callerReads(), 4), "card");
 }
 
 // A board's open file is shared with the door: killed at any moment, the
