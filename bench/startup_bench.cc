@@ -1,11 +1,14 @@
 // Start-up of the real program beside the floor of an exec (a statically
 // linked program that writes one byte), started the same way in turn: from
 // the exec of each to the first byte its caller receives. Then the
-// system calls before that first byte, counted under strace: the door's
-// with its configuration as it is, the same visit with no bulletin lines
-// (which leaves out the start-up check of the bulletin paths against the
-// door's own files), and the floor's. Targets: the door's median at most
-// twice the floor's; at most 60 system calls before the first byte.
+// system calls before that first byte, counted under strace: the door's on
+// a board it has run on before (its two bulletins and its visit log
+// written), on a board's
+// very first visit (no bulletin yet: each is looked for in another letter
+// case too), with no bulletin lines (which leaves out the start-up check of
+// the bulletin paths against the door's own files), and the floor's.
+// Targets: the door's median at most twice the floor's; at most 60 system
+// calls before the first byte.
 #include <unistd.h>
 
 #include <cstdio>
@@ -101,7 +104,13 @@ void PrintNames(const std::map<std::string, int>& names) {
 int main(int argc, char** argv) {
   using quentar::bench::Quantile;
   int runs = argc > 1 ? std::atoi(argv[1]) : 100;
+  // A board the door has run on: its bulletins and its visit log are there.
   Scratch dir;
+  dir.Write("QUENTAR.ANS", "\x1b[2J");
+  dir.Write("QUENTAR.ASC", "\r\n");
+  dir.Write("QUENTAR.LOG", "\r\n");
+  // A board's first visit: no bulletin written yet.
+  Scratch fresh;
   // The same visit with no bulletin lines: without the start-up check of
   // the bulletin paths against the door's own files.
   Scratch plain;
@@ -136,20 +145,24 @@ int main(int argc, char** argv) {
     std::printf("startup: strace is not installed; system calls not counted\n");
     return 0;
   }
-  std::map<std::string, int> names, uncheckedNames, floorNames;
+  std::map<std::string, int> names, freshNames, uncheckedNames, floorNames;
   int calls = Traced(strace, QUENTAR_BINARY, dir, names);
+  int callsFresh = Traced(strace, QUENTAR_BINARY, fresh, freshNames);
   int callsUnchecked = Traced(strace, QUENTAR_BINARY, plain, uncheckedNames);
   int floorCalls = Traced(strace, FLOOR_BINARY, dir, floorNames);
-  if (calls < 0 || callsUnchecked < 0 || floorCalls < 0) {
+  if (calls < 0 || callsFresh < 0 || callsUnchecked < 0 || floorCalls < 0) {
     std::printf("startup: strace could not trace the programs; skipped\n");
     return 0;
   }
   std::printf(
       "startup: system calls before the first byte: door %d (target <= 60); "
+      "on a board's first visit, before any bulletin, %d; "
       "without the bulletin paths' check %d (the check: %d); floor %d\n",
-      calls, callsUnchecked, calls - callsUnchecked, floorCalls);
+      calls, callsFresh, callsUnchecked, calls - callsUnchecked, floorCalls);
   std::printf("startup: the door's, by name:");
   PrintNames(names);
+  std::printf("startup: on a first visit, by name:");
+  PrintNames(freshNames);
   std::printf("startup: without the check, by name:");
   PrintNames(uncheckedNames);
   return 0;

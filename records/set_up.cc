@@ -346,8 +346,10 @@ std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door) {
   FileSystem& files = *door.io.files;
   const Config& config = door.config;
   Looks looks(files);
+  // The user file is not looked at: the check-in before has opened it for
+  // reading and writing, or ended the visit naming what is wrong.
   std::vector<SetUpItem> items = {DoorDirectory(files, looks),
-                                  UserFileAccess(files), Instructions(files)};
+                                  Instructions(files)};
   const Bulletin bulletins[] = {
       {"ANSI bulletin", config.ansiBulletinPath, "4"},
       {"plain bulletin", config.plainBulletinPath, "5"}};

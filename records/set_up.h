@@ -27,10 +27,10 @@ struct SetUpItem {
   std::string fix;   // how to mend it; empty when ok
 };
 
-// The cheap looks of a visit, on door.config as read: the door's directory
-// can be written, QUENTAR.USR (when there) is a regular file that can be
-// read and written, PLAYER.DOC is a readable regular file, and each
-// bulletin's directory exists and can be written.
+// The cheap looks of a visit, on door.config as read, after the check-in
+// (which has opened QUENTAR.USR for reading and writing, or ended the
+// visit): the door's directory can be written, PLAYER.DOC is a readable
+// regular file, and each bulletin's directory exists and can be written.
 std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door);
 
 // Every item of `quentar --check` for the configuration at configPath,

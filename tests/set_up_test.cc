@@ -73,22 +73,17 @@ TEST(SetUp, APermissionIsNamedWithItsFixAndNeverRetriedAsALock) {
     const Identity who = t.files.RunningAs();
     const std::string owner = who.user + ":" + who.group;
     std::string wrong;
-    // What a visit looks at before its title screen.
+    // What a visit looks at before its title screen, after the check-in
+    // (which names the user file's problem itself, below).
     const auto items = CheckWhatAVisitNeeds(t.door);
-    if (items.size() != 5) return "items: " + std::to_string(items.size());
+    if (items.size() != 4) return "items: " + std::to_string(items.size());
     const std::string dirFix = "give the board's user write access: chown " +
                                owner + " " + t.dir.path();
     wrong += Expect(!items[0].ok && items[0].fix == dirFix, "directory",
                     SetUpLine(items[0]));
-    wrong +=
-        Expect(!items[1].ok && items[1].fix ==
-                                   "give the board's user write access: "
-                                   "chown " +
-                                       owner + " " + t.dir.File(kUserFileName),
-               "user file", SetUpLine(items[1]));
-    wrong += Expect(items[2].ok, "PLAYER.DOC", SetUpLine(items[2]));
-    wrong += Expect(!items[3].ok && items[3].fix == dirFix, "bulletin",
-                    SetUpLine(items[3]));
+    wrong += Expect(items[1].ok, "PLAYER.DOC", SetUpLine(items[1]));
+    wrong += Expect(!items[2].ok && items[2].fix == dirFix, "bulletin",
+                    SetUpLine(items[2]));
     // The check-in's first pass fails at once, not after 10 s of retries,
     // with the code of the door's table and the fix after the advice.
     try {

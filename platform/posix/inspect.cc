@@ -56,8 +56,17 @@ const std::string& PosixFileSystem::WorkingDirectoryOnce() {
 
 PathFacts PosixFileSystem::LookAt(const std::string& path) {
   PathFacts facts;
+  const std::string joined = Joined(baseDir_, path);
+  // The working directory is a directory: when the door may use it, there
+  // is nothing more to know.
+  if (joined == "." && Access(joined, R_OK | W_OK | X_OK) == 0) {
+    facts.path = AbsoluteOf(joined, WorkingDirectoryOnce());
+    facts.kind = PathFacts::Kind::kDirectory;
+    facts.readable = facts.writable = true;
+    return facts;
+  }
   // The spelling and its stat in one look-up.
-  const Found found = names_.Stat(Joined(baseDir_, path));
+  const Found found = names_.Stat(joined);
   const std::string& full = found.path;
   facts.path = AbsoluteOf(full, WorkingDirectoryOnce());
   if (found.stat.err != 0) {
