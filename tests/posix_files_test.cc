@@ -385,6 +385,41 @@ TEST(PosixFiles, AFileInAnotherCaseIsFoundForReading) {
   EXPECT_EQ(lines, std::vector<std::string>{"upper"});
 }
 
+// A look that found a file stands a moment for the reads and looks behind
+// it. Nothing the disk says meanwhile may be missed where it counts: a file
+// swapped for a FIFO is still refused unread, a file made where a look
+// found none is read, and what the door itself writes is seen at once.
+TEST(PosixFiles, ARecentLookNeverHidesAChange) {
+  TempDir dir;
+  PosixFileSystem files(dir.path());
+  dir.Write("DOOR.SYS", "old\r\n");
+  ASSERT_TRUE(files.Identify("DOOR.SYS").exists);
+  ASSERT_EQ(unlink(dir.File("DOOR.SYS").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.File("DOOR.SYS").c_str(), 0600), 0);
+  std::vector<std::string> lines;
+  EXPECT_EQ(files.ReadLines("DOOR.SYS", 0, lines).code(), kErrBadFileMode)
+      << "a FIFO put where a file was looked at is refused, not waited on";
+
+  EXPECT_FALSE(files.Identify("PLAYER.DOC").exists);
+  dir.Write("PLAYER.DOC", "page\r\n");
+  ASSERT_EQ(files.ReadLines("PLAYER.DOC", 0, lines).code(), 0);
+  EXPECT_EQ(lines, std::vector<std::string>{"page"});
+
+  dir.Write("QUENTAR.USR", "");
+  EXPECT_EQ(files.LookAt("QUENTAR.USR").bytes, 0);
+  {
+    std::unique_ptr<RecordFile> records;
+    ASSERT_EQ(
+        files.OpenRecords("QUENTAR.USR", LockMode::kExclusive, records).code(),
+        0);
+    ASSERT_EQ(records->Write(0, std::string(75, 'x')).code(), 0);
+  }
+  EXPECT_EQ(files.LookAt("QUENTAR.USR").bytes, 75);
+  EXPECT_EQ(files.LookAt("PLAYER.DOC").bytes, 6);
+  ASSERT_EQ(files.ReplaceFile("PLAYER.DOC", "longer page\r\n").code(), 0);
+  EXPECT_EQ(files.LookAt("PLAYER.DOC").bytes, 13);
+}
+
 // A directory's names are kept once listed: every change to them must
 // still be seen, by this file system and by the next look-up.
 TEST(PosixFiles, TheNamesKeptOfADirectoryFollowEveryChange) {

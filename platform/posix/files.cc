@@ -30,6 +30,14 @@ std::string PosixFileSystem::Resolve(const std::string& path) const {
   return names_.Spelling(Joined(baseDir_, path));
 }
 
+Found PosixFileSystem::LookUp(const std::string& joined) {
+  const double now = MonotonicNow();
+  if (const Found* seen = recent_.Find(joined, now)) return *seen;
+  Found found = names_.Stat(joined);
+  recent_.Note(joined, found, now);
+  return found;
+}
+
 bool PosixFileSystem::Exists(const std::string& path) {
   const Found found = names_.Stat(Joined(baseDir_, path));
   return found.stat.err == 0 && !S_ISDIR(found.stat.st.st_mode);
@@ -39,7 +47,7 @@ ErrorCode PosixFileSystem::ReadLinesNoting(const std::string& path,
                                            size_t maxLines,
                                            std::vector<std::string>& lines) {
   lines.clear();
-  const Found found = names_.Stat(Joined(baseDir_, path));
+  const Found found = LookUp(Joined(baseDir_, path));
   const std::string& full = found.path;
   Fd fd;
   if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd,
@@ -92,7 +100,7 @@ ErrorCode PosixFileSystem::ReadLinesNoting(const std::string& path,
 ErrorCode PosixFileSystem::ReadBytesNoting(const std::string& path, size_t n,
                                            std::string& out) {
   out.clear();
-  const Found found = names_.Stat(Joined(baseDir_, path));
+  const Found found = LookUp(Joined(baseDir_, path));
   const std::string& full = found.path;
   Fd fd;
   if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd,
@@ -183,6 +191,7 @@ ErrorCode PosixFileSystem::OpenRecordsNoting(const std::string& path,
                                              std::unique_ptr<RecordFile>& out) {
   out.reset();
   const double deadline = MonotonicNow() + lockWaitSeconds_;
+  recent_.Forget(Joined(baseDir_, path));
   const Found found = names_.Stat(Joined(baseDir_, path));
   const std::string& full = found.path;
   Fd fd;
@@ -334,7 +343,7 @@ const std::string& PosixFileSystem::RealDirectory(const std::string& dir,
 
 FileIdentity PosixFileSystem::Identify(const std::string& path) {
   FileIdentity id;
-  const Found found = names_.Stat(Joined(baseDir_, path));
+  const Found found = LookUp(Joined(baseDir_, path));
   if (found.stat.err == 0) {
     id.exists = true;
     id.device = static_cast<uint64_t>(found.stat.st.st_dev);

@@ -112,6 +112,7 @@
 #include "platform/platform.h"
 #include "platform/posix/case_lookup.h"
 #include "platform/posix/failure.h"
+#include "platform/posix/recent_looks.h"
 #include "platform/posix/tty_listing.h"
 
 namespace quentar {
@@ -140,14 +141,17 @@ class PosixFileSystem : public FileSystem {
     return Reported(failure_, ReadBytesNoting(path, n, out));
   }
   Status WriteFile(const std::string& path, std::string_view bytes) override {
+    recent_.ForgetAll();
     return Reported(failure_, WriteFileNoting(path, bytes));
   }
   Status ReplaceFile(const std::string& path, std::string_view bytes) override {
+    recent_.ForgetAll();
     return Reported(failure_, ReplaceFileNoting(path, bytes));
   }
   Status AppendFile(const std::string& path, std::string_view bytes,
                     size_t limit, const std::string& oldPath,
                     const std::vector<std::string>& keepOut) override {
+    recent_.ForgetAll();
     return Reported(failure_,
                     AppendFileNoting(path, bytes, limit, oldPath, keepOut));
   }
@@ -156,6 +160,7 @@ class PosixFileSystem : public FileSystem {
   // Within one batch of the other-case look-up.
   std::vector<FileIdentity> IdentifyEach(
       const std::vector<std::string>& paths) override;
+  // Forgets the looks at that path: the pass may make it, and writes it.
   Status OpenRecords(const std::string& path, LockMode mode,
                      std::unique_ptr<RecordFile>& out) override {
     return Reported(failure_, OpenRecordsNoting(path, mode, out));
@@ -165,12 +170,15 @@ class PosixFileSystem : public FileSystem {
     return Reported(failure_, ListFilesNoting(dir, names));
   }
   Status RemoveFile(const std::string& path) override {
+    recent_.ForgetAll();
     return Reported(failure_, RemoveFileNoting(path));
   }
   Status RenameNew(const std::string& from, const std::string& to) override {
+    recent_.ForgetAll();
     return Reported(failure_, RenameNewNoting(from, to));
   }
   Status CreateNew(const std::string& path, std::string_view bytes) override {
+    recent_.ForgetAll();
     return Reported(failure_, CreateNewNoting(path, bytes));
   }
   // Resolves the name as the readers do; readable and writable by
@@ -227,6 +235,10 @@ class PosixFileSystem : public FileSystem {
   ErrorCode CreateNewNoting(const std::string& path, std::string_view bytes);
   ErrorCode ProbeDeviceNoting(const std::string& path);
 
+  // The spelling and stat of a path for a look or a read: a recent look's
+  // when one stands (platform/posix/recent_looks.h), else asked and kept.
+  Found LookUp(const std::string& joined);
+
   // The working directory, asked of the system once (the door never
   // changes it); "" when it cannot be known.
   const std::string& WorkingDirectoryOnce();
@@ -235,6 +247,7 @@ class PosixFileSystem : public FileSystem {
   std::string workingDir_;
   bool workingDirAsked_ = false;
   mutable CaseLookup names_;  // platform/posix/case_lookup.h
+  RecentLooks recent_;
   std::map<std::pair<dev_t, ino_t>, std::string> realDirectories_;
   FailureNote failure_;  // the failure of the call under way
   double appendLockSeconds_ = kAppendLockSeconds;

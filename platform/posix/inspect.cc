@@ -66,7 +66,7 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
     return facts;
   }
   // The spelling and its stat in one look-up.
-  const Found found = names_.Stat(joined);
+  const Found found = LookUp(joined);
   const std::string& full = found.path;
   facts.path = AbsoluteOf(full, WorkingDirectoryOnce());
   if (found.stat.err != 0) {
