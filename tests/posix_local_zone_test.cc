@@ -25,8 +25,7 @@
 namespace quentar::test {
 namespace {
 
-std::time_t Utc(int year, int month, int day, int h = 0, int m = 0,
-                int s = 0) {
+std::time_t Utc(int year, int month, int day, int h = 0, int m = 0, int s = 0) {
   std::tm t{};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
@@ -283,7 +282,8 @@ TEST_F(LocalZoneFiles, FilesItDoesNotReadGiveNothing) {
   changed("type 0 in daylight time",
           [](ZoneFile& z) { z.types[0].daylight = 1; });
   changed("an offset of a day", [](ZoneFile& z) { z.types[2].offset = 93600; });
-  changed("the least offset", [](ZoneFile& z) { z.types[2].offset = INT32_MIN; });
+  changed("the least offset",
+          [](ZoneFile& z) { z.types[2].offset = INT32_MIN; });
   changed("a name past the names", [](ZoneFile& z) { z.types[2].name = 12; });
   changed("transitions out of order",
           [](ZoneFile& z) { z.times[2] = z.times[1]; });
@@ -301,12 +301,26 @@ TEST_F(LocalZoneFiles, FilesItDoesNotReadGiveNothing) {
     z.times.clear();
     z.indices.clear();
   });
-  for (const char* footer :
-       {"EST5EDT", "EST", "ES5", "EST25", "EST5EDT,M3.2.0", "EST5EDT,M13.1.0,M11.1.0",
-        "EST5EDT,M3.6.0,M11.1.0", "EST5EDT,M3.2.7,M11.1.0", "EST5EDT,J0,J300",
-        "EST5EDT,J366,J300", "EST5EDT,366,J300", "EST5EDT,M3.2.0/168,M11.1.0",
-        "EST5EDT,M3.2.0/2:60,M11.1.0", "EST5:60", "<EST5", "<E>5",
-        "EST5EDT,M3.2.0,M11.1.0x", "EST5 ", " EST5", "EST5EDT4,M3.2.0M11.1.0"}) {
+  for (const char* footer : {"EST5EDT",
+                             "EST",
+                             "ES5",
+                             "EST25",
+                             "EST5EDT,M3.2.0",
+                             "EST5EDT,M13.1.0,M11.1.0",
+                             "EST5EDT,M3.6.0,M11.1.0",
+                             "EST5EDT,M3.2.7,M11.1.0",
+                             "EST5EDT,J0,J300",
+                             "EST5EDT,J366,J300",
+                             "EST5EDT,366,J300",
+                             "EST5EDT,M3.2.0/168,M11.1.0",
+                             "EST5EDT,M3.2.0/2:60,M11.1.0",
+                             "EST5:60",
+                             "<EST5",
+                             "<E>5",
+                             "EST5EDT,M3.2.0,M11.1.0x",
+                             "EST5 ",
+                             " EST5",
+                             "EST5EDT4,M3.2.0M11.1.0"}) {
     changed(footer, [footer](ZoneFile& z) { z.footer = footer; });
   }
   patched("a damaged magic", [](std::string& b) { b[1] = 'X'; });
@@ -318,7 +332,8 @@ TEST_F(LocalZoneFiles, FilesItDoesNotReadGiveNothing) {
   patched("a footer without its end", [](std::string& b) { b.pop_back(); });
   patched("bytes after the footer", [](std::string& b) { b += "x"; });
   patched("a second line in the footer", [](std::string& b) { b += "x\n"; });
-  patched("a NUL in the footer", [](std::string& b) { b[b.size() - 3] = '\0'; });
+  patched("a NUL in the footer",
+          [](std::string& b) { b[b.size() - 3] = '\0'; });
   patched("too many transitions",
           [](std::string& b) { SetCount(b, kTimes, 0x7fffffff); });
   patched("all transitions",
@@ -326,7 +341,8 @@ TEST_F(LocalZoneFiles, FilesItDoesNotReadGiveNothing) {
   patched("too many types", [](std::string& b) { SetCount(b, kTypes, 257); });
   patched("more types than written",
           [](std::string& b) { SetCount(b, kTypes, 4); });
-  patched("too many names", [](std::string& b) { SetCount(b, kChars, 0xffffffff); });
+  patched("too many names",
+          [](std::string& b) { SetCount(b, kChars, 0xffffffff); });
   patched("indicators for some types",
           [](std::string& b) { SetCount(b, kStandardWall, 1); });
   patched("a leap count past the end",
@@ -419,8 +435,8 @@ std::vector<int64_t> TransitionsOf(const std::string& b, uint32_t& leaps) {
   std::vector<int64_t> times;
   for (uint32_t i = 0; i < be32(second + 32); ++i) {
     const size_t at = second + 44 + 8 * i;
-    times.push_back(static_cast<int64_t>(
-        (uint64_t{be32(at)} << 32) | be32(at + 4)));
+    times.push_back(
+        static_cast<int64_t>((uint64_t{be32(at)} << 32) | be32(at + 4)));
   }
   return times;
 }
@@ -470,9 +486,8 @@ TEST(LocalZoneOfTheMachine, AgreesWithTheCLibraryOnEveryZoneFile) {
              f.tm_wday == c.tm_wday && f.tm_yday == c.tm_yday;
     }
     if (!same && mismatches++ < 10) {
-      first += name + " at " + std::to_string(t) + ": " +
-               std::to_string(mine) + " against " +
-               std::to_string(c.tm_gmtoff) + "\n";
+      first += name + " at " + std::to_string(t) + ": " + std::to_string(mine) +
+               " against " + std::to_string(c.tm_gmtoff) + "\n";
     }
   };
   const std::time_t from = Utc(1900, 1, 1);

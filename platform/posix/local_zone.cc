@@ -41,7 +41,8 @@ int64_t DaysFromCivil(int64_t year, int month, int day) {
   const int64_t y = month <= 2 ? year - 1 : year;
   const int64_t era = FloorDiv(y, 400);
   const int64_t yearOfEra = y - era * 400;
-  const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int64_t dayOfYear =
+      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
   const int64_t dayOfEra =
       yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
@@ -69,9 +70,7 @@ int64_t ChangeAt(const LocalZone::Change& change, int64_t year, long offset) {
     case LocalZone::Change::kJulian:  // February 29 is never counted
       days += change.day - 1 + (change.day >= 60 && IsLeap(year) ? 1 : 0);
       break;
-    case LocalZone::Change::kZeroBased:
-      days += change.day;
-      break;
+    case LocalZone::Change::kZeroBased: days += change.day; break;
     case LocalZone::Change::kMonthWeekDay: {
       const int64_t first = DaysFromCivil(year, change.month, 1);
       int64_t d = (change.day - WeekDay(first) + 7) % 7;
@@ -156,8 +155,8 @@ class RuleText {
     long minutes = 0;
     long secs = 0;
     if (!Number(3, maxHours, hours)) return false;
-    if (Next(':') && (!Number(2, 59, minutes) ||
-                      (Next(':') && !Number(2, 59, secs)))) {
+    if (Next(':') &&
+        (!Number(2, 59, minutes) || (Next(':') && !Number(2, 59, secs)))) {
       return false;
     }
     seconds = hours * 3600 + minutes * 60 + secs;
@@ -177,8 +176,7 @@ class RuleText {
       long week = 0;
       long day = 0;
       if (!Number(2, 12, value) || value < 1 || !Next('.') ||
-          !Number(1, 5, week) || week < 1 || !Next('.') ||
-          !Number(1, 6, day)) {
+          !Number(1, 5, week) || week < 1 || !Next('.') || !Number(1, 6, day)) {
         return false;
       }
       change.month = static_cast<int>(value);
@@ -356,7 +354,8 @@ long LocalZone::OffsetAt(std::time_t t) const {
   if (at < transitions_.back()) {
     const auto next =
         std::upper_bound(transitions_.begin(), transitions_.end(), at);
-    return offsets_[typeOf_[static_cast<size_t>(next - transitions_.begin()) - 1]];
+    return offsets_[typeOf_[static_cast<size_t>(next - transitions_.begin()) -
+                            1]];
   }
   if (!rule_) return offsets_[typeOf_.back()];
   if (!rule_->daylight) return rule_->standard;
