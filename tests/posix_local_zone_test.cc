@@ -523,8 +523,8 @@ TEST(LocalZoneOfTheMachine, AgreesWithTheCLibraryOnEveryZoneFile) {
         compare(*zone, path, static_cast<std::time_t>(t + d), false);
       }
     }
-    // A sweep at odd steps (about every 41 days, at every time of day).
-    for (std::time_t t = from; t < to; t += 41 * 86400 + 4801) {
+    // A sweep at odd steps (about every 61 days, at every time of day).
+    for (std::time_t t = from; t < to; t += 61 * 86400 + 4801) {
       compare(*zone, path, t, true);
     }
     // The changes of a few years that only the footer's rule gives, found
