@@ -6,27 +6,27 @@
 // - LocalTime: the local time of a moment. The zone is loaded once, on the
 //   first local time asked. The door's own reading is used only when TZ is
 //   not set at all and /etc/localtime loads (see LocalZone::Load); in every
-//   other case localtime_r answers, as it always has, so that no board sees
-//   a different time.
-// - LocalZone::Load reads a TZif file of version 2, 3 or 4: its 64-bit
-//   block (after the version 1 block, which is passed over), then the
-//   footer's TZ rule. A file that is missing, unreadable, of version 1
-//   only, with leap-second records, larger than kZoneFileBytes, damaged in
+//   other case (and for moments more than 30,000 years away) localtime_r
+//   answers, as it always has, so that no board sees a different time.
+// - LocalZone::Load reads a TZif file (RFC 8536) of version 2, 3 or 4: its
+//   64-bit block (after the version 1 block, which is passed over), then
+//   the footer's TZ rule. A file that is missing, unreadable, of version 1
+//   only, with leap-second records, of kZoneFileBytes or more, damaged in
 //   any count or offset, or with a footer this reader does not understand
 //   gives nothing. The open takes no controlling terminal and does not
 //   wait (a FIFO or a device at the path is only read, not waited for; one
 //   that fills the buffer is too large), and a symbolic link (the usual
 //   /etc/localtime) is followed.
 // - LocalZone::OffsetAt: before the first transition (or always, when
-//   there is none), local time type 0;
-//   from the last transition on, the footer's rule (none: the last
-//   transition's type); between, the type of the latest transition. The
-//   rule is read as the C library reads it: daylight time runs between the
-//   two changes of the UTC year of the moment, from the start to the end,
-//   or outside end..start when the end comes first in the year (the
-//   southern hemisphere). Two cases where the C library leaves the RFC's
-//   reading are given to it whole: a file whose type 0 is daylight time,
-//   and a file without transitions whose rule has daylight time.
+//   there is none), local time type 0; from the last transition on, the
+//   footer's rule (none: the last transition's type); between, the type of
+//   the latest transition. The rule is read as the C library reads it:
+//   daylight time runs between the two changes of the UTC year of the
+//   moment, from the start to the end, or outside end..start when the end
+//   comes first in the year (the southern hemisphere). The two kinds of
+//   file where the C library leaves the RFC's reading are left to it
+//   whole: one whose type 0 is daylight time, and one without transitions
+//   whose rule has daylight time.
 // - LocalFields: a moment shifted by an offset as calendar fields.
 #pragma once
 
@@ -40,7 +40,8 @@
 namespace quentar {
 
 inline constexpr const char* kLocalZoneFile = "/etc/localtime";
-// Larger than any zone file the tz project's own reader accepts.
+// Larger than any zone file the tz project's own reader takes (about 50 KB
+// at most in its usual build).
 inline constexpr std::size_t kZoneFileBytes = 65536;
 
 // The calendar fields of t + offset seconds (as gmtime_r would give them):
