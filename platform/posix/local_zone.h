@@ -56,7 +56,8 @@ class LocalZone {
  public:
   // The zone in the TZif file at `path`, or nothing (see above).
   static std::optional<LocalZone> Load(const std::string& path);
-  // The offset east of UTC in seconds at t.
+  // The offset east of UTC in seconds at t, for t within 2^40 seconds of
+  // 1970 (LocalTime asks no other).
   long OffsetAt(std::time_t t) const;
 
   // One date of a TZ rule and its time of day (seconds after the local
