@@ -17,7 +17,7 @@ namespace {
 constexpr int64_t kDay = 86400;
 // Moments further away than this (about 35,000 years) are left to the C
 // library, so that no sum below can overflow.
-constexpr std::time_t kFarthest = std::time_t{1} << 40;
+constexpr int64_t kFarthest = int64_t{1} << 40;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
@@ -271,7 +271,8 @@ std::tm LocalTime(std::time_t t) {
   static const std::optional<LocalZone> zone =
       std::getenv("TZ") == nullptr ? LocalZone::Load(kLocalZoneFile)
                                    : std::nullopt;
-  if (zone && t > -kFarthest && t < kFarthest) {
+  const auto at = static_cast<int64_t>(t);
+  if (zone && at > -kFarthest && at < kFarthest) {
     return LocalFields(t, zone->OffsetAt(t));
   }
   std::tm local{};
