@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/posix/local_zone.h"
 #include "platform/posix/signals.h"
 
 namespace quentar {
@@ -14,9 +15,7 @@ std::tm LocalNow(long& nanoseconds) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   nanoseconds = ts.tv_nsec;
-  std::tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  return local;
+  return LocalTime(ts.tv_sec);
 }
 
 uint64_t SplitMix64(uint64_t& x) {
