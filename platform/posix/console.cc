@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix/clock.h"
+#include "platform/posix/handover.h"
 #include "platform/posix/signals.h"
 #include "text/ansi.h"
 
@@ -372,11 +373,17 @@ bool PosixConsole::IsSameTerminal(int fd) const {
 }
 
 bool PosixConsole::AskSameTerminal(int fd) const {
-  if (fd_ < 0 || fd < 0 || !isatty(fd)) return false;
+  if (fd_ < 0 || fd < 0) return false;
+  // Only a character device can be a terminal: a socket or a pipe is not
+  // asked further.
   struct stat mine {
   }, theirs{};
-  if (fstat(fd_, &mine) == 0 && fstat(fd, &theirs) == 0 &&
-      S_ISCHR(mine.st_mode) && S_ISCHR(theirs.st_mode) &&
+  if (fd == STDIN_FILENO ? !StandardInputStat(theirs)
+                         : fstat(fd, &theirs) != 0) {
+    return false;
+  }
+  if (!S_ISCHR(theirs.st_mode) || !isatty(fd)) return false;
+  if (fstat(fd_, &mine) == 0 && S_ISCHR(mine.st_mode) &&
       mine.st_rdev == theirs.st_rdev) {
     return true;
   }

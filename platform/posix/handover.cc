@@ -50,6 +50,20 @@ constexpr double kLookSeconds = 0.01;
 
 }  // namespace
 
+bool StandardInputStat(struct stat& st) {
+  struct Asked {
+    bool open = false;
+    struct stat st {};
+  };
+  static const Asked asked = [] {
+    Asked a;
+    a.open = fstat(STDIN_FILENO, &a.st) == 0;
+    return a;
+  }();
+  st = asked.st;
+  return asked.open;
+}
+
 HandedSocket LookAtHandedSocket(int fd, std::string* whyNot) {
   if (whyNot != nullptr) whyNot->clear();
   if (fd < 0 || fcntl(fd, F_GETFD) < 0) {

@@ -3,10 +3,18 @@
 // has not taken yet.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
 namespace quentar {
+
+// What standard input is, asked of the system once a run (fstat; false when
+// it is not open): the board hands it over and the door never puts another
+// file there, so the line that takes it and the console that asks whether
+// it is its own terminal share one answer.
+bool StandardInputStat(struct stat& st);
 
 // An inherited descriptor as a caller's connection.
 enum class HandedSocket {

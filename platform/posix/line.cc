@@ -23,7 +23,9 @@ namespace {
 // A socket, a pipe/FIFO or a terminal, open in the direction needed; `st`
 // gets what it is.
 bool IsLine(int fd, bool forReading, struct stat& st) {
-  if (fstat(fd, &st) != 0) return false;
+  if (fd == STDIN_FILENO ? !StandardInputStat(st) : fstat(fd, &st) != 0) {
+    return false;
+  }
   // A socket is always open both ways.
   if (S_ISSOCK(st.st_mode)) return true;
   bool kind = S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd));
