@@ -291,8 +291,12 @@ std::optional<LocalZone> LocalZone::Load(const std::string& path) {
   } while (got < 0 && errno == EINTR);
   fd.Reset(-1);
   if (got < 0 || static_cast<size_t>(got) >= sizeof buffer) return std::nullopt;
+  return Parse(std::string_view(reinterpret_cast<const char*>(buffer),
+                                static_cast<size_t>(got)));
+}
 
-  Bytes in(buffer, static_cast<size_t>(got));
+std::optional<LocalZone> LocalZone::Parse(std::string_view bytes) {
+  Bytes in(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   Header h;
   if (!ReadHeader(in, h)) return std::nullopt;
   const unsigned char version = h.version;

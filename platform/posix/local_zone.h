@@ -35,6 +35,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quentar {
@@ -56,6 +57,8 @@ class LocalZone {
  public:
   // The zone in the TZif file at `path`, or nothing (see above).
   static std::optional<LocalZone> Load(const std::string& path);
+  // The zone in the bytes of a TZif file, or nothing, as Load reads them.
+  static std::optional<LocalZone> Parse(std::string_view bytes);
   // The offset east of UTC in seconds at t, for t within 2^40 seconds of
   // 1970 (LocalTime asks no other).
   long OffsetAt(std::time_t t) const;
