@@ -20,42 +20,33 @@
 #include "platform/posix/console.h"
 #include "platform/posix/events.h"
 #include "platform/posix/line.h"
+#include "tests/support/calendar.h"
 
 namespace quentar::test {
 namespace {
-
-std::tm Local(int year, int month, int day, int h = 0, int m = 0, int s = 0) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = h;
-  t.tm_min = m;
-  t.tm_sec = s;
-  return t;
-}
 
 TEST(PosixClock, DateTextIsMonthDayYearWithLeadingZeros) {
   struct Case {
     std::tm when;
     const char* text;
   } cases[] = {
-      {Local(2026, 1, 5), "01-05-2026"},
-      {Local(2026, 12, 31), "12-31-2026"},
-      {Local(1999, 9, 9), "09-09-1999"},
-      {Local(2000, 2, 29), "02-29-2000"},
+      {Calendar(2026, 1, 5), "01-05-2026"},
+      {Calendar(2026, 12, 31), "12-31-2026"},
+      {Calendar(1999, 9, 9), "09-09-1999"},
+      {Calendar(2000, 2, 29), "02-29-2000"},
   };
   for (const Case& c : cases) EXPECT_EQ(DateText(c.when), c.text);
 }
 
 TEST(PosixClock, SecondsOfDayCountFromMidnightAndStayBelowADay) {
-  EXPECT_EQ(SecondsOfDay(Local(2026, 6, 1, 0, 0, 0), 0), 0.0);
-  EXPECT_DOUBLE_EQ(SecondsOfDay(Local(2026, 6, 1, 13, 45, 30), 250000000),
+  EXPECT_EQ(SecondsOfDay(Calendar(2026, 6, 1, 0, 0, 0), 0), 0.0);
+  EXPECT_DOUBLE_EQ(SecondsOfDay(Calendar(2026, 6, 1, 13, 45, 30), 250000000),
                    13 * 3600 + 45 * 60 + 30.25);
-  EXPECT_DOUBLE_EQ(SecondsOfDay(Local(2026, 6, 1, 23, 59, 59), 999999999),
+  EXPECT_DOUBLE_EQ(SecondsOfDay(Calendar(2026, 6, 1, 23, 59, 59), 999999999),
                    86399.999999999);
   // A leap second must not read as the next day's 0 or beyond.
-  EXPECT_LT(SecondsOfDay(Local(2026, 6, 30, 23, 59, 60), 500000000), 86400.0);
+  EXPECT_LT(SecondsOfDay(Calendar(2026, 6, 30, 23, 59, 60), 500000000),
+            86400.0);
 }
 
 TEST(PosixClock, TodayAndTheTimeOfDayAgreeWithTheLocalClock) {

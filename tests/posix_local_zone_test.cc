@@ -20,19 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/calendar.h"
 #include "tests/support/fakes.h"
 
 namespace quentar::test {
 namespace {
 
 std::time_t Utc(int year, int month, int day, int h = 0, int m = 0, int s = 0) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = h;
-  t.tm_min = m;
-  t.tm_sec = s;
+  std::tm t = Calendar(year, month, day, h, m, s);
   return timegm(&t);
 }
 
