@@ -681,14 +681,24 @@ TEST(PosixLine, DrainKeepsAtMostItsBoundAndReadTakesThatFirst) {
   EXPECT_TRUE(line.Carrier());
 }
 
+// A socket caller whose line batches its output until the door waits.
+class BatchedSocketLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    line.batchOutput = true;
+    ASSERT_TRUE(line.OpenStdio(false));
+  }
+  struct Connected {
+    Ends e;
+    Connected() { Connect(Kind::kSocket, e); }
+  } ends_;  // connected before the line takes its descriptors
+  Ends& e = ends_.e;
+  PosixLine line{e.door, e.out()};
+};
+
 // Batched output: nothing leaves until the door waits (Flush), then all of
 // it in order; a large redraw leaves at once; closing sends what is queued.
-TEST(PosixLine, BatchedOutputLeavesAtFlushInOrder) {
-  Ends e;
-  Connect(Kind::kSocket, e);
-  PosixLine line(e.door, e.out());
-  line.batchOutput = true;
-  ASSERT_TRUE(line.OpenStdio(false));
+TEST_F(BatchedSocketLine, BatchedOutputLeavesAtFlushInOrder) {
   ASSERT_TRUE(line.Write("\x1b[2;2H"));
   ASSERT_TRUE(line.Write("card"));
   pollfd p = {e.callerReads(), POLLIN, 0};
@@ -709,12 +719,7 @@ TEST(PosixLine, BatchedOutputLeavesAtFlushInOrder) {
 // The caller waits for the picture just drawn: a look that has to ask the
 // system sends it first, a look that still stands sends nothing, and the
 // wait learns that the bytes have left.
-TEST(PosixLine, ALookThatAsksTheSystemSendsTheBatchedBytesFirst) {
-  Ends e;
-  Connect(Kind::kSocket, e);
-  PosixLine line(e.door, e.out());
-  line.batchOutput = true;
-  ASSERT_TRUE(line.OpenStdio(false));
+TEST_F(BatchedSocketLine, ALookThatAsksTheSystemSendsTheBatchedBytesFirst) {
   ASSERT_TRUE(line.Write("\x1b[2J"));
   EXPECT_FALSE(line.SentSinceAsked());
   unsigned char buf[8];
