@@ -14,7 +14,7 @@
 #include <string>
 
 #include "admin/check.h"
-#include "admin/league_commands.h"
+#include "league/commands.h"
 #include "admin/options.h"
 #include "admin/players.h"
 #include "session/door.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/league_packet.h"
-#include "text/sha256.h"
+#include "league/packet.h"
+#include "league/sha256.h"
 
 namespace {
 

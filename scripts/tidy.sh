@@ -15,7 +15,7 @@ fi
 leaks="$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]*\.h|cerrno|csignal)>' \
   text/*.h text/*.cc session/*.h session/*.cc session/serial/*.h \
   session/serial/*.cc game/*.h game/*.cc render/*.h render/*.cc \
-  records/*.h records/*.cc visit/*.h visit/*.cc admin/*.h admin/*.cc \
+  records/*.h records/*.cc visit/*.h visit/*.cc admin/*.h admin/*.cc league/*.h league/*.cc \
   2>/dev/null || true)"
 if [ -n "$leaks" ]; then
   echo "$leaks"
@@ -28,7 +28,7 @@ climbs="$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*/)?\.\./
   text/*.h text/*.cc platform/*.h platform/posix/*.h platform/posix/*.cc \
   session/*.h session/*.cc session/serial/*.h session/serial/*.cc \
   game/*.h game/*.cc render/*.h render/*.cc records/*.h records/*.cc \
-  visit/*.h visit/*.cc admin/*.h admin/*.cc main.cc 2>/dev/null || true)"
+  visit/*.h visit/*.cc admin/*.h admin/*.cc league/*.h league/*.cc main.cc 2>/dev/null || true)"
 if [ -n "$climbs" ]; then
   echo "$climbs"
   echo "includes with \"..\": name the header from the top of the tree" >&2
@@ -38,7 +38,7 @@ out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 status=0
 ls text/*.cc platform/posix/*.cc session/*.cc session/serial/*.cc game/*.cc \
-  render/*.cc records/*.cc visit/*.cc admin/*.cc main.cc |
+  render/*.cc records/*.cc visit/*.cc admin/*.cc league/*.cc main.cc |
   xargs -P"$(nproc)" -n1 clang-tidy -p "$dir" --quiet >"$out" 2>&1 || status=$?
 grep -v 'warnings\? generated\.$' "$out" || true
 if [ "$status" -ne 0 ]; then

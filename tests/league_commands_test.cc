@@ -2,7 +2,7 @@
 // flow file and busy flag; the import taking, refusing and setting aside
 // packets without one stopping the others, an older packet after a newer
 // one, a second import; the refusals before anything is touched.
-#include "admin/league_commands.h"
+#include "league/commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/posix/files.h"
-#include "records/league_packet.h"
+#include "league/packet.h"
 #include "tests/support/fakes.h"
 #include "tests/support/records_fixtures.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "records/league_bulletins.h"
-#include "records/league_packet.h"
-#include "records/league_settings.h"
+#include "league/bulletins.h"
+#include "league/packet.h"
+#include "league/settings.h"
 #include "tests/support/screen_model.h"
-#include "text/sha256.h"
+#include "league/sha256.h"
 
 namespace quentar::test {
 namespace {

@@ -1,7 +1,7 @@
 // SHA-256 against the examples of FIPS 180-2 (and the empty message), at
 // every length around the padding's block boundary, and HMAC-SHA256
 // against the test cases of RFC 4231.
-#include "text/sha256.h"
+#include "league/sha256.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "records/league_packet.h"
+#include "league/packet.h"
 
 #include <algorithm>
 
 #include "records/user_record.h"
-#include "text/sha256.h"
+#include "league/sha256.h"
 
 namespace quentar {
 namespace {

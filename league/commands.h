@@ -9,9 +9,9 @@
 //
 // CONFIG is the door's configuration (its line 1 names the board in the
 // packets); the league's own settings are QUENTAR.LGC in the door's
-// directory (records/league_settings.h). The door's directory also holds
+// directory (league/settings.h). The door's directory also holds
 // QUENTAR.LGS (the standings: every other board's latest packet,
-// records/league_packet.h), QUENTAR.LGK (the league's lock) and
+// league/packet.h), QUENTAR.LGK (the league's lock) and
 // QUENTAR.LGL (what each run did, one line a packet or node; it becomes
 // QUENTAR.LGL.1 at 1 MiB).
 //
@@ -28,7 +28,7 @@
 // copy of the packet "<board>-<stamp>-<NNNNnnnn>.qlp" is written into the
 // outbound directory (beside and renamed in: the mailer never sees half of
 // it) and "^" and its path are appended to the node's flow file (".flo",
-// records/league_settings.h FlowBase): the mailer sends it and deletes it.
+// league/settings.h FlowBase): the mailer sends it and deletes it.
 // While the flow file is appended, the mailer's busy flag (".bsy" beside
 // it) is held, created exclusively; a flag held by the mailer (a session
 // with that node) is waited for up to about 10 seconds, then that node is
@@ -38,7 +38,7 @@
 // Import: every regular file of the inbound directory whose name ends in
 // ".qlp" (any letter case, or ".qlp.N" as binkd renames a second file of a
 // name) is read, at most kMostPacketBytes, and checked
-// (records/league_packet.h DecodePacket; a packet from this board's own id
+// (league/packet.h DecodePacket; a packet from this board's own id
 // is refused too). A packet that is taken, or not newer than what the
 // standings hold, is removed once the standings are written; a refused
 // one is set aside as "<name>.bad" in the inbound (removed when that name

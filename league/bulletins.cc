@@ -1,4 +1,4 @@
-#include "records/league_bulletins.h"
+#include "league/bulletins.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "admin/league_commands.h"
+#include "league/commands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "records/league_bulletins.h"
-#include "records/league_packet.h"
-#include "records/league_settings.h"
+#include "league/bulletins.h"
+#include "league/packet.h"
+#include "league/settings.h"
 #include "records/user_record.h"
 #include "session/config.h"
 #include "session/door.h"

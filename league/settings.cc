@@ -1,9 +1,9 @@
-#include "records/league_settings.h"
+#include "league/settings.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "records/league_packet.h"
+#include "league/packet.h"
 #include "text/trim.h"
 
 namespace quentar {

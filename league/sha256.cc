@@ -1,4 +1,4 @@
-#include "text/sha256.h"
+#include "league/sha256.h"
 
 #include <cstddef>
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "records/league_packet.h"
+#include "league/packet.h"
 #include "records/user_record.h"
 
 namespace quentar {
