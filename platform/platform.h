@@ -259,18 +259,6 @@ struct FileSystem {
   // What one path leads to, asked of the disk once: paths are then
   // compared in memory (SameIdentity), each as SameFile would.
   [[nodiscard]] virtual FileIdentity Identify(const std::string& path) = 0;
-  // Identify of each path (an empty path gives an empty identity), asked
-  // together: a directory that several of them are looked for in is
-  // looked at once for all.
-  [[nodiscard]] virtual std::vector<FileIdentity> IdentifyEach(
-      const std::vector<std::string>& paths) {
-    std::vector<FileIdentity> ids;
-    ids.reserve(paths.size());
-    for (const std::string& path : paths) {
-      ids.push_back(path.empty() ? FileIdentity{} : Identify(path));
-    }
-    return ids;
-  }
   // Opens (creating it empty when missing) a file of records for one pass,
   // holding a flock of the given mode. A lock held by another process is
   // waited for, in turn, up to a limit of the file system's (10 s on

@@ -145,13 +145,9 @@ std::string BulletinOverADoorFile(FileSystem& fileSystem, const Config& config,
       {"dropfile", config.dropfilePath, nullptr, {}},
       {"instructions", kInstructionsName, nullptr, {}},
   };
-  // Each path asked of the disk once, all together; the pairs compared in
-  // memory.
-  std::vector<std::string> paths;
-  for (const DoorFile& file : files) paths.push_back(file.path);
-  const std::vector<FileIdentity> ids = fileSystem.IdentifyEach(paths);
-  for (size_t i = 0; i < paths.size() && i < ids.size(); ++i) {
-    files[i].id = ids[i];
+  // Each path asked of the disk once; the pairs compared in memory.
+  for (DoorFile& file : files) {
+    if (!file.path.empty()) file.id = fileSystem.Identify(file.path);
   }
   for (const DoorFile& written : files) {
     if (written.fix == nullptr || written.path.empty()) continue;

@@ -1,15 +1,15 @@
-// What a failing file call leaves behind: the door's error code for the
-// system's errno, and the note that the call's Status carries out.
-// The one place where errno becomes a door error code.
+// The Status a failing file call gives back: the door's error code for the
+// system's errno, and what failed. The one place where errno becomes a door
+// error code.
 //
 // - ErrorCodeForErrno maps errno alone. CodeFor also tells a missing
 //   directory on the way (76) from a missing file (53): POSIX reports both
 //   as ENOENT.
-// - Note records "DOING /absolute/path: WHY" in a FailureNote and returns
-//   the code given; Failed does so with the system's words for an errno
-//   and CodeFor's code. A refused permission (EACCES, EPERM, EROFS) also
-//   records the Denial: the file, or its directory when the file is not
-//   there yet, and whether it was being read.
+// - FailedWith says "DOING /absolute/path: WHY" with the code given; Failed
+//   says it with the system's words for an errno and CodeFor's code. A
+//   refused permission (EACCES, EPERM, EROFS) also carries the Denial: the
+//   file, or its directory when the file is not there yet, and whether it
+//   was being read.
 #pragma once
 
 #include <string>
@@ -26,13 +26,6 @@ namespace quentar {
 // files (EMFILE, ENFILE) 67; any other error 57. 0 gives 0.
 ErrorCode ErrorCodeForErrno(int errnoValue);
 
-// What the last failing call said and whether its permissions refused it,
-// until the public call that made it hands it out (Reported).
-struct FailureNote {
-  std::string text;
-  Denial denial;
-};
-
 // The reasons the door gives in its own words.
 inline constexpr char kNotRegular[] = "Not a regular file";
 inline constexpr char kHeldElsewhere[] = "held by another node";
@@ -41,18 +34,12 @@ inline constexpr char kHeldElsewhere[] = "held by another node";
 // missing (or not a directory) gives 76.
 ErrorCode CodeFor(int err, const std::string& path);
 
-// Records in `slot` what failed, on which file and why, and returns `code`.
-ErrorCode Note(FailureNote& slot, std::string_view doing,
-               const std::string& path, std::string_view why, ErrorCode code);
+// What failed, on which file and why, as the failure `code`.
+Status FailedWith(std::string_view doing, const std::string& path,
+                  std::string_view why, ErrorCode code);
 
 // A failed system call: the system's words and CodeFor's code. A refused
 // permission also says what needs the access.
-ErrorCode Failed(FailureNote& slot, std::string_view doing,
-                 const std::string& path, int err);
-
-// What a public call gives back: success for 0, else `code` with the note's
-// text and denial. Takes the note either way, so that no call's failure is
-// handed out by a later one.
-Status Reported(FailureNote& slot, ErrorCode code);
+Status Failed(std::string_view doing, const std::string& path, int err);
 
 }  // namespace quentar

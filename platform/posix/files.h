@@ -44,8 +44,7 @@
 //   taken, the path must still name the file locked: when another node
 //   renamed a new file over it, removed it or rotated it meanwhile, the
 //   path is opened again (LockNamed, used by every lock of the door).
-//   Destroying the RecordFile closes the file and releases the lock; it
-//   must not outlive the file system that opened it.
+//   Destroying the RecordFile closes the file and releases the lock.
 // - RecordFile: platform/posix/record_file.h.
 // - AppendFile opens with O_APPEND (created 0664 less the umask; a link is
 //   followed) and holds an exclusive flock of the file only for the
@@ -62,10 +61,9 @@
 //   appended: 71, the failure saying why. A node that waited for another's
 //   rotation appends to the new file and does not rotate again. The bytes
 //   go in one write. A limit of 0 or an empty oldPath: no rotation.
-// - The other-case look-up lists a directory once and keeps its names
-//   while the directory shows no change (platform/posix/case_lookup.h says
-//   why that is safe); the stat that finds a name is the one OpenRegular
-//   goes by before the open.
+// - The other-case look-up (platform/posix/case_lookup.h) lists a
+//   directory only when a name is not there exactly; the stat that finds a
+//   name is the one OpenRegular goes by before the open.
 // - Identify: one stat for a file there under its exact name; the
 //   other-case look-up otherwise. For a name in no case in a directory
 //   that is there: that directory's real path, found once a run for each
@@ -85,9 +83,8 @@
 //   "opening /x/QUENTAR.USR: Not a regular file", "locking /x/QUENTAR.USR:
 //   held by another node", "renaming /x/.H.ANS.7.1.tmp over /x/H.ANS:
 //   Permission denied". The verbs: reading, writing, replacing, renaming
-//   ... over, opening, locking, appending to, syncing. The implementation
-//   notes the failure as it happens; the public call hands the note out in
-//   its Status (Reported, platform/posix/failure.h).
+//   ... over, opening, locking, appending to, syncing
+//   (platform/posix/failure.h makes each Status).
 // - ListFiles reads the directory without following anything: only the
 //   entries that are regular files themselves (lstat) are named. RemoveFile
 //   unlinks the name. RenameNew is renameat2 with RENAME_NOREPLACE, so an
@@ -100,9 +97,10 @@
 //   mends a permission.
 // - The pieces: platform/posix/paths.h (the path algebra), fd.h (the
 //   descriptor owner), regular_files.h (opening and locking),
-//   temporaries.h, record_file.h, failure.h (errno and the notes).
+//   temporaries.h, record_file.h, failure.h (errno and the Status).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <map>
@@ -110,9 +108,6 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "platform/posix/case_lookup.h"
-#include "platform/posix/failure.h"
-#include "platform/posix/recent_looks.h"
 #include "platform/posix/tty_listing.h"
 
 namespace quentar {
@@ -133,62 +128,29 @@ class PosixFileSystem : public FileSystem {
   // case.
   bool Exists(const std::string& path) override;
   Status ReadLines(const std::string& path, size_t maxLines,
-                   std::vector<std::string>& lines) override {
-    return Reported(failure_, ReadLinesNoting(path, maxLines, lines));
-  }
+                   std::vector<std::string>& lines) override;
   Status ReadBytes(const std::string& path, size_t n,
-                   std::string& out) override {
-    return Reported(failure_, ReadBytesNoting(path, n, out));
-  }
-  Status WriteFile(const std::string& path, std::string_view bytes) override {
-    recent_.ForgetAll();
-    return Reported(failure_, WriteFileNoting(path, bytes));
-  }
-  Status ReplaceFile(const std::string& path, std::string_view bytes) override {
-    recent_.ForgetAll();
-    return Reported(failure_, ReplaceFileNoting(path, bytes));
-  }
+                   std::string& out) override;
+  Status WriteFile(const std::string& path, std::string_view bytes) override;
+  Status ReplaceFile(const std::string& path, std::string_view bytes) override;
   Status AppendFile(const std::string& path, std::string_view bytes,
                     size_t limit, const std::string& oldPath,
-                    const std::vector<std::string>& keepOut) override {
-    recent_.ForgetAll();
-    return Reported(failure_,
-                    AppendFileNoting(path, bytes, limit, oldPath, keepOut));
-  }
+                    const std::vector<std::string>& keepOut) override;
   bool SameFile(const std::string& a, const std::string& b) override;
   FileIdentity Identify(const std::string& path) override;
-  // Within one batch of the other-case look-up.
-  std::vector<FileIdentity> IdentifyEach(
-      const std::vector<std::string>& paths) override;
-  // Forgets the looks at that path: the pass may make it, and writes it.
   Status OpenRecords(const std::string& path, LockMode mode,
-                     std::unique_ptr<RecordFile>& out) override {
-    return Reported(failure_, OpenRecordsNoting(path, mode, out));
-  }
+                     std::unique_ptr<RecordFile>& out) override;
   Status ListFiles(const std::string& dir,
-                   std::vector<std::string>& names) override {
-    return Reported(failure_, ListFilesNoting(dir, names));
-  }
-  Status RemoveFile(const std::string& path) override {
-    recent_.ForgetAll();
-    return Reported(failure_, RemoveFileNoting(path));
-  }
-  Status RenameNew(const std::string& from, const std::string& to) override {
-    recent_.ForgetAll();
-    return Reported(failure_, RenameNewNoting(from, to));
-  }
-  Status CreateNew(const std::string& path, std::string_view bytes) override {
-    recent_.ForgetAll();
-    return Reported(failure_, CreateNewNoting(path, bytes));
-  }
+                   std::vector<std::string>& names) override;
+  Status RemoveFile(const std::string& path) override;
+  Status RenameNew(const std::string& from, const std::string& to) override;
+  Status CreateNew(const std::string& path, std::string_view bytes) override;
   // Resolves the name as the readers do; readable and writable by
   // faccessat with the effective ids. A directory on the way that cannot
   // be searched makes the path missing, with the system's reason.
   PathFacts LookAt(const std::string& path) override;
   // open(O_RDWR | O_NONBLOCK | O_NOCTTY), then close.
-  Status ProbeDevice(const std::string& path) override {
-    return Reported(failure_, ProbeDeviceNoting(path));
-  }
+  Status ProbeDevice(const std::string& path) override;
   Identity RunningAs() override;
   // From the kernel's list under sysTtyDir (platform/posix/tty_listing.h).
   std::string SerialDeviceAt(int ioAddress) override;
@@ -208,48 +170,17 @@ class PosixFileSystem : public FileSystem {
  private:
   // The path as SameFile compares it when the files are not both there.
   std::string Comparable(const std::string& path) const;
-  // The real path of the directory `dir` whose stat is `st`, the first
-  // one found for that directory in this run ("" when realpath fails).
-  // Kept because the text is only ever compared, never opened: the same
-  // directory must give the same text, and does, even if it is moved.
+  // The real path of the directory `dir` whose stat is `st`, from
+  // realDirectoryCache_.
   const std::string& RealDirectory(const std::string& dir,
                                    const struct stat& st);
 
-  // The operations as the implementation makes them: the door's code, with
-  // what failed noted in failure_ until the public call above hands it out.
-  ErrorCode ReadLinesNoting(const std::string& path, size_t maxLines,
-                            std::vector<std::string>& lines);
-  ErrorCode ReadBytesNoting(const std::string& path, size_t n,
-                            std::string& out);
-  ErrorCode WriteFileNoting(const std::string& path, std::string_view bytes);
-  ErrorCode ReplaceFileNoting(const std::string& path, std::string_view bytes);
-  ErrorCode AppendFileNoting(const std::string& path, std::string_view bytes,
-                             size_t limit, const std::string& oldPath,
-                             const std::vector<std::string>& keepOut);
-  ErrorCode OpenRecordsNoting(const std::string& path, LockMode mode,
-                              std::unique_ptr<RecordFile>& out);
-  ErrorCode ListFilesNoting(const std::string& dir,
-                            std::vector<std::string>& names);
-  ErrorCode RemoveFileNoting(const std::string& path);
-  ErrorCode RenameNewNoting(const std::string& from, const std::string& to);
-  ErrorCode CreateNewNoting(const std::string& path, std::string_view bytes);
-  ErrorCode ProbeDeviceNoting(const std::string& path);
-
-  // The spelling and stat of a path for a look or a read: a recent look's
-  // when one stands (platform/posix/recent_looks.h), else asked and kept.
-  Found LookUp(const std::string& joined);
-
-  // The working directory, asked of the system once (the door never
-  // changes it); "" when it cannot be known.
-  const std::string& WorkingDirectoryOnce();
-
   std::string baseDir_;
-  std::string workingDir_;
-  bool workingDirAsked_ = false;
-  mutable CaseLookup names_;  // platform/posix/case_lookup.h
-  RecentLooks recent_;
-  std::map<std::pair<dev_t, ino_t>, std::string> realDirectories_;
-  FailureNote failure_;  // the failure of the call under way
+  // The real path of each directory a missing file's identity was taken
+  // in, the first one found for that directory, kept for the file
+  // system's life: the text is only ever compared, never opened, and the
+  // same directory must give the same text, even if it is moved.
+  std::map<std::pair<dev_t, ino_t>, std::string> realDirectoryCache_;
   double appendLockSeconds_ = kAppendLockSeconds;
   double lockWaitSeconds_ = kLockWaitSeconds;
 };

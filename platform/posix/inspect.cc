@@ -11,7 +11,10 @@
 #include <system_error>
 
 #include "platform/posix/accounts.h"
+#include "platform/posix/case_lookup.h"
+#include "platform/posix/failure.h"
 #include "platform/posix/files.h"
+#include "platform/posix/paths.h"
 
 namespace quentar {
 namespace {
@@ -45,30 +48,21 @@ int Access(const std::string& path, int how) {
 
 }  // namespace
 
-const std::string& PosixFileSystem::WorkingDirectoryOnce() {
-  if (!workingDirAsked_) {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) != nullptr) workingDir_ = cwd;
-    workingDirAsked_ = true;
-  }
-  return workingDir_;
-}
-
 PathFacts PosixFileSystem::LookAt(const std::string& path) {
   PathFacts facts;
   const std::string joined = Joined(baseDir_, path);
   // The working directory is a directory: when the door may use it, there
   // is nothing more to know.
   if (joined == "." && Access(joined, R_OK | W_OK | X_OK) == 0) {
-    facts.path = AbsoluteOf(joined, WorkingDirectoryOnce());
+    facts.path = AbsoluteOf(joined, WorkingDirectory());
     facts.kind = PathFacts::Kind::kDirectory;
     facts.readable = facts.writable = true;
     return facts;
   }
   // The spelling and its stat in one look-up.
-  const Found found = LookUp(joined);
+  const Found found = LookUpName(joined);
   const std::string& full = found.path;
-  facts.path = AbsoluteOf(full, WorkingDirectoryOnce());
+  facts.path = AbsoluteOf(full, WorkingDirectory());
   if (found.stat.err != 0) {
     facts.reason = SystemReason(found.stat.err);
     return facts;
@@ -98,17 +92,16 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
   return facts;
 }
 
-ErrorCode PosixFileSystem::ProbeDeviceNoting(const std::string& path) {
+Status PosixFileSystem::ProbeDevice(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    failure_.text = "opening " + AbsoluteOf(path, WorkingDirectoryOnce()) +
-                    ": " + SystemReason(err);
-    failure_.denial = Denial{};
-    return ErrorCodeForErrno(err);
+    return Status::Failure(ErrorCodeForErrno(err),
+                           "opening " + AbsoluteOf(path, WorkingDirectory()) +
+                               ": " + SystemReason(err));
   }
   close(fd);
-  return 0;
+  return {};
 }
 
 Identity PosixFileSystem::RunningAs() {

@@ -35,20 +35,18 @@ namespace quentar {
 
 // Opens `path` into `out`, a regular file or nothing; `opened` (when given)
 // gets the open file's stat; `before`, when given, is what stat said of
-// the path just now. 0 or the code, noted in `slot` as `doing`.
-ErrorCode OpenRegular(const std::string& path, int flags,
-                      std::string_view doing, FailureNote& slot, Fd& out,
-                      struct stat* opened = nullptr,
-                      const PathStat* before = nullptr);
+// the path just now. A failure says it was `doing`.
+Status OpenRegular(const std::string& path, int flags, std::string_view doing,
+                   Fd& out, struct stat* opened = nullptr,
+                   const PathStat* before = nullptr);
 
 bool SameInode(const struct stat& a, const struct stat& b);
 
 // OpenRegular with `flags` (and `before` for the first open), then
 // flock(`how`) within `deadline` (of MonotonicNow). `held` is the locked
 // file's stat, taken under the lock.
-ErrorCode LockNamed(const std::string& path, int flags, int how,
-                    double deadline, std::string_view doing, FailureNote& slot,
-                    Fd& out, struct stat& held,
-                    const PathStat* before = nullptr);
+Status LockNamed(const std::string& path, int flags, int how, double deadline,
+                 std::string_view doing, Fd& out, struct stat& held,
+                 const PathStat* before = nullptr);
 
 }  // namespace quentar
