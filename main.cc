@@ -23,8 +23,9 @@
 #include "platform/posix/detach.h"
 #include "platform/posix/events.h"
 #include "platform/posix/fd_stream.h"
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
 #include "platform/posix/line.h"
+#include "platform/posix/probes.h"
 #include "platform/posix/signals.h"
 #include "visit/end.h"
 
@@ -78,9 +79,11 @@ int main(int argc, char** argv) {
     PosixEvents events(nullptr, nullptr);
     PosixClock clock;
     PosixFileSystem files;
+    PosixProbes probes;
     Platform io;
     io.clock = &clock;
     io.files = &files;
+    io.probes = &probes;
     io.events = &events;
     StandardStreams standard;
     return RunPlayerCommand(argc, argv, io, standard.in, standard.out,
@@ -89,9 +92,11 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
     PosixClock clock;
     PosixFileSystem files;
+    PosixProbes probes;
     Platform io;
     io.clock = &clock;
     io.files = &files;
+    io.probes = &probes;
     std::string out, err;
     int status = RunCheck(argc, argv, io, out, err);
     std::fputs(out.c_str(), stdout);
@@ -134,6 +139,7 @@ int main(int argc, char** argv) {
   };
   PosixEvents events(&console, &line);
   PosixFileSystem files;
+  PosixProbes probes;
 
   Door door;
   door.io.clock = &clock;
@@ -142,6 +148,7 @@ int main(int argc, char** argv) {
   door.io.line = &line;
   door.io.events = &events;
   door.io.files = &files;
+  door.io.probes = &probes;
   door.visit.start.commandTail = CommandTail(argc, argv);
 
   int status = RunVisit(door);

@@ -14,10 +14,10 @@ int RunCheck(int argc, const char* const* argv, Platform& io, std::string& out,
     err += "usage: quentar --check CONFIG...\n";
     return kExitRefused;
   }
-  const Identity who = io.files->RunningAs();
+  const Identity who = io.probes->RunningAs();
   out += "Checked as the user " + (who.user.empty() ? "?" : who.user) +
          " (group " + (who.group.empty() ? "?" : who.group) + ") in " +
-         io.files->LookAt(".").path + "\n";
+         io.probes->LookAt(".").path + "\n";
   if (who.root) {
     out +=
         "note   run as root, which may write any file: run the check as "
@@ -31,7 +31,8 @@ int RunCheck(int argc, const char* const* argv, Platform& io, std::string& out,
     Config config;
     std::vector<SetUpItem> found;
     try {
-      found = CheckSetUp(FileWork{*io.clock, *io.files}, argv[i], config);
+      found = CheckSetUp(FileWork{*io.clock, *io.files, *io.probes}, argv[i],
+                         config);
     } catch (const std::exception& e) {
       found.push_back(
           SetUpItem{false, std::string("the check failed: ") + e.what(), ""});

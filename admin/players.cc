@@ -465,7 +465,7 @@ int Run(const Command& command, Platform& io, std::istream& in,
   if (command.kind == Kind::kRemove && key.empty()) {
     Refuse("Give the name of the player to remove.\n");
   }
-  Board board{io, FileWork{*io.clock, *io.files}, {}};
+  Board board{io, FileWork{*io.clock, *io.files, *io.probes}, {}};
   ReadConfiguration(board, command.configPath);
   if (command.kind != Kind::kList) {
     CheckBulletinPaths(board, command.configPath);

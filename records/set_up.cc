@@ -39,14 +39,14 @@ std::string Plural(long n, const char* thing) {
 }
 
 // The fix for a path the door's user may not read or write.
-std::string AccessFix(FileSystem& files, const PathFacts& facts, bool reading) {
+std::string AccessFix(Probes& probes, const PathFacts& facts, bool reading) {
   Denial denial;
   denial.kind = facts.reason == "Read-only file system"
                     ? Denial::Kind::kReadOnly
                     : Denial::Kind::kPermission;
   denial.path = facts.path;
   denial.reading = reading;
-  std::string advice = DenialAdvice(files, denial);
+  std::string advice = DenialAdvice(probes, denial);
   const size_t fix = advice.find("Fix: ");
   return fix == std::string::npos ? advice : advice.substr(fix + 5);
 }
@@ -55,41 +55,42 @@ std::string Owned(const PathFacts& facts) {
   return facts.owner.empty() ? "" : " (owned by " + facts.owner + ")";
 }
 
-// What one check has looked at, by path: a path looked at again in the
-// same check (the door's directory, which is often the bulletins' and the
-// dropfile's too) is taken as it was a moment before. The looks only
-// report; nothing is opened or written on their word.
-class Looks {
+// A cache of what one check has looked at, by path, for that check's
+// life: a path looked at again in the same check (the door's directory,
+// which is often the bulletins' and the dropfile's too) is taken as it was
+// a moment before. The looks only report; nothing is opened or written on
+// their word.
+class LookCache {
  public:
-  explicit Looks(FileSystem& files) : files_(files) {}
+  explicit LookCache(Probes& probes) : probes_(probes) {}
   const PathFacts& At(const std::string& path) {
     auto seen = seen_.find(path);
     if (seen == seen_.end())
-      seen = seen_.emplace(path, files_.LookAt(path)).first;
+      seen = seen_.emplace(path, probes_.LookAt(path)).first;
     return seen->second;
   }
 
  private:
-  FileSystem& files_;
+  Probes& probes_;
   std::map<std::string, PathFacts> seen_;
 };
 
-SetUpItem DoorDirectory(FileSystem& files, Looks& looks) {
+SetUpItem DoorDirectory(Probes& probes, LookCache& looks) {
   const PathFacts& dir = looks.At(".");
   if (dir.writable) {
     return Ok("the door's directory " + dir.path + " can be written");
   }
   return Wrong("the door's directory " + dir.path + Owned(dir) +
                    " cannot be written: " + dir.reason,
-               AccessFix(files, dir, false));
+               AccessFix(probes, dir, false));
 }
 
 // A file of the door's in its directory that it reads (and writes, unless
 // `readOnly`); `missing` is what its absence means, or empty when it must
 // be there.
-SetUpItem DoorFile(FileSystem& files, const char* name, bool readOnly,
+SetUpItem DoorFile(Probes& probes, const char* name, bool readOnly,
                    const std::string& missing, const std::string& fixMissing) {
-  const PathFacts f = files.LookAt(name);
+  const PathFacts f = probes.LookAt(name);
   const std::string named = std::string(name) + " " + f.path;
   switch (f.kind) {
     case Kind::kMissing:
@@ -106,18 +107,18 @@ SetUpItem DoorFile(FileSystem& files, const char* name, bool readOnly,
   if (!f.readable || (!readOnly && !f.writable)) {
     return Wrong(named + Owned(f) + " cannot be " +
                      (f.readable ? "written" : "read") + ": " + f.reason,
-                 AccessFix(files, f, f.readable ? false : true));
+                 AccessFix(probes, f, f.readable ? false : true));
   }
   return Ok(named + " can be " + (readOnly ? "read" : "read and written"));
 }
 
-SetUpItem UserFileAccess(FileSystem& files) {
-  return DoorFile(files, kUserFileName, false,
+SetUpItem UserFileAccess(Probes& probes) {
+  return DoorFile(probes, kUserFileName, false,
                   "not there yet, the first visit makes it", "");
 }
 
-SetUpItem Instructions(FileSystem& files) {
-  return DoorFile(files, kInstructionsName, true,
+SetUpItem Instructions(Probes& probes) {
+  return DoorFile(probes, kInstructionsName, true,
                   "a caller who presses I ends the visit with error 53",
                   "copy PLAYER.DOC into the door's directory (a package "
                   "install has it in /usr/share/games/quentar/)");
@@ -130,7 +131,7 @@ struct Bulletin {
 };
 
 // The directory a bulletin is written in: there, and writable.
-SetUpItem BulletinDirectory(FileSystem& files, Looks& looks,
+SetUpItem BulletinDirectory(Probes& probes, LookCache& looks,
                             const Bulletin& b) {
   const std::string name =
       std::string("the ") + b.which + " (line " + b.line + ") " + b.path;
@@ -150,15 +151,15 @@ SetUpItem BulletinDirectory(FileSystem& files, Looks& looks,
   if (!dir.writable) {
     return Wrong(name + ": its directory " + dir.path + Owned(dir) +
                      " cannot be written: " + dir.reason,
-                 AccessFix(files, dir, false));
+                 AccessFix(probes, dir, false));
   }
   return Ok(name + ": its directory can be written");
 }
 
 // The bulletin's own path: a file or nothing yet, never a directory or a
 // device.
-SetUpItem BulletinTarget(FileSystem& files, const Bulletin& b) {
-  const PathFacts f = files.LookAt(b.path);
+SetUpItem BulletinTarget(Probes& probes, const Bulletin& b) {
+  const PathFacts f = probes.LookAt(b.path);
   const std::string name = std::string("the ") + b.which + " " + f.path;
   if (f.kind == Kind::kDirectory || f.kind == Kind::kOther) {
     return Wrong(
@@ -172,7 +173,7 @@ SetUpItem BulletinTarget(FileSystem& files, const Bulletin& b) {
 // The user file read in one pass under the shared lock, as a check-in
 // reads it.
 SetUpItem UserFileRecords(FileWork work) {
-  const PathFacts f = work.files.LookAt(kUserFileName);
+  const PathFacts f = work.probes.LookAt(kUserFileName);
   // Only a file the door may open as a visit does (read and write): the
   // access item has said what is wrong with any other.
   if (f.kind != Kind::kFile || !f.readable || !f.writable) return Ok("");
@@ -233,7 +234,7 @@ const char* ReaderName(DropfileKind kind) {
   return "none";
 }
 
-SetUpItem Dropfile(FileWork work, const Config& config, Looks& looks) {
+SetUpItem Dropfile(FileWork work, const Config& config, LookCache& looks) {
   const std::string& path = config.dropfilePath;
   FileSystem& files = work.files;
   const DropfileKind kind = DropfileKindFor(path);
@@ -291,7 +292,7 @@ SetUpItem NumberLine(const std::string& text, const char* line,
                std::string("write a number on line ") + line);
 }
 
-SetUpItem CallersLine(FileSystem& files, const Config& config) {
+SetUpItem CallersLine(Probes& probes, const Config& config) {
   if (UsesBoardDriver(config)) {
     if (FossilPortFor(config) == 0) {
       return Wrong("line 9 is Y but line 7 \"" + config.portSetting +
@@ -304,7 +305,7 @@ SetUpItem CallersLine(FileSystem& files, const Config& config) {
         "output");
   }
   std::string device = DevicePathFor(config);
-  if (device.empty()) device = SerialDevicePath(UartPortFor(config), &files);
+  if (device.empty()) device = SerialDevicePath(UartPortFor(config), &probes);
   const std::string nine = "line 9 \"" + config.useFossil + "\" is not Y";
   if (device.empty()) {
     return Wrong(nine + " and line 7 \"" + config.portSetting +
@@ -312,7 +313,7 @@ SetUpItem CallersLine(FileSystem& files, const Config& config) {
                  "set line 9 to Y for a board's stdio door, or name the "
                  "device on line 7");
   }
-  if (const Status probed = files.ProbeDevice(device); !probed.ok()) {
+  if (const Status probed = probes.ProbeDevice(device); !probed.ok()) {
     return Wrong(nine + ": the serial device " + device +
                      " cannot be opened: " + probed.message(),
                  "set line 9 to exactly Y for a stdio door, or check the "
@@ -322,8 +323,8 @@ SetUpItem CallersLine(FileSystem& files, const Config& config) {
   return Ok(nine + ": the serial device " + device + " opens");
 }
 
-SetUpItem LogFile(FileSystem& files, Looks& looks, const char* name) {
-  const PathFacts f = files.LookAt(name);
+SetUpItem LogFile(Probes& probes, LookCache& looks, const char* name) {
+  const PathFacts f = probes.LookAt(name);
   if (f.kind == Kind::kMissing) {
     const PathFacts& dir = looks.At(".");
     if (!dir.writable) {
@@ -331,30 +332,30 @@ SetUpItem LogFile(FileSystem& files, Looks& looks, const char* name) {
                        " cannot be made: the door's directory cannot be "
                        "written (" +
                        dir.reason + ")",
-                   AccessFix(files, dir, false));
+                   AccessFix(probes, dir, false));
     }
     return Ok(std::string(name) +
               " is made in the door's directory when "
               "needed");
   }
-  return DoorFile(files, name, false, "", "");
+  return DoorFile(probes, name, false, "", "");
 }
 
 }  // namespace
 
 std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door) {
-  FileSystem& files = *door.io.files;
+  Probes& probes = *door.io.probes;
   const Config& config = door.config;
-  Looks looks(files);
+  LookCache looks(probes);
   // The user file is not looked at: the check-in before has opened it for
   // reading and writing, or ended the visit naming what is wrong.
-  std::vector<SetUpItem> items = {DoorDirectory(files, looks),
-                                  Instructions(files)};
+  std::vector<SetUpItem> items = {DoorDirectory(probes, looks),
+                                  Instructions(probes)};
   const Bulletin bulletins[] = {
       {"ANSI bulletin", config.ansiBulletinPath, "4"},
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
-    items.push_back(BulletinDirectory(files, looks, b));
+    items.push_back(BulletinDirectory(probes, looks, b));
   }
   return items;
 }
@@ -362,8 +363,9 @@ std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door) {
 std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
                                   Config& config) {
   FileSystem& files = work.files;
+  Probes& probes = work.probes;
   if (!files.Exists(configPath)) {
-    return {Wrong("the configuration file " + LookedFor(files, configPath),
+    return {Wrong("the configuration file " + LookedFor(probes, configPath),
                   "give the path of the node's configuration file")};
   }
   std::vector<std::string> lines;
@@ -379,19 +381,19 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
                   "add the missing lines")};
   }
   ParseConfig(lines, config);
-  Looks looks(files);
-  std::vector<SetUpItem> items = {DoorDirectory(files, looks),
-                                  UserFileAccess(files)};
+  LookCache looks(probes);
+  std::vector<SetUpItem> items = {DoorDirectory(probes, looks),
+                                  UserFileAccess(probes)};
   SetUpItem records = UserFileRecords(work);
   if (!records.text.empty()) items.push_back(records);
-  items.push_back(Instructions(files));
+  items.push_back(Instructions(probes));
   items.push_back(Dropfile(work, config, looks));
   const Bulletin bulletins[] = {
       {"ANSI bulletin", config.ansiBulletinPath, "4"},
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
-    items.push_back(BulletinDirectory(files, looks, b));
-    if (!b.path.empty()) items.push_back(BulletinTarget(files, b));
+    items.push_back(BulletinDirectory(probes, looks, b));
+    if (!b.path.empty()) items.push_back(BulletinTarget(probes, b));
   }
   std::string clash = BulletinOverADoorFile(files, config, configPath, " ");
   if (!clash.empty()) {
@@ -400,9 +402,9 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
   }
   items.push_back(NumberLine(config.playsPerDay, "6", "plays a day"));
   items.push_back(NumberLine(lines[11], "12", "days before a purge"));
-  items.push_back(CallersLine(files, config));
-  items.push_back(LogFile(files, looks, kErrorLogName));
-  items.push_back(LogFile(files, looks, kVisitLogName));
+  items.push_back(CallersLine(probes, config));
+  items.push_back(LogFile(probes, looks, kErrorLogName));
+  items.push_back(LogFile(probes, looks, kVisitLogName));
   return items;
 }
 

@@ -93,7 +93,7 @@ void ReadConfig(Door& door) {
   });
   if (missing) {
     ShowRefusal(door, "Your configuration file does not exist!\r\n",
-                "QUENTAR looked for it at " + LookedFor(*door.io.files, path) +
+                "QUENTAR looked for it at " + LookedFor(*door.io.probes, path) +
                     kLineEnd);
     EndVisitWith(EndCause::kRefused);
   }
@@ -108,9 +108,9 @@ void ReadConfig(Door& door) {
   }
 }
 
-std::string LookedFor(FileSystem& files, const std::string& path) {
+std::string LookedFor(Probes& probes, const std::string& path) {
   if (path.empty()) return "an empty path";
-  const PathFacts facts = files.LookAt(path);
+  const PathFacts facts = probes.LookAt(path);
   std::string why = facts.reason;
   if (facts.kind == PathFacts::Kind::kDirectory)
     why = "a directory, not a file";

@@ -46,9 +46,10 @@ std::string ErrorMeaning(ErrorCode code);
 struct FileWork {
   Clock& clock;
   FileSystem& files;
+  Probes& probes;  // who the door runs as, for a refused permission's advice
 };
 inline FileWork FileWorkOf(Door& door) {
-  return {*door.io.clock, *door.io.files};
+  return {*door.io.clock, *door.io.files, *door.io.probes};
 }
 
 // Runs step until it succeeds. A failure whose code the handler retries is
@@ -69,7 +70,7 @@ void Guard(FileWork work, Handler handler, const std::function<Status()>& step);
 // (group bbs).") and the fix ("Fix: give the board's user write access:
 // chown bbs:bbs /srv/bbs/doors/quentar"; for a read-only file system, to
 // mount it read-write). Empty for Denial::Kind::kNone.
-std::string DenialAdvice(FileSystem& files, const Denial& denial);
+std::string DenialAdvice(Probes& probes, const Denial& denial);
 // For a step that finds the failure itself (a file too short, a record
 // without a valid date): the failure `code`, with `what` it found wrong as
 // its message for the error log.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
 #include "league/packet.h"
 #include "tests/support/fakes.h"
 #include "tests/support/records_fixtures.h"

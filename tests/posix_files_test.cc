@@ -1,5 +1,6 @@
-#include "platform/posix/files.h"
-#include "platform/posix/failure.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/files/failure.h"
+#include "platform/posix/probes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -420,9 +421,10 @@ bool FifoOpenedWithin(const std::string& path, double seconds,
 TEST(PosixFiles, EveryLookSeesTheChangesBeforeIt) {
   TempDir dir;
   PosixFileSystem files(dir.path());
+  PosixProbes probes(dir.path());
   dir.Write("DOOR.SYS", "old\r\n");
   ASSERT_TRUE(files.Identify("DOOR.SYS").exists);
-  ASSERT_EQ(files.LookAt("DOOR.SYS").kind, PathFacts::Kind::kFile);
+  ASSERT_EQ(probes.LookAt("DOOR.SYS").kind, PathFacts::Kind::kFile);
   ASSERT_EQ(unlink(dir.File("DOOR.SYS").c_str()), 0);
   ASSERT_EQ(mkfifo(dir.File("DOOR.SYS").c_str(), 0600), 0);
   std::vector<std::string> lines;
@@ -431,7 +433,7 @@ TEST(PosixFiles, EveryLookSeesTheChangesBeforeIt) {
     read = files.ReadLines("DOOR.SYS", 0, lines);
   })) << "a FIFO put where a file was looked at is not opened";
   EXPECT_EQ(read.code(), kErrBadFileMode);
-  EXPECT_EQ(files.LookAt("DOOR.SYS").kind, PathFacts::Kind::kOther);
+  EXPECT_EQ(probes.LookAt("DOOR.SYS").kind, PathFacts::Kind::kOther);
 
   EXPECT_FALSE(files.Identify("PLAYER.DOC").exists);
   dir.Write("PLAYER.DOC", "page\r\n");
@@ -444,18 +446,18 @@ TEST(PosixFiles, EveryLookSeesTheChangesBeforeIt) {
     ASSERT_EQ(
         files.OpenRecords("QUENTAR.USR", LockMode::kExclusive, records).code(),
         0);
-    EXPECT_EQ(files.LookAt("QUENTAR.USR").bytes, 0);
+    EXPECT_EQ(probes.LookAt("QUENTAR.USR").bytes, 0);
     ASSERT_EQ(records->Write(0, std::string(75, 'x')).code(), 0);
-    EXPECT_EQ(files.LookAt("QUENTAR.USR").bytes, 75);
+    EXPECT_EQ(probes.LookAt("QUENTAR.USR").bytes, 75);
     const FileIdentity before = files.Identify("QUENTAR.USR");
     ASSERT_EQ(records->ReplaceAll(std::string(150, 'y')).code(), 0);
     EXPECT_FALSE(SameIdentity(before, files.Identify("QUENTAR.USR")))
         << "the pass's new file is the one the path names now";
-    EXPECT_EQ(files.LookAt("QUENTAR.USR").bytes, 150);
+    EXPECT_EQ(probes.LookAt("QUENTAR.USR").bytes, 150);
   }
-  EXPECT_EQ(files.LookAt("PLAYER.DOC").bytes, 6);
+  EXPECT_EQ(probes.LookAt("PLAYER.DOC").bytes, 6);
   ASSERT_EQ(files.ReplaceFile("PLAYER.DOC", "longer page\r\n").code(), 0);
-  EXPECT_EQ(files.LookAt("PLAYER.DOC").bytes, 13);
+  EXPECT_EQ(probes.LookAt("PLAYER.DOC").bytes, 13);
 }
 
 // The other-case look-up follows every change to a directory's names.

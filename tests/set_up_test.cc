@@ -70,7 +70,7 @@ TEST(SetUp, APermissionIsNamedWithItsFixAndNeverRetriedAsALock) {
   t.door.config.ansiBulletinPath = t.dir.File("Q.ANS");
   t.door.config.plainBulletinPath = t.dir.File("Q.ASC");
   const std::string found = AsTheBoardsUser(t.dir, [&]() -> std::string {
-    const Identity who = t.files.RunningAs();
+    const Identity who = t.probes.RunningAs();
     const std::string owner = who.user + ":" + who.group;
     std::string wrong;
     // What a visit looks at before its title screen, after the check-in

@@ -47,7 +47,7 @@ void IdentifyCaller(Door& door) {
   }
   if (outcome != DropfileOutcome::kRead) {
     ShowRefusal(door, DropfileRefusal(outcome),
-                DropfileRefusalDetail(*door.io.files, door.config.dropfilePath,
+                DropfileRefusalDetail(*door.io.probes, door.config.dropfilePath,
                                       outcome));
     EndVisitWith(EndCause::kRefused);
   }

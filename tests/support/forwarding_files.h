@@ -85,16 +85,6 @@ class ForwardingFiles : public FileSystem {
   Status CreateNew(const std::string& path, std::string_view bytes) override {
     return real_.CreateNew(path, bytes);
   }
-  PathFacts LookAt(const std::string& path) override {
-    return real_.LookAt(path);
-  }
-  Status ProbeDevice(const std::string& path) override {
-    return real_.ProbeDevice(path);
-  }
-  Identity RunningAs() override { return real_.RunningAs(); }
-  std::string SerialDeviceAt(int ioAddress) override {
-    return real_.SerialDeviceAt(ioAddress);
-  }
 
  protected:
   FileSystem& real() { return real_; }

@@ -1,4 +1,4 @@
-#include "platform/posix/case_lookup.h"
+#include "platform/posix/files/case_lookup.h"
 
 #include <dirent.h>
 #include <strings.h>

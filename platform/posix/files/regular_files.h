@@ -14,7 +14,8 @@
 //   a change in between, the descriptor's own check after the open holds,
 //   as it always has.
 // - LockNamed opens as OpenRegular does and takes a flock, waiting for
-//   other nodes in turn (platform/posix/lock_wait.h) until a deadline, then
+//   other nodes in turn (platform/posix/files/lock_wait.h) until a deadline,
+//   then
 //   70. Once locked, the path must still name the file: one renamed over
 //   it (a new season), removed or rotated meanwhile is let go and the path
 //   opened again, so that nothing is ever written into a file that is no
@@ -27,9 +28,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/paths.h"
-#include "platform/posix/failure.h"
-#include "platform/posix/fd.h"
+#include "platform/posix/files/paths.h"
+#include "platform/posix/files/failure.h"
+#include "platform/posix/files/fd.h"
 
 namespace quentar {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/failure.h"
+#include "platform/posix/files/failure.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/posix/paths.h"
+#include "platform/posix/files/paths.h"
 
 namespace quentar {
 

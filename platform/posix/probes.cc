@@ -1,6 +1,8 @@
-// The file system's set-up checks (platform/posix/files.h): looking at a
+// The file system's set-up checks (platform/posix/files/files.h): looking at a
 // path, trying a serial device, and who the door runs as. Nothing here
 // creates or changes anything.
+#include "platform/posix/probes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,12 +11,12 @@
 #include <climits>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/posix/accounts.h"
-#include "platform/posix/case_lookup.h"
-#include "platform/posix/failure.h"
-#include "platform/posix/files.h"
-#include "platform/posix/paths.h"
+#include "platform/posix/files/case_lookup.h"
+#include "platform/posix/files/failure.h"
+#include "platform/posix/files/paths.h"
 
 namespace quentar {
 namespace {
@@ -48,7 +50,9 @@ int Access(const std::string& path, int how) {
 
 }  // namespace
 
-PathFacts PosixFileSystem::LookAt(const std::string& path) {
+PosixProbes::PosixProbes(std::string baseDir) : baseDir_(std::move(baseDir)) {}
+
+PathFacts PosixProbes::LookAt(const std::string& path) {
   PathFacts facts;
   const std::string joined = Joined(baseDir_, path);
   // The working directory is a directory: when the door may use it, there
@@ -92,7 +96,7 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
   return facts;
 }
 
-Status PosixFileSystem::ProbeDevice(const std::string& path) {
+Status PosixProbes::ProbeDevice(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
@@ -104,12 +108,16 @@ Status PosixFileSystem::ProbeDevice(const std::string& path) {
   return {};
 }
 
-Identity PosixFileSystem::RunningAs() {
+Identity PosixProbes::RunningAs() {
   Identity who;
   who.user = UserName(geteuid());
   who.group = GroupName(getegid());
   who.root = geteuid() == 0;
   return who;
+}
+
+std::string PosixProbes::SerialDeviceAt(int ioAddress) {
+  return TtyAtIoAddress(ioAddress, sysTtyDir);
 }
 
 }  // namespace quentar

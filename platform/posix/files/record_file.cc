@@ -1,4 +1,4 @@
-#include "platform/posix/record_file.h"
+#include "platform/posix/files/record_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/posix/failure.h"
-#include "platform/posix/fd.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/regular_files.h"
-#include "platform/posix/temporaries.h"
+#include "platform/posix/files/failure.h"
+#include "platform/posix/files/fd.h"
+#include "platform/posix/files/paths.h"
+#include "platform/posix/files/regular_files.h"
+#include "platform/posix/files/temporaries.h"
 
 namespace quentar {
 namespace {

@@ -5,7 +5,7 @@
 //   gives 5. Writes write every byte at the offset.
 // - Sync is fdatasync: the data, not the times.
 // - ReplaceAll writes ".NAME.<pid>.<n>.tmp" beside the file (beside the
-//   file a link leads to; platform/posix/temporaries.h), gives it the
+//   file a link leads to; platform/posix/files/temporaries.h), gives it the
 //   file's owner, group and permissions (refused with 57 when it cannot:
 //   the nodes must go on writing the file), syncs it, checks that the path
 //   still names the locked file, renames it over the file and syncs the

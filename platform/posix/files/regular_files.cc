@@ -1,4 +1,4 @@
-#include "platform/posix/regular_files.h"
+#include "platform/posix/files/regular_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/posix/clock.h"
-#include "platform/posix/lock_wait.h"
+#include "platform/posix/files/lock_wait.h"
 
 namespace quentar {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/posix/paths.h"
+#include "platform/posix/files/paths.h"
 
 namespace quentar {
 

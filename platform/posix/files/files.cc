@@ -1,4 +1,4 @@
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,14 +12,14 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/posix/case_lookup.h"
+#include "platform/posix/files/case_lookup.h"
 #include "platform/posix/clock.h"
-#include "platform/posix/failure.h"
-#include "platform/posix/fd.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/record_file.h"
-#include "platform/posix/regular_files.h"
-#include "platform/posix/temporaries.h"
+#include "platform/posix/files/failure.h"
+#include "platform/posix/files/fd.h"
+#include "platform/posix/files/paths.h"
+#include "platform/posix/files/record_file.h"
+#include "platform/posix/files/regular_files.h"
+#include "platform/posix/files/temporaries.h"
 #include "text/lines.h"
 
 namespace quentar {
@@ -415,10 +415,6 @@ Status PosixFileSystem::CreateNew(const std::string& path,
   }
   if (fd.Close() != 0) return Failed("writing", full, errno);
   return {};
-}
-
-std::string PosixFileSystem::SerialDeviceAt(int ioAddress) {
-  return TtyAtIoAddress(ioAddress, sysTtyDir);
 }
 
 }  // namespace quentar
