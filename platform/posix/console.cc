@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix/clock.h"
 #include "platform/posix/handover.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/terminal_mode.h"
 #include "text/ansi.h"
 
 namespace quentar {
@@ -27,32 +26,6 @@ constexpr size_t kBatchLimit = 16384;
 // How long a look at the keyboard that found it empty stands: the door asks
 // before every key wait, and a wait's poll looks as well.
 constexpr double kLookSeconds = 0.02;
-
-// The settings put in place at once. The C library's tcsetattr reads the
-// settings before and after (two calls more at every start); where the
-// kernel's structure is known to be the first fields of the library's, the
-// kernel is asked directly.
-int SetNow(int fd, const termios& mode) {
-#if defined(__linux__) && defined(TCSETS) &&                             \
-    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
-     defined(__arm__) || defined(__riscv))
-  struct {
-    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
-    cc_t c_line;
-    cc_t c_cc[19];
-  } kernel{};
-  kernel.c_iflag = mode.c_iflag;
-  kernel.c_oflag = mode.c_oflag;
-  kernel.c_cflag = mode.c_cflag;
-  kernel.c_lflag = mode.c_lflag;
-  kernel.c_line = mode.c_line;
-  static_assert(sizeof kernel.c_cc <= sizeof mode.c_cc);
-  std::copy(mode.c_cc, mode.c_cc + sizeof kernel.c_cc, kernel.c_cc);
-  return ioctl(fd, TCSETS, &kernel);
-#else
-  return tcsetattr(fd, TCSANOW, &mode);
-#endif
-}
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -89,13 +62,6 @@ PosixConsole::~PosixConsole() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool PosixConsole::SetMode(const termios& mode) {
-  while (SetNow(fd_, mode) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
 void PosixConsole::Open() {
   if (!Present() || opened_) return;
   opened_ = true;
@@ -110,7 +76,7 @@ void PosixConsole::Open() {
     raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw_.c_cc[VMIN] = 1;
     raw_.c_cc[VTIME] = 0;
-    SetMode(raw_);
+    SetTerminalMode(fd_, raw_);
   }
   // Sent with the first output: should the terminal turn out to be the
   // caller's line, the caller never sees it.
@@ -135,7 +101,7 @@ void PosixConsole::Close() {
     Send(restore);
   }
   Flush();
-  if (haveSaved_) SetMode(saved_);
+  if (haveSaved_) SetTerminalMode(fd_, saved_);
 }
 
 void PosixConsole::Send(const std::string& text) {
@@ -321,7 +287,7 @@ bool PosixConsole::ReadLine(std::string_view prompt, std::string& line) {
     cooked.c_lflag |= ICANON | ECHO | ISIG;
     cooked.c_iflag |= ICRNL;
     cooked.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
-    SetMode(cooked);
+    SetTerminalMode(fd_, cooked);
   }
   tcflush(fd_, TCIFLUSH);
   decoder_.Clear();
@@ -341,7 +307,7 @@ bool PosixConsole::ReadLine(std::string_view prompt, std::string& line) {
       hungUp_ = true;
     }
   }
-  if (changeMode) SetMode(raw_);
+  if (changeMode) SetTerminalMode(fd_, raw_);
   if (!gotLine) return false;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
     text.pop_back();

@@ -119,7 +119,6 @@ class PosixConsole : public Console {
   std::string untranslated_;  // batched Write text, before queued_'s end
   // Moves untranslated_ through the translator onto the queue.
   void TranslateQueued();
-  bool SetMode(const termios& mode);
   // IsSameTerminal as the system answers it.
   bool AskSameTerminal(int fd) const;
 

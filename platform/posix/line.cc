@@ -16,6 +16,7 @@
 #include "platform/posix/clock.h"
 #include "platform/posix/handover.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace quentar {
 namespace {
@@ -218,13 +219,13 @@ PosixLine::Saved PosixLine::Capture(int fd, bool terminal) {
 void PosixLine::Apply(const Saved& saved, bool rtsCts, bool device) {
   if (saved.hasTermios) {
     termios mode = RawMode(saved.mode, rtsCts, device);
-    tcsetattr(saved.fd, TCSANOW, &mode);
+    SetTerminalMode(saved.fd, mode);
   }
 }
 
 void PosixLine::Restore(Saved& saved) {
   if (saved.fd < 0) return;
-  if (saved.hasTermios) tcsetattr(saved.fd, TCSANOW, &saved.mode);
+  if (saved.hasTermios) SetTerminalMode(saved.fd, saved.mode);
   saved = Saved{};
 }
 
