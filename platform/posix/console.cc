@@ -23,9 +23,9 @@ constexpr int kScreenColumns = 80;
 // Batched output is written out once this much is queued.
 constexpr size_t kBatchLimit = 16384;
 
-// How long a look at the keyboard that found it empty stands: the door asks
-// before every key wait, and a wait's poll looks as well.
-constexpr double kLookSeconds = 0.02;
+// How long the cache of a look that found the keyboard empty keeps it: the
+// door asks before every key wait, and a wait's poll looks as well.
+constexpr double kQuietCacheSeconds = 0.02;
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -223,7 +223,8 @@ void PosixConsole::WriteStatus(int column, std::string_view text) {
 void PosixConsole::Drain() {
   if (!Present() || hungUp_) return;
   double now = MonotonicNow();
-  if (lastQuiet_ < 0 || now - lastQuiet_ >= kLookSeconds) ReadKeys(now);
+  if (quietCachedAt_ < 0 || now - quietCachedAt_ >= kQuietCacheSeconds)
+    ReadKeys(now);
   decoder_.Expire(now);  // a lone ESC becomes a key once nothing follows
 }
 
@@ -234,12 +235,12 @@ void PosixConsole::ReadKeys(double now) {
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buffer[i], now);
       if (static_cast<size_t>(n) == sizeof buffer) continue;
-      lastQuiet_ = now;  // less than asked for: that was all there was
+      quietCachedAt_ = now;  // less than asked for: that was all there was
       return;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      lastQuiet_ = now;
+      quietCachedAt_ = now;
       return;
     }
     hungUp_ = true;  // 0 is end of file; anything else (EIO) a hang-up
@@ -257,7 +258,7 @@ void PosixConsole::NotePoll(const pollfd* fds, int count, int result) {
   if (count == 0) return;
   bool quiet = result >= 0 &&
                !(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
-  lastQuiet_ = quiet ? MonotonicNow() : -1;
+  quietCachedAt_ = quiet ? MonotonicNow() : -1;
 }
 
 bool PosixConsole::KeyReady() {
@@ -332,10 +333,10 @@ void PosixConsole::StandAsideForStdio() {
 }
 
 bool PosixConsole::IsSameTerminal(int fd) const {
-  // Standard input stays what the board handed over: asked once.
+  // Standard input stays what the board handed over: its answer is cached.
   if (fd != STDIN_FILENO) return AskSameTerminal(fd);
-  if (stdinSame_ < 0) stdinSame_ = AskSameTerminal(fd) ? 1 : 0;
-  return stdinSame_ == 1;
+  if (stdinSameCache_ < 0) stdinSameCache_ = AskSameTerminal(fd) ? 1 : 0;
+  return stdinSameCache_ == 1;
 }
 
 bool PosixConsole::AskSameTerminal(int fd) const {
@@ -344,7 +345,7 @@ bool PosixConsole::AskSameTerminal(int fd) const {
   // asked further.
   struct stat mine {
   }, theirs{};
-  if (fd == STDIN_FILENO ? !StandardInputStat(theirs)
+  if (fd == STDIN_FILENO ? !CachedStandardInputStat(theirs)
                          : fstat(fd, &theirs) != 0) {
     return false;
   }
