@@ -1,6 +1,3 @@
-// The file system's set-up checks (platform/posix/files/files.h): looking at a
-// path, trying a serial device, and who the door runs as. Nothing here
-// creates or changes anything.
 #include "platform/posix/probes.h"
 
 #include <fcntl.h>
@@ -8,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -29,15 +25,13 @@ std::string UserName(uid_t uid) { return AccountName(kPasswdFile, uid); }
 
 std::string GroupName(gid_t gid) { return AccountName(kGroupFile, gid); }
 
-// `path` absolute, against the working directory `cwd` ("" when it is not
-// known).
+// `path` absolute, against the working directory `cwd`.
 std::string AbsoluteOf(std::string path, const std::string& cwd) {
   // "DIR/." is the directory itself.
   while (path.size() > 2 && path.compare(path.size() - 2, 2, "/.") == 0) {
     path.resize(path.size() - 2);
   }
   if (!path.empty() && path[0] == '/') return path;
-  if (cwd.empty()) return path;
   if (path.empty() || path == ".") return cwd;
   return (cwd == "/" ? "" : cwd) + "/" + path;
 }

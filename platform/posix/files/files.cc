@@ -12,8 +12,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/posix/files/case_lookup.h"
 #include "platform/posix/clock.h"
+#include "platform/posix/files/case_lookup.h"
 #include "platform/posix/files/failure.h"
 #include "platform/posix/files/fd.h"
 #include "platform/posix/files/paths.h"
