@@ -23,6 +23,17 @@
 #include "text/lines.h"
 
 namespace quentar {
+namespace {
+
+// Opens what a reader asks for, under the spelling the look-up finds
+// (`full`), going by the stat that found it.
+Status OpenToRead(const std::string& joined, std::string& full, Fd& fd) {
+  const Found found = LookUpName(joined);
+  full = found.path;
+  return OpenRegular(full, O_RDONLY, "reading", fd, nullptr, &found.stat);
+}
+
+}  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string baseDir)
     : baseDir_(std::move(baseDir)) {}
@@ -39,12 +50,9 @@ bool PosixFileSystem::Exists(const std::string& path) {
 Status PosixFileSystem::ReadLines(const std::string& path, size_t maxLines,
                                   std::vector<std::string>& lines) {
   lines.clear();
-  const Found found = LookUpName(Joined(baseDir_, path));
-  const std::string& full = found.path;
+  std::string full;
   Fd fd;
-  if (Status s =
-          OpenRegular(full, O_RDONLY, "reading", fd, nullptr, &found.stat);
-      !s.ok()) {
+  if (Status s = OpenToRead(Joined(baseDir_, path), full, fd); !s.ok()) {
     return s;
   }
   // Read no further than the lines asked for: the configuration and the
@@ -93,12 +101,9 @@ Status PosixFileSystem::ReadLines(const std::string& path, size_t maxLines,
 Status PosixFileSystem::ReadBytes(const std::string& path, size_t n,
                                   std::string& out) {
   out.clear();
-  const Found found = LookUpName(Joined(baseDir_, path));
-  const std::string& full = found.path;
+  std::string full;
   Fd fd;
-  if (Status s =
-          OpenRegular(full, O_RDONLY, "reading", fd, nullptr, &found.stat);
-      !s.ok()) {
+  if (Status s = OpenToRead(Joined(baseDir_, path), full, fd); !s.ok()) {
     return s;
   }
   if (int err = ReadUpTo(fd.get(), n, out)) {
