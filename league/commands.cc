@@ -270,8 +270,14 @@ void League::Import() {
     // The mailer keeps the sender's name for a file: shown harmless.
     const std::string shown = PrintableText(name);
     std::string bytes;
-    const Status read = files_.ReadBytes(path, kMostPacketBytes + 1, bytes);
-    if (!read.ok() && read.code() != kErrPastEnd) {
+    // Opened as the file it is now, not as the listing saw it: a packet
+    // swapped for a link or a FIFO meanwhile is refused, never followed.
+    const Status read = files_.ReadReceived(path, kMostPacketBytes, bytes);
+    if (read.code() == kErrBadFileMode || read.code() == kErrOverflow) {
+      refused.push_back({path, shown, PrintableText(read.message())});
+      continue;
+    }
+    if (!read.ok()) {
       Report("import: " + shown +
              " left for the next run: " + PrintableText(read.message()));
       continue;
@@ -340,17 +346,19 @@ bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
                      (node.point != 0 ? "." + std::to_string(node.point) : "") +
                      ".qlp";
   const std::string address = FtnAddressText(node);
-  if (Status s = files_.ReplaceFile(copy, packet); !s.ok()) {
+  // Created new under its name: whatever is there already (a link planted
+  // under the predictable name) is refused and left as it is.
+  if (Status s = files_.CreateForMailer(copy, packet); !s.ok()) {
     Report("export: " + address + " skipped: " + s.message());
     nodeFailed_ = true;
     return false;
   }
   const std::string busy = base + ".bsy";
-  const Status flagged =
-      Retried([&] { return files_.CreateNew(busy, "quentar\n"); }, kBusyPause);
+  const Status flagged = Retried(
+      [&] { return files_.CreateForMailer(busy, "quentar\n"); }, kBusyPause);
   if (flagged.ok()) {
     const Status listed =
-        files_.AppendFile(base + ".flo", "^" + copy + "\n", 0, "", kDoorFiles);
+        files_.AppendForMailer(base + ".flo", "^" + copy + "\n");
     if (const Status removed = files_.RemoveFile(busy); !removed.ok()) {
       Report("export: the busy flag " + busy +
              " could not be removed: " + removed.message());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/posix/files.h"
 #include "league/packet.h"
 #include "tests/support/fakes.h"
+#include "tests/support/forwarding_files.h"
 #include "tests/support/records_fixtures.h"
 
 namespace quentar::test {
@@ -142,6 +144,80 @@ TEST(LeagueExport, ANodeThatCannotBeWrittenFailsAndTheOthersAreQueued) {
   EXPECT_FALSE(a.dir.Has("outb/HARBOUR-1800000000-00010004.5.qlp"));
   EXPECT_FALSE(a.dir.Has("outb/00010004.pnt/00000005.bsy"));
   EXPECT_TRUE(a.dir.Has("LEAGUE.ASC"));
+}
+
+// Anyone who may write the mailer's outbound may plant a link under the
+// next packet's name or a flow file's: the export writes through neither.
+TEST(LeagueExport, NeverWritesThroughALinkPlantedInTheOutbound) {
+  Board a;
+  a.dir.Write("victim", "precious\n");
+  ASSERT_EQ(symlink(a.dir.File("victim").c_str(),
+                    a.dir.File("outb/HARBOUR-1800000000-00010002.qlp").c_str()),
+            0);
+  ASSERT_EQ(symlink(a.dir.File("victim").c_str(),
+                    a.dir.File("outb/00010003.flo").c_str()),
+            0);
+  EXPECT_EQ(a.Run("--league-export"), 2);
+  EXPECT_EQ(a.dir.Read("victim"), "precious\n");
+  EXPECT_NE(a.out.find("1:1/2 skipped: creating " +
+                       a.dir.File("outb/HARBOUR-1800000000-00010002.qlp") +
+                       ": something is there already"),
+            std::string::npos)
+      << a.out;
+  EXPECT_NE(
+      a.out.find("1:1/3 skipped: appending to " +
+                 a.dir.File("outb/00010003.flo") + ": it is a symbolic link"),
+      std::string::npos)
+      << a.out;
+  // Nothing of ours is left behind for either node.
+  EXPECT_FALSE(a.dir.Has("outb/00010002.flo"));
+  EXPECT_FALSE(a.dir.Has("outb/HARBOUR-1800000000-00010003.qlp"));
+  EXPECT_FALSE(a.dir.Has("outb/00010003.bsy"));
+}
+
+// Files that are in the inbound when it is listed but swapped for a link
+// or a FIFO before they are read.
+class SwappingInbound : public ForwardingFiles {
+ public:
+  SwappingInbound(FileSystem& real, TempDir& dir)
+      : ForwardingFiles(real), dir_(dir) {}
+  Status ListFiles(const std::string& d,
+                   std::vector<std::string>& names) override {
+    Status s = ForwardingFiles::ListFiles(d, names);
+    unlink(dir_.File("inb/a.qlp").c_str());
+    EXPECT_EQ(
+        symlink(dir_.File("shadow").c_str(), dir_.File("inb/a.qlp").c_str()),
+        0);
+    unlink(dir_.File("inb/b.qlp").c_str());
+    EXPECT_EQ(mkfifo(dir_.File("inb/b.qlp").c_str(), 0644), 0);
+    return s;
+  }
+
+ private:
+  TempDir& dir_;
+};
+
+TEST(LeagueImport, APacketSwappedForALinkIsRefusedNotFollowed) {
+  Board b;
+  SwappingInbound swapping(b.files, b.dir);
+  b.io.files = &swapping;
+  // The decoy: a valid packet outside the inbound.
+  BoardStanding decoy;
+  decoy.id = "LIGHT";
+  decoy.name = "Shadow";
+  decoy.stamp = kNow;
+  decoy.players = {{"SHADOW", 99999, 1, 1, "12-24-2026"}};
+  b.dir.Write("shadow", EncodePacket(kLeague, decoy, kKey));
+  b.Receive("a.qlp", "LIGHT", kNow - 5, {});
+  b.Receive("b.qlp", "LIGHT", kNow - 5, {});
+  ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
+  EXPECT_EQ(b.dir.Read("LEAGUE.ASC").find("SHADOW"), std::string::npos);
+  EXPECT_NE(b.out.find("a.qlp refused: reading " + b.dir.File("inb/a.qlp") +
+                       ": it is a symbolic link (set aside as .bad)"),
+            std::string::npos)
+      << b.out;
+  EXPECT_NE(b.out.find("b.qlp refused: reading"), std::string::npos);
+  EXPECT_TRUE(b.dir.Has("shadow"));
 }
 
 TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {

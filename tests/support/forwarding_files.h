@@ -85,6 +85,22 @@ class ForwardingFiles : public FileSystem {
   Status CreateNew(const std::string& path, std::string_view bytes) override {
     return real_.CreateNew(path, bytes);
   }
+  Status CreateForMailer(const std::string& path,
+                         std::string_view bytes) override {
+    return real_.CreateForMailer(path, bytes);
+  }
+  Status AppendForMailer(const std::string& path,
+                         std::string_view bytes) override {
+    return real_.AppendForMailer(path, bytes);
+  }
+  Status ReadReceived(const std::string& path, size_t most,
+                      std::string& out) override {
+    return real_.ReadReceived(path, most, out);
+  }
+  Status CreatePrivate(const std::string& path,
+                       std::string_view bytes) override {
+    return real_.CreatePrivate(path, bytes);
+  }
   PathFacts LookAt(const std::string& path) override {
     return real_.LookAt(path);
   }
