@@ -14,6 +14,7 @@
 #include "league/bulletins.h"
 #include "league/packet.h"
 #include "league/settings.h"
+#include "league/signing.h"
 #include "records/user_record.h"
 #include "session/config.h"
 #include "session/door.h"
@@ -53,7 +54,8 @@ class League {
   League(Platform& io, int64_t now, std::ostream& out)
       : io_(io), files_(*io.files), now_(now), out_(out) {}
 
-  void Prepare(const std::string& configPath);
+  // `exportStanding`: the board's key is read too.
+  void Prepare(const std::string& configPath, bool exportStanding);
   void Import();
   void Export();
   void WriteBulletins();
@@ -74,6 +76,7 @@ class League {
   void ReadStandings();
   void WriteStandings();
   void ReadOwnPlayers();
+  void ReadKey();
   bool QueueFor(const FtnAddress& node, const std::string& packet);
 
   Platform& io_;
@@ -84,6 +87,7 @@ class League {
   LeagueSettings settings_;
   Standings standings_;
   std::vector<LeaguePlayer> own_;
+  std::string seed_;  // the board's key, for an export
   bool nodeFailed_ = false;
   std::unique_ptr<RecordFile> lock_;
 };
@@ -113,7 +117,7 @@ Status League::Retried(const std::function<Status()>& step, double pause) {
   }
 }
 
-void League::Prepare(const std::string& configPath) {
+void League::Prepare(const std::string& configPath, bool exportStanding) {
   if (!files_.Exists(configPath)) {
     Refuse("The configuration file " + configPath + " does not exist.\n");
   }
@@ -171,6 +175,8 @@ void League::Prepare(const std::string& configPath) {
            ": ansi_bulletin and plain_bulletin are the same file.\n");
   }
 
+  if (exportStanding) ReadKey();
+
   const Status locked = Retried(
       [&] {
         return files_.OpenRecords(kLeagueLockFile, LockMode::kExclusive, lock_);
@@ -190,6 +196,42 @@ void League::Prepare(const std::string& configPath) {
   // This board's players before anything changes: a user file that cannot
   // be read refuses the run with nothing done.
   ReadOwnPlayers();
+}
+
+// The key file's text, at most a few hundred bytes: false when missing.
+bool ReadKeyFile(FileSystem& files, std::string& text) {
+  if (!files.Exists(kLeagueKeyFile)) return false;
+  const Status read = files.ReadBytes(kLeagueKeyFile, 4096, text);
+  if (!read.ok() && read.code() != kErrPastEnd) {
+    throw Stop{kExitError, "Reading " + std::string(kLeagueKeyFile) +
+                               " failed: " + read.message() + "\n"};
+  }
+  return true;
+}
+
+void League::ReadKey() {
+  std::string text;
+  if (!ReadKeyFile(files_, text)) {
+    Refuse(std::string("This board has no league key: there is no ") +
+           kLeagueKeyFile +
+           " in the door's directory. Run quentar --league-key once and "
+           "give the other sysops the member line it prints.\n");
+  }
+  if (!SeedOfKeyFile(text, seed_)) {
+    Refuse(std::string(kLeagueKeyFile) +
+           " is not a league key. Restore it from a backup; a new one "
+           "(quentar --league-key, once this one is moved away) needs a "
+           "new member line on every board.\n");
+  }
+  const std::string mine = PublicKeyOf(seed_);
+  for (const LeagueMember& m : settings_.members) {
+    if (m.id == settings_.board && m.publicKey != mine) {
+      Refuse(std::string(kLeagueSettingsFile) + " lists this board " +
+             settings_.board + " with a public key that is not " +
+             kLeagueKeyFile + "'s: it is member = " + settings_.board + " " +
+             HexOf(mine) + ", which every board must list.\n");
+    }
+  }
 }
 
 void League::ReadStandings() {
@@ -284,8 +326,8 @@ void League::Import() {
     }
     BoardStanding standing;
     std::string why;
-    if (!DecodePacket(bytes, settings_.league, settings_.key, now_, standing,
-                      why)) {
+    if (!DecodePacket(bytes, settings_.league, settings_.members, now_,
+                      standing, why)) {
       refused.push_back({path, shown, why});
       continue;
     }
@@ -392,8 +434,7 @@ void League::Export() {
   // The stamp is kept before anything is queued, so a later export never
   // sends the same stamp again.
   WriteStandings();
-  const std::string packet =
-      EncodePacket(settings_.league, standing, settings_.key);
+  const std::string packet = EncodePacket(settings_.league, standing, seed_);
   size_t queued = 0;
   for (const FtnAddress& node : settings_.nodes) {
     if (QueueFor(node, packet)) ++queued;
@@ -427,7 +468,7 @@ int Run(Platform& io, const std::string& configPath, bool import,
         std::ostream& err) {
   try {
     League league(io, now, out);
-    league.Prepare(configPath);
+    league.Prepare(configPath, exportStanding);
     if (import) league.Import();
     if (exportStanding) league.Export();
     league.WriteBulletins();
@@ -449,18 +490,62 @@ int Run(Platform& io, const std::string& configPath, bool import,
   }
 }
 
+// --league-key: the board's key, made once; its member line printed.
+int MakeKey(Platform& io, std::ostream& out, std::ostream& err) {
+  FileSystem& files = *io.files;
+  try {
+    std::string text, seed;
+    const bool had = ReadKeyFile(files, text);
+    if (had && !SeedOfKeyFile(text, seed)) {
+      Refuse(std::string(kLeagueKeyFile) +
+             " is there but is not a league key; move it away first.\n");
+    }
+    if (!had) {
+      seed = NewSeed();
+      if (Status s = files.CreatePrivate(kLeagueKeyFile, KeyFileText(seed));
+          !s.ok()) {
+        throw Stop{kExitError,
+                   "Making the league key failed: " + s.message() + "\n"};
+      }
+    }
+    std::vector<std::string> lines;
+    std::string board = "BOARD";
+    if (files.Exists(kLeagueSettingsFile) &&
+        files.ReadLines(kLeagueSettingsFile, 0, lines).ok()) {
+      std::string id = LeagueSettingOf(lines, "board");
+      if (IsBoardId(id)) board = id;
+    }
+    out << (had ? std::string("This board's league key is ") + kLeagueKeyFile
+                : std::string("A new league key is in ") + kLeagueKeyFile +
+                      " (readable by this user only: keep a copy of it "
+                      "somewhere safe)")
+        << ". Its member line, for this board's " << kLeagueSettingsFile
+        << " and every other board's:\n"
+        << "member = " << board << " " << HexOf(PublicKeyOf(seed)) << "\n";
+    return kExitDone;
+  } catch (const Stop& stop) {
+    err << stop.message;
+    return stop.status;
+  }
+}
+
 }  // namespace
 
 bool IsLeagueCommand(const char* arg) {
   return arg != nullptr && (std::strcmp(arg, "--league-export") == 0 ||
-                            std::strcmp(arg, "--league-import") == 0);
+                            std::strcmp(arg, "--league-import") == 0 ||
+                            std::strcmp(arg, "--league-key") == 0);
 }
 
 int RunLeagueCommand(int argc, const char* const* argv, Platform& io,
                      int64_t now, std::ostream& out, std::ostream& err) {
+  if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--league-key") == 0) {
+    return MakeKey(io, out, err);
+  }
   if (argc != 3 || !IsLeagueCommand(argv[1])) {
     err << "usage: quentar --league-export CONFIG\n"
-           "       quentar --league-import CONFIG\n";
+           "       quentar --league-import CONFIG\n"
+           "       quentar --league-key\n";
     return kExitRefused;
   }
   bool import = std::strcmp(argv[1], "--league-import") == 0;

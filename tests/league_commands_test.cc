@@ -14,6 +14,7 @@
 
 #include "platform/posix/files.h"
 #include "league/packet.h"
+#include "league/signing.h"
 #include "tests/support/fakes.h"
 #include "tests/support/forwarding_files.h"
 #include "tests/support/records_fixtures.h"
@@ -21,7 +22,10 @@
 namespace quentar::test {
 namespace {
 
-constexpr char kKey[] = "salt-and-tide-2026-league";
+const std::string kHarbourSeed(kSeedBytes, '\x01');
+const std::string kLightSeed(kSeedBytes, '\x02');
+const std::vector<LeagueMember> kMembers = {
+    {"HARBOUR", PublicKeyOf(kHarbourSeed)}, {"LIGHT", PublicKeyOf(kLightSeed)}};
 constexpr char kLeague[] = "Harbour League";
 constexpr int64_t kNow = 1800000000;
 
@@ -48,6 +52,7 @@ struct Board {
               "Quiet Harbour BBS\r\nnot used\r\nDOOR.SYS\r\nHIGH.ANS\r\n"
               "HIGH.ASC\r\n5\r\n1\r\n0\r\nY\r\nY\r\nnot used\r\n30\r\n");
     Settings("");
+    dir.Write(kLeagueKeyFile, KeyFileText(kHarbourSeed));
     dir.Write(
         kUserFileName,
         UserFileBytes({Player("GRACE HOPPER", "12-21-2026", 400, 9),
@@ -56,9 +61,10 @@ struct Board {
   }
   void Settings(const std::string& extra) {
     dir.Write("QUENTAR.LGC",
-              "league = Harbour League\nboard = HARBOUR\nkey = " +
-                  std::string(kKey) + "\ninbound = " + dir.File("inb") +
-                  "\noutbound = " + dir.File("outb") +
+              "league = Harbour League\nboard = HARBOUR\nmember = HARBOUR " +
+                  HexOf(kMembers[0].publicKey) + "\nmember = LIGHT " +
+                  HexOf(kMembers[1].publicKey) + "\ninbound = " +
+                  dir.File("inb") + "\noutbound = " + dir.File("outb") +
                   "\nzone = 1\nnode = 1:1/2\nnode = 1:1/3\n"
                   "ansi_bulletin = LEAGUE.ANS\nplain_bulletin = LEAGUE.ASC\n" +
                   extra);
@@ -74,13 +80,13 @@ struct Board {
   // A packet from another board, dropped into the inbound.
   void Receive(const std::string& name, const std::string& id, int64_t stamp,
                const std::vector<LeaguePlayer>& players,
-               const std::string& key = kKey) {
+               const std::string& seed = kLightSeed) {
     BoardStanding b;
     b.id = id;
     b.name = id + " BBS";
     b.stamp = stamp;
     b.players = players;
-    dir.Write("inb/" + name, EncodePacket(kLeague, b, key));
+    dir.Write("inb/" + name, EncodePacket(kLeague, b, seed));
   }
   std::vector<std::string> Inbound() {
     std::vector<std::string> names;
@@ -100,7 +106,7 @@ TEST(LeagueExport, QueuesACopyForEveryNodeUnderTheMailersBusyFlag) {
   BoardStanding sent;
   std::string why;
   ASSERT_TRUE(DecodePacket(a.dir.Read("outb/HARBOUR-1800000000-00010002.qlp"),
-                           kLeague, kKey, kNow, sent, why))
+                           kLeague, kMembers, kNow, sent, why))
       << why;
   EXPECT_EQ(sent.name, "Quiet Harbour BBS");
   ASSERT_EQ(sent.players.size(), 2u);  // the purged slot is not sent
@@ -207,7 +213,7 @@ TEST(LeagueImport, APacketSwappedForALinkIsRefusedNotFollowed) {
   decoy.name = "Shadow";
   decoy.stamp = kNow;
   decoy.players = {{"SHADOW", 99999, 1, 1, "12-24-2026"}};
-  b.dir.Write("shadow", EncodePacket(kLeague, decoy, kKey));
+  b.dir.Write("shadow", EncodePacket(kLeague, decoy, kLightSeed));
   b.Receive("a.qlp", "LIGHT", kNow - 5, {});
   b.Receive("b.qlp", "LIGHT", kNow - 5, {});
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
@@ -224,10 +230,11 @@ TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
   Board b;
   const std::string users = b.dir.Read(kUserFileName);
   b.dir.Write("inb/aaa.qlp", "QUENTAR-LEAGUE-PACKET 1\nleague 00\n");
-  b.Receive("bbb.qlp", "FORGER", kNow - 5,
-            {{"MALLORY", 99999, 1, 1, "12-24-2026"}},
-            "not-the-league-key-at-all");
-  b.Receive("ccc.QLP", "HARBOUR", kNow - 5, {});  // this board's own id
+  // A member's key signing for another board.
+  b.Receive("bbb.qlp", "LIGHT", kNow - 5,
+            {{"MALLORY", 99999, 1, 1, "12-24-2026"}}, kHarbourSeed);
+  // This board's own id.
+  b.Receive("ccc.QLP", "HARBOUR", kNow - 5, {}, kHarbourSeed);
   b.Receive("ddd.qlp.1", "LIGHT", kNow - 10,
             {{"ALAN TURING", 700, 10, 4, "12-22-2026"}});
   b.dir.Write("inb/00010001.pkt", "netmail for the tosser");
@@ -240,8 +247,8 @@ TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
   // The sender's file names reach the sysop's terminal harmless.
   EXPECT_NE(b.out.find("e?[2Jvil.qlp refused"), std::string::npos) << b.out;
   EXPECT_EQ(b.out.find('\x1b'), std::string::npos);
-  EXPECT_NE(b.out.find("bbb.qlp refused: it is not signed with this "
-                       "league's key (set aside as .bad)"),
+  EXPECT_NE(b.out.find("bbb.qlp refused: it is not signed with board "
+                       "LIGHT's key (set aside as .bad)"),
             std::string::npos)
       << b.out;
   EXPECT_NE(b.out.find("ddd.qlp.1 taken: board LIGHT, 1 players"),
@@ -281,6 +288,52 @@ TEST(LeagueImport, AnOlderPacketNeverReplacesANewerOne) {
   EXPECT_EQ(plain.find("NEW "), std::string::npos);
 }
 
+// The key command makes the board's key once, for its user alone, and
+// prints the member line the other boards list; the export signs with it
+// and refuses without it, or when this board's own member line is another
+// key's.
+TEST(LeagueKey, MadeOnceAndTheExportSignsWithIt) {
+  Board a;
+  ASSERT_TRUE(a.files.RemoveFile(kLeagueKeyFile).ok());
+  EXPECT_EQ(a.Run("--league-export"), 1);
+  EXPECT_NE(a.err.find("no league key"), std::string::npos) << a.err;
+  EXPECT_FALSE(a.dir.Has("outb/00010002.flo"));
+  EXPECT_EQ(a.Run("--league-import"), 0) << a.err;  // needs no key
+
+  const char* argv[] = {"quentar", "--league-key"};
+  std::ostringstream out, err;
+  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, out, err), 0) << err.str();
+  struct stat st;
+  ASSERT_EQ(stat(a.dir.File(kLeagueKeyFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string printed = out.str();
+  const size_t at = printed.find("member = HARBOUR ");
+  ASSERT_NE(at, std::string::npos) << printed;
+  std::string key;
+  ASSERT_TRUE(BytesOfHex(printed.substr(at + 17, 64), kPublicKeyBytes, key));
+  // Asked again: the same key, not a new one.
+  std::ostringstream again;
+  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, again, err), 0);
+  EXPECT_NE(again.str().find(printed.substr(at, 81)), std::string::npos);
+
+  // This board's member line still names the old key: refused.
+  EXPECT_EQ(a.Run("--league-export"), 1);
+  EXPECT_NE(a.err.find("with a public key that is not QUENTAR.KEY's"),
+            std::string::npos)
+      << a.err;
+  std::string settings = a.dir.Read("QUENTAR.LGC");
+  settings.replace(settings.find(HexOf(kMembers[0].publicKey)), 64, HexOf(key));
+  a.dir.Write("QUENTAR.LGC", settings);
+  ASSERT_EQ(a.Run("--league-export"), 0) << a.err;
+  BoardStanding sent;
+  std::string why;
+  EXPECT_TRUE(DecodePacket(a.dir.Read("outb/HARBOUR-1800000000-00010002.qlp"),
+                           kLeague, {{"HARBOUR", key}}, kNow, sent, why))
+      << why;
+  EXPECT_FALSE(DecodePacket(a.dir.Read("outb/HARBOUR-1800000000-00010002.qlp"),
+                            kLeague, kMembers, kNow, sent, why));
+}
+
 TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
   struct Case {
     const char* name;
@@ -292,7 +345,7 @@ TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
        [](Board& b) { EXPECT_TRUE(b.files.RemoveFile("QUENTAR.LGC").ok()); },
        "No league is set up"},
       {"a faulty setting", [](Board& b) { b.Settings("zone = 3\n"); },
-       "line 11: zone"},
+       "line 12: zone"},
       {"a bulletin over the user file",
        [](Board& b) {
          b.dir.Write("QUENTAR.LGC",

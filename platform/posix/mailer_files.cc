@@ -22,7 +22,8 @@ ErrorCode OpenFailed(FailureNote& slot, std::string_view doing,
                      const std::string& path, int err) {
   if (err == ELOOP) return Note(slot, doing, path, kLink, kErrBadFileMode);
   // A FIFO no one reads, a device file of no device.
-  if (err == ENXIO) return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+  if (err == ENXIO)
+    return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
   return Failed(slot, doing, path, err);
 }
 
@@ -39,8 +40,8 @@ ErrorCode Share(int fd, const std::string& path, Sharing sharing,
   if (stat(ParentOf(path).c_str(), &dir) != 0 || fstat(fd, &file) != 0) {
     return Failed(slot, "creating", path, errno);
   }
-  if (file.st_gid != dir.st_gid && fchown(fd, static_cast<uid_t>(-1),
-                                          dir.st_gid) != 0) {
+  if (file.st_gid != dir.st_gid &&
+      fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
     return Note(slot, "creating", path,
                 "it cannot be given its directory's group (gid " +
                     std::to_string(dir.st_gid) +
@@ -84,8 +85,8 @@ ErrorCode CreateNew(const std::string& path, std::string_view bytes,
 
 }  // namespace
 
-ErrorCode CreateForMailerNoting(const std::string& path,
-                                std::string_view bytes, FailureNote& slot) {
+ErrorCode CreateForMailerNoting(const std::string& path, std::string_view bytes,
+                                FailureNote& slot) {
   return CreateNew(path, bytes, Sharing::kMailerGroup, slot);
 }
 
@@ -94,8 +95,8 @@ ErrorCode CreatePrivateNoting(const std::string& path, std::string_view bytes,
   return CreateNew(path, bytes, Sharing::kOwnerOnly, slot);
 }
 
-ErrorCode AppendForMailerNoting(const std::string& path,
-                                std::string_view bytes, FailureNote& slot) {
+ErrorCode AppendForMailerNoting(const std::string& path, std::string_view bytes,
+                                FailureNote& slot) {
   // Twice at most: a file made by the mailer between the two opens is
   // appended to as it finds it.
   for (int round = 0;; ++round) {

@@ -33,10 +33,10 @@ namespace quentar {
 
 // Each takes the path as the file system joined it (absolute or from the
 // working directory), notes a failure in `slot` and returns its code.
-ErrorCode CreateForMailerNoting(const std::string& path,
-                                std::string_view bytes, FailureNote& slot);
-ErrorCode AppendForMailerNoting(const std::string& path,
-                                std::string_view bytes, FailureNote& slot);
+ErrorCode CreateForMailerNoting(const std::string& path, std::string_view bytes,
+                                FailureNote& slot);
+ErrorCode AppendForMailerNoting(const std::string& path, std::string_view bytes,
+                                FailureNote& slot);
 ErrorCode ReadReceivedNoting(const std::string& path, size_t most,
                              std::string& out, FailureNote& slot);
 ErrorCode CreatePrivateNoting(const std::string& path, std::string_view bytes,
