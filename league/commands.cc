@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -49,10 +50,20 @@ struct Stop {
   throw Stop{kExitRefused, std::move(message)};
 }
 
+// A run after a visit that is not needed now: why, for the log.
+struct Skip {
+  std::string why;
+};
+
 class League {
  public:
-  League(Platform& io, int64_t now, std::ostream& out)
-      : io_(io), files_(*io.files), now_(now), out_(out) {}
+  // `afterVisit`: a run no one waits for, which never waits itself.
+  League(Platform& io, int64_t now, std::ostream& out, bool afterVisit)
+      : io_(io),
+        files_(*io.files),
+        now_(now),
+        out_(out),
+        afterVisit_(afterVisit) {}
 
   // `exportStanding`: the board's key is read too.
   void Prepare(const std::string& configPath, bool exportStanding);
@@ -61,6 +72,11 @@ class League {
   void WriteBulletins();
   // True when a node was skipped for a file error (not a busy mailer).
   bool NodeFailed() const { return nodeFailed_; }
+  // Keeps this run's time in the lock file, for the after-visit runs'
+  // interval, once the run has held the lock (done or not).
+  void MarkRun();
+  // Says why an after-visit run skipped, the first time since a run.
+  void NoteSkip(const std::string& why);
 
  private:
   [[noreturn]] void Failed(const Status& status, const std::string& doing) {
@@ -77,6 +93,7 @@ class League {
   void WriteStandings();
   void ReadOwnPlayers();
   void ReadKey();
+  void Lock();
   bool QueueFor(const FtnAddress& node, const std::string& packet);
 
   Platform& io_;
@@ -88,6 +105,7 @@ class League {
   Standings standings_;
   std::vector<LeaguePlayer> own_;
   std::string seed_;  // the board's key, for an export
+  bool afterVisit_;
   bool nodeFailed_ = false;
   std::unique_ptr<RecordFile> lock_;
 };
@@ -154,6 +172,8 @@ void League::Prepare(const std::string& configPath, bool exportStanding) {
                              kStandingsFile,
                              kLeagueLockFile,
                              kLeagueLogFile,
+                             kLeagueSkipNote,
+                             kLeagueKeyFile,
                              "PLAYER.DOC",
                              configPath,
                              config_.ansiBulletinPath,
@@ -177,6 +197,41 @@ void League::Prepare(const std::string& configPath, bool exportStanding) {
 
   if (exportStanding) ReadKey();
 
+  Lock();
+  ReadStandings();
+  // This board's players before anything changes: a user file that cannot
+  // be read refuses the run with nothing done.
+  ReadOwnPlayers();
+}
+
+void League::Lock() {
+  if (afterVisit_) {
+    // Never waits: a run going now or a moment ago does this visit's work.
+    const Status locked =
+        files_.TryOpenRecords(kLeagueLockFile, LockMode::kExclusive, lock_);
+    if (locked.code() == kErrPermission &&
+        locked.message().find("held by another") != std::string::npos) {
+      throw Skip{"another league run is going"};
+    }
+    if (!locked.ok()) Failed(locked, std::string("Locking ") + kLeagueLockFile);
+    int64_t bytes = 0;
+    std::string text;
+    int64_t last = 0;
+    if (lock_->Length(bytes).ok() && bytes > 5 && bytes < 64 &&
+        lock_->Read(0, static_cast<size_t>(bytes), text).ok() &&
+        text.compare(0, 5, "last ") == 0) {
+      last = std::atoll(text.c_str() + 5);
+    }
+    const int64_t interval = int64_t{60} * settings_.afterVisitMinutes;
+    if (last > 0 && now_ >= last && now_ - last < interval) {
+      throw Skip{"a league run was " + std::to_string(now_ - last) +
+                 " seconds ago (after_visit_interval = " +
+                 std::to_string(settings_.afterVisitMinutes) + ")"};
+    }
+    return;
+  }
+  // The sysop's command waits its turn (the file system's wait is in
+  // turn with the other runs, and the runs after visits never queue).
   const Status locked = Retried(
       [&] {
         return files_.OpenRecords(kLeagueLockFile, LockMode::kExclusive, lock_);
@@ -192,10 +247,25 @@ void League::Prepare(const std::string& configPath, bool exportStanding) {
            "; give this user write access to the door's directory.\n");
   }
   if (!locked.ok()) Failed(locked, std::string("Locking ") + kLeagueLockFile);
-  ReadStandings();
-  // This board's players before anything changes: a user file that cannot
-  // be read refuses the run with nothing done.
-  ReadOwnPlayers();
+}
+
+void League::MarkRun() {
+  if (!lock_) return;
+  const std::string text = "last " + std::to_string(now_) + "\n";
+  // A mark that cannot be written lets the next visit run again: no harm.
+  lock_->Write(0, text).IgnoreError();
+  lock_->Truncate(static_cast<int64_t>(text.size())).IgnoreError();
+  // Missing is the usual case: nothing skipped since the last run.
+  files_.RemoveFile(kLeagueSkipNote).IgnoreError();
+}
+
+void League::NoteSkip(const std::string& why) {
+  // Created new by the first skip only: thousands of visits between two
+  // runs leave one line.
+  if (files_.CreateNew(kLeagueSkipNote, "").ok()) {
+    Report("after a visit: skipped: " + why +
+           "; later skips are not logged until the next league run");
+  }
 }
 
 // The key file's text, at most a few hundred bytes: false when missing.
@@ -464,27 +534,34 @@ void League::WriteBulletins() {
 }
 
 int Run(Platform& io, const std::string& configPath, bool import,
-        bool exportStanding, int64_t now, std::ostream& out,
-        std::ostream& err) {
+        bool exportStanding, int64_t now, std::ostream& out, std::ostream& err,
+        bool afterVisit) {
+  League league(io, now, out, afterVisit);
   try {
-    League league(io, now, out);
     league.Prepare(configPath, exportStanding);
     if (import) league.Import();
     if (exportStanding) league.Export();
     league.WriteBulletins();
+    league.MarkRun();
     if (league.NodeFailed()) {
       err << "The standing could not be queued for every node: the lines "
              "above say why.\n";
       return kExitError;
     }
     return kExitDone;
+  } catch (const Skip& skip) {
+    league.NoteSkip(skip.why);
+    return kExitDone;
   } catch (const Stop& stop) {
+    league.MarkRun();
     err << stop.message;
     return stop.status;
   } catch (const VisitEnd& end) {
+    league.MarkRun();
     err << end.failure << "\n";
     return kExitError;
   } catch (const std::exception& e) {
+    league.MarkRun();
     err << "The league run failed: " << e.what() << "\n";
     return kExitError;
   }
@@ -549,7 +626,7 @@ int RunLeagueCommand(int argc, const char* const* argv, Platform& io,
     return kExitRefused;
   }
   bool import = std::strcmp(argv[1], "--league-import") == 0;
-  return Run(io, argv[2], import, !import, now, out, err);
+  return Run(io, argv[2], import, !import, now, out, err, false);
 }
 
 AfterVisit LeagueAfterVisit(FileSystem& files) {
@@ -571,8 +648,8 @@ int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
                         const AfterVisit& what, int64_t now) {
   std::ostringstream out;
   std::ostringstream err;
-  int status =
-      Run(io, configPath, what.import, what.exportStanding, now, out, err);
+  int status = Run(io, configPath, what.import, what.exportStanding, now, out,
+                   err, true);
   if (status != kExitDone) {
     std::string line = "after a visit: " + err.str();
     // The last word of a run no one watches: nowhere else to say it.

@@ -75,6 +75,9 @@ namespace quentar {
 inline constexpr char kStandingsFile[] = "QUENTAR.LGS";
 inline constexpr char kLeagueLockFile[] = "QUENTAR.LGK";
 inline constexpr char kLeagueLogFile[] = "QUENTAR.LGL";
+// Made by the first after-visit run that skips, removed by the next run:
+// so the log tells of skipping once, not once a visit.
+inline constexpr char kLeagueSkipNote[] = "QUENTAR.LGN";
 
 // True for "--league-export" and "--league-import". Null is neither.
 bool IsLeagueCommand(const char* arg);
@@ -96,7 +99,10 @@ struct AfterVisit {
 AfterVisit LeagueAfterVisit(FileSystem& files);
 
 // The import and/or the export after a visit: as the commands, with
-// everything written to the league log only.
+// everything written to the league log only. It never waits: it skips
+// (status 0) when another league run holds the lock, or when any league
+// run was within QUENTAR.LGC's after_visit_interval (QUENTAR.LGK keeps the
+// last run's time); the first skip after a run says so in the log.
 int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
                         const AfterVisit& what, int64_t now);
 

@@ -11,6 +11,7 @@ namespace quentar {
 namespace {
 
 constexpr int kLargestAddressPart = 32767;
+constexpr int kMostAfterVisitMinutes = 1440;
 
 std::string_view Trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
@@ -105,6 +106,7 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
                   {"plain_bulletin", &s.plainBulletin, false}};
   bool zoneSeen = false;
   bool afterSeen = false;
+  bool intervalSeen = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string at = "line " + std::to_string(i + 1) + ": ";
     std::string_view line = Trimmed(lines[i]);
@@ -171,6 +173,15 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
             "own (quentar --league-key), and lists the others' with "
             "member lines";
       return false;
+    } else if (key == "after_visit_interval") {
+      if (intervalSeen || !Part(value, 0, s.afterVisitMinutes) ||
+          s.afterVisitMinutes > kMostAfterVisitMinutes) {
+        why = at +
+              "after_visit_interval must be given once, minutes from 0 to " +
+              std::to_string(kMostAfterVisitMinutes);
+        return false;
+      }
+      intervalSeen = true;
     } else if (key == "after_visit") {
       if (afterSeen || (value != "no" && value != "import" &&
                         value != "export" && value != "both")) {

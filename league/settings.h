@@ -24,8 +24,11 @@
 //   plain_bulletin = LEAGUE.ASC      the door's directory)
 //   after_visit = no                 no, import, export or both: what a
 //                                    visit starts after its goodbye
+//   after_visit_interval = 5         minutes (0 to 1440) after any league
+//                                    run in which a visit starts none
 //
-// Every key but node, member and after_visit must be given once; node at
+// Every key but node, member, after_visit and after_visit_interval must be
+// given once; node at
 // least once, at most kMostNodes times; member at least once for another
 // board, at most kMostMembers times, each id once. A "key" line (the
 // shared key of the first packets) is refused, saying what replaced it.
@@ -63,6 +66,7 @@ struct LeagueSettings {
   std::string plainBulletin;
   bool importAfterVisit = false;
   bool exportAfterVisit = false;
+  int afterVisitMinutes = 5;
 };
 
 // The settings from the file's lines. False with the first fault, naming

@@ -27,7 +27,8 @@ int HexDigit(char c) {
 }
 
 // The key pair of a seed: the public key and libsodium's secret key.
-void KeyPair(std::string_view seed, unsigned char (&pk)[crypto_sign_PUBLICKEYBYTES],
+void KeyPair(std::string_view seed,
+             unsigned char (&pk)[crypto_sign_PUBLICKEYBYTES],
              unsigned char (&sk)[crypto_sign_SECRETKEYBYTES]) {
   Ready();
   crypto_sign_seed_keypair(pk, sk, Raw(seed));
@@ -67,7 +68,8 @@ std::string Sha256Hex(std::string_view bytes) {
   Ready();
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, Raw(bytes), bytes.size());
-  return HexOf(std::string_view(reinterpret_cast<char*>(digest), sizeof digest));
+  return HexOf(
+      std::string_view(reinterpret_cast<char*>(digest), sizeof digest));
 }
 
 std::string NewSeed() {
@@ -113,8 +115,7 @@ bool SeedOfKeyFile(std::string_view text, std::string& seed) {
   if (text.substr(0, head.size()) != head) return false;
   text.remove_prefix(head.size());
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  return text.size() == kSeedBytes * 2 &&
-         BytesOfHex(text, kSeedBytes, seed);
+  return text.size() == kSeedBytes * 2 && BytesOfHex(text, kSeedBytes, seed);
 }
 
 }  // namespace quentar

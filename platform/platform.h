@@ -278,6 +278,12 @@ struct FileSystem {
   // opened: one replaced or removed meanwhile is opened again.
   virtual Status OpenRecords(const std::string& path, LockMode mode,
                              std::unique_ptr<RecordFile>& out) = 0;
+  // OpenRecords without the wait: a lock held by another process gives 70
+  // at once (a run no one waits for, that skips when another is going).
+  virtual Status TryOpenRecords(const std::string& path, LockMode mode,
+                                std::unique_ptr<RecordFile>& out) {
+    return OpenRecords(path, mode, out);
+  }
   // The league's directories (the mailer's inbound and outbound). Only the
   // league needs these: a file system that does not have them (a test's
   // small fake) gives 5.

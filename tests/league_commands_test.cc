@@ -334,6 +334,42 @@ TEST(LeagueKey, MadeOnceAndTheExportSignsWithIt) {
                             kLeague, kMembers, kNow, sent, why));
 }
 
+// Under busy nodes every goodbye may start a run: none of them waits for
+// another, and one run in the interval does the work of all.
+TEST(LeagueAfterVisit, NeverWaitsAndSkipsWithinTheInterval) {
+  Board a;
+  a.Settings("after_visit = both\nafter_visit_interval = 5\n");
+  const AfterVisit both{true, true};
+  ASSERT_TRUE(
+      a.other.OpenRecords("QUENTAR.LGK", LockMode::kExclusive, a.held).ok());
+  for (int visit = 0; visit < 3; ++visit) {
+    EXPECT_EQ(RunLeagueAfterVisit(a.io, "quentar.cfg", both, kNow), 0);
+  }
+  EXPECT_EQ(a.clock.slept, 0.0);  // not a moment's wait
+  EXPECT_FALSE(a.dir.Has("outb/00010002.flo"));
+  const std::string log = a.dir.Read("QUENTAR.LGL");
+  EXPECT_NE(log.find("after a visit: skipped: another league run is going"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("skipped"), log.rfind("skipped")) << "logged once";
+  a.held.reset();
+
+  // The sysop's own run goes; after it, visits within five minutes skip.
+  ASSERT_EQ(a.Run("--league-export", kNow), 0) << a.err;
+  EXPECT_EQ(RunLeagueAfterVisit(a.io, "quentar.cfg", both, kNow + 299), 0);
+  EXPECT_FALSE(a.dir.Has("outb/HARBOUR-1800000299-00010002.qlp"));
+  EXPECT_NE(a.dir.Read("QUENTAR.LGL")
+                .find("skipped: a league run was 299 seconds ago"),
+            std::string::npos);
+  EXPECT_EQ(RunLeagueAfterVisit(a.io, "quentar.cfg", both, kNow + 300), 0);
+  EXPECT_TRUE(a.dir.Has("outb/HARBOUR-1800000300-00010002.qlp"));
+  // An interval of 0: every visit runs.
+  a.Settings("after_visit = export\nafter_visit_interval = 0\n");
+  EXPECT_EQ(RunLeagueAfterVisit(a.io, "quentar.cfg", {false, true}, kNow + 301),
+            0);
+  EXPECT_TRUE(a.dir.Has("outb/HARBOUR-1800000301-00010002.qlp"));
+}
+
 TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
   struct Case {
     const char* name;

@@ -288,6 +288,8 @@ TEST(LeagueSettings, ReadsTheFileAndNamesTheFaultyLine) {
       {9, "node = 2:5020", "line 9: node"},
       {9, "node = 2:5020/99999", "line 9: node"},
       {13, "after_visit = sometimes", "line 13: after_visit"},
+      {0, "after_visit_interval = 1441", "line 14: after_visit_interval"},
+      {0, "after_visit_interval = -1", "line 14: after_visit_interval"},
       {0, "colour = blue", "line 14: \"colour\" is not"},
       {0, "league = again", "league is given twice"},
       {0, "no equals sign", "line 14: not a"},

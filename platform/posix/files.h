@@ -167,6 +167,14 @@ class PosixFileSystem : public FileSystem {
                      std::unique_ptr<RecordFile>& out) override {
     return Reported(failure_, OpenRecordsNoting(path, mode, out));
   }
+  Status TryOpenRecords(const std::string& path, LockMode mode,
+                        std::unique_ptr<RecordFile>& out) override {
+    const double wait = lockWaitSeconds_;
+    lockWaitSeconds_ = 0;  // one try
+    const ErrorCode code = OpenRecordsNoting(path, mode, out);
+    lockWaitSeconds_ = wait;
+    return Reported(failure_, code);
+  }
   Status ListFiles(const std::string& dir,
                    std::vector<std::string>& names) override {
     return Reported(failure_, ListFilesNoting(dir, names));

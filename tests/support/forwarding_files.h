@@ -72,6 +72,10 @@ class ForwardingFiles : public FileSystem {
                      std::unique_ptr<RecordFile>& out) override {
     return real_.OpenRecords(path, mode, out);
   }
+  Status TryOpenRecords(const std::string& path, LockMode mode,
+                        std::unique_ptr<RecordFile>& out) override {
+    return real_.TryOpenRecords(path, mode, out);
+  }
   Status ListFiles(const std::string& dir,
                    std::vector<std::string>& names) override {
     return real_.ListFiles(dir, names);
