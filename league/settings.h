@@ -19,7 +19,9 @@
 //   zone = 2                         that domain's default zone (binkd's
 //                                    domain line: its last number)
 //   node = 2:5020/1042               another board of the league, by its
-//                                    mailer's address; one line each
+//                                    mailer's address (binkd's
+//                                    2:5020/1042@fidonet too); one line
+//                                    each
 //   ansi_bulletin = LEAGUE.ANS       the two league bulletins (relative to
 //   plain_bulletin = LEAGUE.ASC      the door's directory)
 //   after_visit = no                 no, import, export or both: what a
@@ -82,7 +84,9 @@ struct LeagueSettings {
 std::string LeagueSettingOf(const std::vector<std::string>& lines,
                             const std::string& key);
 
-// "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1).
+// "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1), with or
+// without binkd's "@domain" after it (1 to 20 of A-Z a-z 0-9 - _), which
+// is dropped.
 [[nodiscard]] bool ParseFtnAddress(const std::string& text,
                                    FtnAddress& address);
 std::string FtnAddressText(const FtnAddress& address);
