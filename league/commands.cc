@@ -354,6 +354,11 @@ void League::ReadOwnPlayers() {
   if (!read.ok()) Failed(read, "Reading QUENTAR.USR");
 }
 
+// "1 player", "2 players".
+std::string Players(size_t n) {
+  return std::to_string(n) + (n == 1 ? " player" : " players");
+}
+
 // "x.qlp", "X.QLP", "x.qlp.3": a packet as the mailer leaves it.
 bool IsPacketName(const std::string& name) {
   std::string upper = UpperAscii(name);
@@ -410,7 +415,7 @@ void League::Import() {
       case Merge::kTaken:
         changed = true;
         Report("import: " + shown + " taken: board " + standing.id + ", " +
-               std::to_string(standing.players.size()) + " players");
+               Players(standing.players.size()));
         break;
       case Merge::kNotNewer:
         Report("import: " + shown + " removed: board " + standing.id +
@@ -509,7 +514,7 @@ void League::Export() {
   for (const FtnAddress& node : settings_.nodes) {
     if (QueueFor(node, packet)) ++queued;
   }
-  Report("export: " + std::to_string(own_.size()) + " players, stamp " +
+  Report("export: " + Players(own_.size()) + ", stamp " +
          std::to_string(standing.stamp) + ", queued for " +
          std::to_string(queued) + " of " +
          std::to_string(settings_.nodes.size()) + " nodes");

@@ -251,13 +251,13 @@ TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
                        "LIGHT's key (set aside as .bad)"),
             std::string::npos)
       << b.out;
-  EXPECT_NE(b.out.find("ddd.qlp.1 taken: board LIGHT, 1 players"),
+  EXPECT_NE(b.out.find("ddd.qlp.1 taken: board LIGHT, 1 player\n"),
             std::string::npos);
   EXPECT_NE(b.dir.Read("QUENTAR.LGL").find("12-25-2026 12:00:00 import: "),
             std::string::npos);
   const std::string plain = b.dir.Read("LEAGUE.ASC");
-  EXPECT_NE(plain.find("ALAN TURING         LIGHT"), std::string::npos);
-  EXPECT_NE(plain.find("ADA LOVELACE        HARBOUR"), std::string::npos);
+  EXPECT_NE(plain.find("ALAN TURING            LIGHT"), std::string::npos);
+  EXPECT_NE(plain.find("ADA LOVELACE           HARBOUR"), std::string::npos);
   EXPECT_EQ(plain.find("MALLORY"), std::string::npos);
   EXPECT_TRUE(b.dir.Has("LEAGUE.ANS"));
   EXPECT_EQ(b.dir.Read(kUserFileName), users);  // only read
