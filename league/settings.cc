@@ -190,6 +190,12 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
             "own (quentar --league-key), and lists the others' with "
             "member lines";
       return false;
+    } else if (key == "mailer_config") {
+      if (!s.mailerConfig.empty() || value.empty()) {
+        why = at + "mailer_config must be given once, a path";
+        return false;
+      }
+      s.mailerConfig = value;
     } else if (key == "after_visit_interval") {
       if (intervalSeen || !Part(value, 0, s.afterVisitMinutes) ||
           s.afterVisitMinutes > kMostAfterVisitMinutes) {

@@ -26,11 +26,14 @@
 //   plain_bulletin = LEAGUE.ASC      the door's directory)
 //   after_visit = no                 no, import, export or both: what a
 //                                    visit starts after its goodbye
+//   mailer_config = /etc/binkd/binkd.conf
+//                                    optional: binkd's configuration, for
+//                                    --check to look at its inbounds
 //   after_visit_interval = 5         minutes (0 to 1440) after any league
 //                                    run in which a visit starts none
 //
-// Every key but node, member, after_visit and after_visit_interval must be
-// given once; node at
+// Every key but node, member, mailer_config, after_visit and
+// after_visit_interval must be given once; node at
 // least once, at most kMostNodes times; member at least once for another
 // board, at most kMostMembers times, each id once. A "key" line (the
 // shared key of the first packets) is refused, saying what replaced it.
@@ -66,6 +69,7 @@ struct LeagueSettings {
   std::vector<FtnAddress> nodes;
   std::string ansiBulletin;
   std::string plainBulletin;
+  std::string mailerConfig;  // empty when not given
   bool importAfterVisit = false;
   bool exportAfterVisit = false;
   int afterVisitMinutes = 5;
