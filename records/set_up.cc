@@ -7,13 +7,11 @@
 #include <string_view>
 
 #include "records/user_record.h"
-#include "records/visit_log.h"
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "session/errors.h"
 #include "session/serial/port.h"
 #include "session/serial/setup.h"
-#include "session/terminal.h"
 
 namespace quentar {
 namespace {
@@ -342,9 +340,8 @@ SetUpItem LogFile(FileSystem& files, Looks& looks, const char* name) {
 
 }  // namespace
 
-std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door) {
-  FileSystem& files = *door.io.files;
-  const Config& config = door.config;
+std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files,
+                                            const Config& config) {
   Looks looks(files);
   // The user file is not looked at: the check-in before has opened it for
   // reading and writing, or ended the visit naming what is wrong.
@@ -409,15 +406,6 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
 std::string SetUpLine(const SetUpItem& item) {
   if (item.ok || item.fix.empty()) return item.text;
   return item.text + ". Fix: " + item.fix;
-}
-
-void ReportSetUpProblems(Door& door) {
-  for (const SetUpItem& item : CheckWhatAVisitNeeds(door)) {
-    if (item.ok) continue;
-    const std::string line = SetUpLine(item);
-    Paint(door, Frame{}.Local("Set-up: " + line + kLineEnd));
-    LogSetUpProblem(door, line);
-  }
 }
 
 }  // namespace quentar
