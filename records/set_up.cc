@@ -290,7 +290,7 @@ SetUpItem NumberLine(const std::string& text, const char* line,
 }
 
 SetUpItem CallersLine(FileSystem& files, const Config& config) {
-  if (UsesBoardDriver(config)) {
+  if (config.boardDriver) {
     if (FossilPortFor(config) == 0) {
       return Wrong("line 9 is Y but line 7 \"" + config.portSetting +
                        "\" does not begin with a number other than 0: every "

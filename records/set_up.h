@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "session/door.h"
+#include "platform/platform.h"
+#include "session/facts.h"
 #include "session/errors.h"
 
 namespace quentar {

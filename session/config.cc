@@ -61,8 +61,8 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config) {
   SetPlaysPerDay(config, line(6));
   config.portSetting = line(7);
   config.portIrq = line(8);
-  config.useFossil = line(9);
-  config.hardwareFlow = line(10);
+  SetUseFossil(config, line(9));
+  SetHardwareFlow(config, line(10));
   config.line11 = line(11);
   config.purgeDays = ToSingle(ReadNumber(line(12)));
 }

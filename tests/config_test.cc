@@ -118,7 +118,11 @@ TEST(ParseConfig, SwitchesTakeOnlyTheSingleLetter) {
     const char* line9;
     const char* line10;
     int flow;
-  } cases[] = {{"Y", "y", 2}, {"yes", "yes", 1}, {"y", "Y ", 1}, {"N", "Y", 2}};
+    bool boardDriver;
+  } cases[] = {{"Y", "y", 2, true},
+               {"yes", "yes", 1, false},
+               {"y", "Y ", 1, true},
+               {"N", "Y", 2, false}};
   for (const Case& c : cases) {
     std::vector<std::string> lines = kLines;
     lines[8] = c.line9;
@@ -126,6 +130,7 @@ TEST(ParseConfig, SwitchesTakeOnlyTheSingleLetter) {
     Config config;
     ParseConfig(lines, config);
     EXPECT_EQ(config.useFossil, c.line9);  // kept exactly: "yes" is not "Y"
+    EXPECT_EQ(config.boardDriver, c.boardDriver) << c.line9;
     EXPECT_EQ(FlowControlFor(config), c.flow) << c.line10;
   }
 }
