@@ -18,8 +18,6 @@ namespace {
 
 using Kind = PathFacts::Kind;
 
-constexpr size_t kConfigLines = 12;
-
 SetUpItem Ok(std::string text) { return SetUpItem{true, std::move(text), ""}; }
 
 SetUpItem Wrong(std::string text, std::string fix) {
@@ -364,16 +362,16 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
                   "give the path of the node's configuration file")};
   }
   std::vector<std::string> lines;
-  if (const Status read = files.ReadLines(configPath, kConfigLines, lines);
-      !read.ok()) {
-    return {Wrong("the configuration file cannot be read: " + read.message(),
-                  "point at a plain file the board's user can read")};
-  }
-  if (lines.size() < kConfigLines) {
+  const Status read = ReadConfigLines(files, configPath, lines);
+  if (read.code() == kErrPastEnd) {
     return {Wrong("the configuration file " + configPath + " has " +
                       Plural(static_cast<long>(lines.size()), "line") +
                       "; it needs 12 (empty lines count)",
                   "add the missing lines")};
+  }
+  if (!read.ok()) {
+    return {Wrong("the configuration file cannot be read: " + read.message(),
+                  "point at a plain file the board's user can read")};
   }
   ParseConfig(lines, config);
   Looks looks(files);
