@@ -27,7 +27,6 @@ namespace quentar {
 namespace {
 
 constexpr int kExitDone = 0;
-constexpr size_t kConfigLines = 12;
 constexpr size_t kMostStandingsBytes = size_t{16} * 1024 * 1024;
 constexpr size_t kLogLimit = size_t{1024} * 1024;
 // How long another run's lock, the user file's lock or the mailer's busy
@@ -144,14 +143,13 @@ void League::Prepare(const std::string& configPath, bool exportStanding) {
     Refuse("The configuration file " + configPath + " does not exist.\n");
   }
   std::vector<std::string> lines;
-  if (Status s = files_.ReadLines(configPath, kConfigLines, lines); !s.ok()) {
-    Failed(s, "Reading the configuration file " + configPath);
-  }
-  if (lines.size() < kConfigLines) {
+  const Status read = ReadConfigLines(files_, configPath, lines);
+  if (read.code() == kErrPastEnd) {
     Refuse("The configuration file " + configPath + " has " +
            std::to_string(lines.size()) +
            " lines; it needs 12 (empty lines count).\n");
   }
+  if (!read.ok()) Failed(read, "Reading the configuration file " + configPath);
   ParseConfig(lines, config_);
 
   if (!files_.Exists(kLeagueSettingsFile)) {
