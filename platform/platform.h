@@ -18,8 +18,17 @@
 
 namespace quentar {
 
+// The local date and time of day of one reading of the wall clock.
+struct LocalMoment {
+  std::string date;                  // "MM-DD-YYYY"
+  double secondsSinceMidnight = 0;  // with fraction, 0 <= s < 86400
+};
+
 struct Clock {
   virtual ~Clock() = default;
+  // The date and the time of day from one reading: what stamps a log line,
+  // which two readings could put a day off at midnight.
+  [[nodiscard]] virtual LocalMoment Now() = 0;
   // Local wall clock: seconds since midnight, with fraction, 0 <= s < 86400.
   [[nodiscard]] virtual double SecondsSinceMidnight() = 0;
   // Seconds on a clock that never jumps (system time and DST changes do not

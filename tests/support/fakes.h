@@ -25,6 +25,7 @@ class FakeClock : public Clock {
   std::string today = "06-15-2026";
   double slept = 0;  // total of Sleep calls
 
+  LocalMoment Now() override { return {Today(), SecondsSinceMidnight()}; }
   double SecondsSinceMidnight() override;
   double MonotonicSeconds() override { return mono; }
   std::string Today() override { return today; }
