@@ -80,7 +80,9 @@ void ReadConfig(Door& door);
 // dropfile, PLAYER.DOC), its two lines ended by `lineEnd`; empty when each
 // has a file of its own (an empty path is no clash). Each path is asked of
 // the file system once (FileSystem::Identify) and the pairs are compared in
-// memory.
+// memory; a clash found is looked for again, all paths asked anew, and
+// refused only when it is there once more (another node replacing the
+// bulletins meanwhile can make two files look like one for a moment).
 std::string BulletinOverADoorFile(FileSystem& files, const Config& config,
                                   const std::string& configPath,
                                   std::string_view lineEnd);

@@ -341,6 +341,41 @@ TEST(ReadConfig, RefusesALogOrABulletinThatNamesAnotherOfTheDoorsFiles) {
   }
 }
 
+// Another node replacing both bulletins between two looks can make the new
+// plain one take the number the old ANSI one just freed: the clash is gone
+// at a second look, and the visit goes on.
+TEST(ReadConfig, TwoFilesThatLookLikeOneForAMomentAreLookedAtAgain) {
+  struct Reused : FailingFiles {
+    using FailingFiles::FailingFiles;
+    FileIdentity Identify(const std::string& path) override {
+      FileIdentity id = FailingFiles::Identify(path);
+      if (looks < 2 && path == "HIGH.ASC") {
+        id = FailingFiles::Identify("HIGH.ANS");  // the number reused
+      }
+      if (path == "HIGH.ASC") ++looks;
+      return id;
+    }
+    int looks = 0;
+  };
+  for (int clashingLooks : {1, 2}) {
+    SCOPED_TRACE(clashingLooks);
+    TestDoor t;
+    Reused reused(t.realFiles);
+    reused.looks = 2 - clashingLooks;
+    t.door.io.files = &reused;
+    std::vector<std::string> lines = kLines;
+    lines[3] = "HIGH.ANS";
+    lines[4] = "HIGH.ASC";
+    t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
+    t.dir.Write("HIGH.ANS", "one bulletin");
+    t.dir.Write("HIGH.ASC", "the other");
+    t.door.visit.start.commandTail = "QUENTAR.CFG";
+    // Once is a moment; a clash at both looks stands.
+    EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }),
+              clashingLooks == 1 ? -1 : kExitRefused);
+  }
+}
+
 // Each of the door's paths is asked of the disk once, however many pairs
 // are compared.
 TEST(ReadConfig, TheDoorsFilesAreEachLookedAtOnce) {
