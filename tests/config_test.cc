@@ -207,14 +207,14 @@ TEST(ReadConfig, RefusesWithoutAFileAndWritesNoLog) {
     ASSERT_EQ(mkdir(t.dir.File("sub").c_str(), 0755), 0);
     t.door.visit.start.commandTail = c.tail;
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused) << c.tail;
-    ASSERT_EQ(t.console.notices.size(), 2u) << c.tail;
-    EXPECT_EQ(t.console.notices[0], c.notice);
     std::string detail = c.detail;
     if (detail.find("DIR/") != std::string::npos) {
       detail.replace(detail.find("DIR"), 3, t.dir.path());
     }
-    EXPECT_EQ(t.console.notices[1], detail);
-    EXPECT_EQ(t.console.standardError, std::vector<std::string>{detail});
+    // Every line of the refusal on the screen and in the board's log alike.
+    EXPECT_EQ(t.console.notices, std::vector<std::string>{c.notice + detail});
+    EXPECT_EQ(t.console.standardError,
+              std::vector<std::string>{c.notice + detail});
     EXPECT_EQ(t.door.visit.notices.lastNotice, c.notice + detail);
     EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
     EXPECT_TRUE(t.console.closed);

@@ -488,14 +488,13 @@ TEST(IdentifyCaller, RefusesAMissingOrUnknownDropfile) {
     t.door.config.dropfilePath = c.path;
     t.door.visit.start.commandTail = "QUENTAR.CFG";
     EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), kExitRefused);
-    ASSERT_EQ(t.console.notices.size(), 2u);
-    EXPECT_EQ(t.console.notices[0], c.notice);
     std::string detail = c.detail;
     if (detail.find("DIR") != std::string::npos) {
       detail.replace(detail.find("DIR"), 3, t.dir.path());
     }
-    EXPECT_EQ(t.console.notices[1], detail);
-    EXPECT_EQ(t.console.standardError, std::vector<std::string>{detail});
+    EXPECT_EQ(t.console.notices, std::vector<std::string>{c.notice + detail});
+    EXPECT_EQ(t.console.standardError,
+              std::vector<std::string>{c.notice + detail});
     EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
   }
 }
@@ -529,8 +528,9 @@ TEST(IdentifyCaller, StandsAsideForACallerOnTheConsolesTerminal) {
     EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), c.status);
     EXPECT_EQ(t.console.standAsideAsked, c.standAside);
     if (c.status == kExitRefused) {
-      ASSERT_EQ(t.console.notices.size(), 2u);
-      EXPECT_EQ(t.console.notices[0], "Your BBS dropfile is missing\r\n");
+      ASSERT_EQ(t.console.notices.size(), 1u);
+      EXPECT_EQ(t.console.notices[0].rfind("Your BBS dropfile is missing\r\n", 0),
+                0u);
       // Written to the terminal only when the console did not stand aside.
       EXPECT_EQ(t.console.out.empty(), c.standAside == 1);
     }
