@@ -125,6 +125,13 @@ struct LineDevice {
   // is a stream socket that is connected, or was and whose peer has gone
   // (a caller who hung up just before the door began). Reads nothing.
   [[nodiscard]] virtual bool IsConnection(int fd) = 0;
+  // What fd is when it is no connection, in the sysop's words ("descriptor
+  // 9 is a pipe, not a socket", "descriptor -1 is not open"); empty for a
+  // connection. Reads nothing.
+  [[nodiscard]] virtual std::string WhyNoConnection(int fd) = 0;
+  // True when standard input and output are both what OpenStdio takes (a
+  // socket, a pipe or a terminal), asked without taking them over.
+  [[nodiscard]] virtual bool StdioIsLine() = 0;
   // Why the last OpenDevice or OpenInherited failed, as the system says it
   // ("No such file or directory"); empty after a success.
   [[nodiscard]] virtual std::string OpenFailure() const = 0;

@@ -31,11 +31,16 @@ std::string DevicePathFor(const Config& config);
 
 // A DOOR32.SYS's handle, looked at once after the dropfile is read and
 // before anything is shown: session.handleIsConnection says whether it is
-// the caller's connection (asked of `line`; none: it is not). Comm type 0
-// (local) with a connection is a remote caller (localFlag becomes "0"): boards
-// that write 0 for every caller and hand the caller's socket over all the same.
-// Nothing for any other dropfile.
-void LookAtHandOver(SessionInfo& session, LineDevice* line);
+// the caller's connection (asked of `line`; none: it is not), and
+// session.handleWhyNot what it is when it is not. Comm type 0 (local) is a
+// remote caller (localFlag becomes "0") with a connection (boards that
+// write 0 for every caller and hand the caller's socket over all the
+// same), and without one when line 9 takes the board's driver and standard
+// input and output are a line (a board running a standard-I/O door writes
+// 0 with handle -1); comm type 0 without either stays local. Nothing for
+// any other dropfile.
+void LookAtHandOver(SessionInfo& session, const Config& config,
+                    LineDevice* line);
 // True when the caller is to be on the door's standard input and output:
 // line 9 "Y" or "y", unless a DOOR32.SYS hands over a connection (comm
 // type 2) or a serial line (comm type 1); for comm type 0 with a
