@@ -49,6 +49,10 @@ bool Utf8SwitchInTail(std::string_view tail) {
   return SwitchInTail(tail, "/U");
 }
 
+bool RelaySwitchInTail(std::string_view tail) {
+  return SwitchInTail(tail, "/R");
+}
+
 void ParseConfig(const std::vector<std::string>& lines, Config& config) {
   auto line = [&](size_t n) -> std::string {
     return n <= lines.size() ? lines[n - 1] : std::string();

@@ -40,6 +40,9 @@ bool LocalSwitchInTail(std::string_view tail);
 // The same for "/U": the caller's terminal speaks UTF-8 (session/serial/
 // port.h translates the caller's side).
 bool Utf8SwitchInTail(std::string_view tail);
+// The same for "/R": the DOOR32.SYS socket is the board's own relay, which
+// speaks telnet with the caller itself (session/serial/setup.h).
+bool RelaySwitchInTail(std::string_view tail);
 
 // Fills Config from the first twelve lines (more are ignored); purgeDays is
 // line 12 read as a number. Missing lines count as empty (ReadConfig never

@@ -196,6 +196,7 @@ void ParseDropfileLines(DropfileKind kind,
           std::clamp(RoundWhole(ReadNumber(line(2))), -1L, long{INT_MAX}));
       SetLocalFlag(info, Flag(info.commType == CommType::kLocal));
       info.connectionText = line(3);
+      info.boardSoftware = line(4);
       info.node = Trimmed(line(11));
       break;
     }

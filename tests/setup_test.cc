@@ -232,6 +232,29 @@ TEST(PortSetup, Door32SysCommTypeZeroIsLocalOnlyWithoutACaller) {
   }
 }
 
+// A board's own relay is told by DOOR32.SYS line 4, or by the sysop's /R
+// after the configuration's path (never inside the path).
+TEST(PortSetup, ABoardsRelayIsKnownByItsNameOrTheSysopsSwitch) {
+  struct Case {
+    const char* board;
+    const char* tail;
+    bool relay;
+  } cases[] = {
+      {"Synchronet 3.19c-Linux", "door.cfg", true},
+      {"  SYNCHRONET", "door.cfg", true},
+      {"Harbour BBS", "door.cfg", false},
+      {"", "door.cfg", false},
+      {"Mystic BBS", "door.cfg /r", true},
+      {"Mystic BBS", "/R/door.cfg", false},
+  };
+  for (const Case& c : cases) {
+    SessionInfo session;
+    session.boardSoftware = c.board;
+    EXPECT_EQ(SocketIsBoardsRelay(session, c.tail), c.relay)
+        << c.board << " " << c.tail;
+  }
+}
+
 // With /U the caller's side speaks UTF-8: CP437 out as UTF-8 (the clear
 // followed by a cursor home), typed UTF-8 back to CP437, split or not.
 // Without it nothing on the caller's side changes.

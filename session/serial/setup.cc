@@ -85,6 +85,14 @@ bool CallerOnBoardDriver(const SessionInfo& session, const Config& config) {
   return UsesBoardDriver(config);
 }
 
+bool SocketIsBoardsRelay(const SessionInfo& session, std::string_view tail) {
+  if (RelaySwitchInTail(tail)) return true;
+  const std::string board = UpperAscii(session.boardSoftware);
+  const size_t first = board.find_first_not_of(" \t");
+  return first != std::string::npos &&
+         board.compare(first, 10, "SYNCHRONET") == 0;
+}
+
 namespace {
 
 std::string HandleText(const Door& door) {
@@ -149,8 +157,20 @@ void OpenChannels(Door& door) {
   if (handedOver) {
     // The board hands the caller over itself, whatever line 9 says.
     const bool socket = comm != CommType::kSerial;
+    const bool relay =
+        socket &&
+        SocketIsBoardsRelay(door.session, door.visit.start.commandTail);
+    if (relay) {
+      if (!door.visit.notices.lineNote.empty()) {
+        door.visit.notices.lineNote += "; ";
+      }
+      door.visit.notices.lineNote +=
+          "DOOR32.SYS " + HandleText(door) +
+          " is the board's relay, which speaks telnet with the caller: "
+          "no telnet from the door";
+    }
     if (!OpenInheritedPort(LineOf(door), door.session.commHandle, socket,
-                           flow)) {
+                           flow, !relay)) {
       std::string tried;
       if (comm == CommType::kTelnet) {
         tried =

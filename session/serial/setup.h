@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "session/door.h"
 
@@ -46,6 +47,13 @@ void LookAtHandOver(SessionInfo& session, const Config& config,
 // type 2) or a serial line (comm type 1); for comm type 0 with a
 // connection, the board's driver is tried first.
 bool CallerOnBoardDriver(const SessionInfo& session, const Config& config);
+// True when a DOOR32.SYS socket is the board's own relay rather than the
+// caller's connection: the board has negotiated with the caller before the
+// door starts, takes telnet out of the caller's bytes and escapes every
+// 0xFF the door sends, so the door speaks no telnet there. The boards known
+// to do so by DOOR32.SYS line 4 (Synchronet, whose doors on Linux get a
+// loopback relay), or any board with "/R" on the command line.
+bool SocketIsBoardsRelay(const SessionInfo& session, std::string_view tail);
 
 // Opens both channels. Sets door.visit.start.consoleChannelOpen (the console
 // was taken over at start-up), then:
