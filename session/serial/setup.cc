@@ -27,13 +27,7 @@ std::string DevicePathFor(const Config& config) {
   return std::string(WithoutTrailing(setting, " \t"));
 }
 
-bool UsesBoardDriver(const Config& config) {
-  return UpperAscii(config.useFossil) == "Y";
-}
-
-int FlowControlFor(const Config& config) {
-  return UpperAscii(config.hardwareFlow) == "Y" ? 2 : 1;
-}
+int FlowControlFor(const Config& config) { return config.rtsCts ? 2 : 1; }
 
 int FossilPortFor(const Config& config) {
   return ClampedInt(ReadNumber(config.portSetting), INT_MIN, INT_MAX);
@@ -69,7 +63,7 @@ void LookAtHandOver(SessionInfo& session, const Config& config,
   // 0 for its remote callers too: with line 9 Y and a line there, the caller
   // is on it, never shown the sysop's console.
   const bool onStdio =
-      UsesBoardDriver(config) && line != nullptr && line->StdioIsLine();
+      config.boardDriver && line != nullptr && line->StdioIsLine();
   if (session.handleIsConnection || onStdio) SetLocalFlag(session, "0");
 }
 
@@ -77,12 +71,12 @@ bool CallerOnBoardDriver(const SessionInfo& session, const Config& config) {
   switch (session.commType) {
     case CommType::kSerial: return false;
     case CommType::kTelnet:
-      return !session.handleIsConnection && UsesBoardDriver(config);
+      return !session.handleIsConnection && config.boardDriver;
     case CommType::kNone:
     case CommType::kLocal:
     case CommType::kUnknown: break;
   }
-  return UsesBoardDriver(config);
+  return config.boardDriver;
 }
 
 bool SocketIsBoardsRelay(const SessionInfo& session, std::string_view tail) {
@@ -146,7 +140,7 @@ void OpenChannels(Door& door) {
     // connection, when it runs the door on one, else on the connection.
     const std::string note = "DOOR32.SYS comm type 0 with a connection as " +
                              HandleText(door) + ": a remote caller, on ";
-    if (UsesBoardDriver(config) && TryBoardDriver(door, flow)) {
+    if (config.boardDriver && TryBoardDriver(door, flow)) {
       door.visit.notices.lineNote = note + "standard input and output";
       door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
       return;
@@ -194,7 +188,7 @@ void OpenChannels(Door& door) {
                          "1 (serial) and 2 (telnet).\r\n");
     EndVisitWith(EndCause::kRefused);
   }
-  if (UsesBoardDriver(config)) {
+  if (config.boardDriver) {
     int16_t status = 0;
     OpenPort(LineOf(door), door.io.files, FossilPortFor(config), status, 0, 0,
              0, 0, flow, 1);
