@@ -20,6 +20,7 @@
 #include "session/config.h"
 #include "session/door.h"
 #include "session/errors.h"
+#include "session/visit_clock.h"
 #include "text/numbers.h"
 #include "text/printable.h"
 
@@ -115,11 +116,7 @@ class League {
 
 void League::Report(const std::string& line) {
   out_ << line << "\n";
-  int seconds = static_cast<int>(io_.clock->SecondsSinceMidnight());
-  char time[16];
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", seconds / 3600 % 24,
-                seconds / 60 % 60, seconds % 60);
-  std::string entry = io_.clock->Today() + " " + time + " " + line + "\n";
+  std::string entry = LogStamp(*io_.clock) + " " + line + "\n";
   // The log is a record, not the work: a log that cannot be written does
   // not undo what was done.
   files_
