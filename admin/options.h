@@ -1,4 +1,4 @@
-// The program's command line: `quentar CONFIGFILE [/L] [/U]` for a visit,
+// The program's command line: `quentar CONFIGFILE [/L] [/U] [/R]` for a visit,
 // or one of the options below as the first argument. The list of options
 // is kept here, in one table: the usage text is made from it and an
 // argument that begins with "-" and is not in it is refused, so a typing
@@ -24,6 +24,7 @@ inline constexpr ProgramOption kProgramOptions[] = {
     {"--new-season", "CONFIG [--yes]", "every player's scores back to 0"},
     {"--league-export", "CONFIG", "this board's standing sent to the league"},
     {"--league-import", "CONFIG", "the league's packets merged"},
+    {"--league-key", "", "this board's league key, made once; its member line"},
     {"--help", "", "this text (also -h)"},
     {"-h", "", ""},
     {"--version", "", "the door's version"},

@@ -18,8 +18,17 @@
 
 namespace quentar {
 
+// The local date and time of day of one reading of the wall clock.
+struct LocalMoment {
+  std::string date;                 // "MM-DD-YYYY"
+  double secondsSinceMidnight = 0;  // with fraction, 0 <= s < 86400
+};
+
 struct Clock {
   virtual ~Clock() = default;
+  // The date and the time of day from one reading: what stamps a log line,
+  // which two readings could put a day off at midnight.
+  [[nodiscard]] virtual LocalMoment Now() = 0;
   // Local wall clock: seconds since midnight, with fraction, 0 <= s < 86400.
   [[nodiscard]] virtual double SecondsSinceMidnight() = 0;
   // Seconds on a clock that never jumps (system time and DST changes do not
@@ -116,6 +125,13 @@ struct LineDevice {
   // is a stream socket that is connected, or was and whose peer has gone
   // (a caller who hung up just before the door began). Reads nothing.
   [[nodiscard]] virtual bool IsConnection(int fd) = 0;
+  // What fd is when it is no connection, in the sysop's words ("descriptor
+  // 9 is a pipe, not a socket", "descriptor -1 is not open"); empty for a
+  // connection. Reads nothing.
+  [[nodiscard]] virtual std::string WhyNoConnection(int fd) = 0;
+  // True when standard input and output are both what OpenStdio takes (a
+  // socket, a pipe or a terminal), asked without taking them over.
+  [[nodiscard]] virtual bool StdioIsLine() = 0;
   // Why the last OpenDevice or OpenInherited failed, as the system says it
   // ("No such file or directory"); empty after a success.
   [[nodiscard]] virtual std::string OpenFailure() const = 0;
@@ -185,6 +201,11 @@ struct PathFacts {
   bool writable = false;
   int64_t bytes = 0;  // a file's length
   std::string owner;  // "root:root", when it cannot be read or written
+  // When it exists: the permission bits (07777: setgid 02000, the group's
+  // 0070), its group's id and when it was last changed (Unix seconds).
+  int mode = 0;
+  int64_t groupId = -1;
+  int64_t modified = 0;
 };
 
 // Who the door runs as: the names of its effective user and group.
@@ -278,6 +299,12 @@ struct FileSystem {
   // opened: one replaced or removed meanwhile is opened again.
   virtual Status OpenRecords(const std::string& path, LockMode mode,
                              std::unique_ptr<RecordFile>& out) = 0;
+  // OpenRecords without the wait: a lock held by another process gives 70
+  // at once (a run no one waits for, that skips when another is going).
+  virtual Status TryOpenRecords(const std::string& path, LockMode mode,
+                                std::unique_ptr<RecordFile>& out) {
+    return OpenRecords(path, mode, out);
+  }
   // The league's directories (the mailer's inbound and outbound). Only the
   // league needs these: a file system that does not have them (a test's
   // small fake) gives 5.
@@ -303,6 +330,35 @@ struct FileSystem {
                            std::string_view /*bytes*/) {
     return Status::Failure(kErrIllegalCall);
   }
+  // The files a mailer running as another user in the directory's group
+  // shares with the door (platform/posix/files/mailer_files.h): none of these
+  // follows a link or waits on an open.
+  // Creates a new file (a packet, a busy flag), never through a link: 55
+  // when anything is there. It gets the directory's group and group read
+  // and write whatever the umask, or is removed again: 75, saying why.
+  virtual Status CreateForMailer(const std::string& /*path*/,
+                                 std::string_view /*bytes*/) {
+    return Status::Failure(kErrIllegalCall);
+  }
+  // Appends in one write to a flow file that is a regular file of one name
+  // (made as CreateForMailer makes one when missing); a link or anything
+  // else gets nothing: 54.
+  virtual Status AppendForMailer(const std::string& /*path*/,
+                                 std::string_view /*bytes*/) {
+    return Status::Failure(kErrIllegalCall);
+  }
+  // Reads a received file whole when, once open, it is a regular file of
+  // at most `most` bytes: 54 for a link or anything else, 6 when larger.
+  virtual Status ReadReceived(const std::string& /*path*/, size_t /*most*/,
+                              std::string& /*out*/) {
+    return Status::Failure(kErrIllegalCall);
+  }
+  // Creates a new file for the door's user alone (0600 whatever the
+  // umask), never through a link: 55 when anything is there.
+  virtual Status CreatePrivate(const std::string& /*path*/,
+                               std::string_view /*bytes*/) {
+    return Status::Failure(kErrIllegalCall);
+  }
 };
 
 // The set-up's looks at the machine, for the set-up check, the refusals
@@ -318,6 +374,8 @@ struct Probes {
   // saying why it cannot be opened.
   virtual Status ProbeDevice(const std::string& path) = 0;
   [[nodiscard]] virtual Identity RunningAs() = 0;
+  // A group's name for PathFacts::groupId; its number when it has none.
+  [[nodiscard]] virtual std::string GroupNameOf(int64_t groupId) = 0;
   // The serial device the kernel lists at a UART's I/O address (a
   // configured base address such as 3F8): "/dev/ttyS0" and the like; empty
   // when none is listed or the system cannot tell.

@@ -10,8 +10,6 @@ namespace quentar {
 
 namespace {
 
-constexpr size_t kConfigLines = 12;
-
 // The tail with leading blanks skipped, up to its first carriage return.
 std::string_view TrimmedTail(std::string_view tail) {
   size_t start = tail.find_first_not_of(' ');
@@ -49,6 +47,10 @@ bool Utf8SwitchInTail(std::string_view tail) {
   return SwitchInTail(tail, "/U");
 }
 
+bool RelaySwitchInTail(std::string_view tail) {
+  return SwitchInTail(tail, "/R");
+}
+
 void ParseConfig(const std::vector<std::string>& lines, Config& config) {
   auto line = [&](size_t n) -> std::string {
     return n <= lines.size() ? lines[n - 1] : std::string();
@@ -61,10 +63,22 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config) {
   SetPlaysPerDay(config, line(6));
   config.portSetting = line(7);
   config.portIrq = line(8);
-  config.useFossil = line(9);
-  config.hardwareFlow = line(10);
+  SetUseFossil(config, line(9));
+  SetHardwareFlow(config, line(10));
   config.line11 = line(11);
   config.purgeDays = ToSingle(ReadNumber(line(12)));
+}
+
+Status ReadConfigLines(FileSystem& files, const std::string& path,
+                       std::vector<std::string>& lines) {
+  lines.clear();
+  if (Status read = files.ReadLines(path, kConfigLines, lines); !read.ok()) {
+    return read;
+  }
+  if (lines.size() >= kConfigLines) return Status();
+  return StepFailed(kErrPastEnd, "reading " + path + ": " +
+                                     std::to_string(lines.size()) +
+                                     " lines, 12 needed");
 }
 
 void ReadConfig(Door& door) {
@@ -79,17 +93,14 @@ void ReadConfig(Door& door) {
   // as its read's failure tells.
   bool firstTry = true, missing = false;
   Guard(FileWorkOf(door), Handler::kConfig, [&]() -> Status {
-    Status read = door.io.files->ReadLines(path, kConfigLines, lines);
+    Status read = ReadConfigLines(*door.io.files, path, lines);
     const bool first = std::exchange(firstTry, false);
-    if (!read.ok() && first && NothingToRead(*door.io.files, path, read)) {
+    if (!read.ok() && read.code() != kErrPastEnd && first &&
+        NothingToRead(*door.io.files, path, read)) {
       missing = true;
       return Status();
     }
-    if (!read.ok()) return read;
-    if (lines.size() >= kConfigLines) return Status();
-    return StepFailed(kErrPastEnd, "reading " + path + ": " +
-                                       std::to_string(lines.size()) +
-                                       " lines, 12 needed");
+    return read;
   });
   if (missing) {
     ShowRefusal(door, "Your configuration file does not exist!\r\n",
@@ -145,23 +156,31 @@ std::string BulletinOverADoorFile(FileSystem& fileSystem, const Config& config,
       {"dropfile", config.dropfilePath, nullptr, {}},
       {"instructions", kInstructionsName, nullptr, {}},
   };
-  // Each path asked of the disk once; the pairs compared in memory.
-  for (DoorFile& file : files) {
-    if (!file.path.empty()) file.id = fileSystem.Identify(file.path);
-  }
-  for (const DoorFile& written : files) {
-    if (written.fix == nullptr || written.path.empty()) continue;
-    for (const DoorFile& other : files) {
-      if (&other == &written || other.path.empty() ||
-          !SameIdentity(written.id, other.id)) {
-        continue;
-      }
-      return std::string("The ") + written.what + " " + written.path +
-             " is the " + other.what + " " + other.path + "!" +
-             std::string(lineEnd) + written.fix + std::string(lineEnd);
+  // Each path asked of the disk once a look; the pairs compared in memory.
+  auto clash = [&]() -> std::string {
+    for (DoorFile& file : files) {
+      if (!file.path.empty()) file.id = fileSystem.Identify(file.path);
     }
-  }
-  return "";
+    for (const DoorFile& written : files) {
+      if (written.fix == nullptr || written.path.empty()) continue;
+      for (const DoorFile& other : files) {
+        if (&other == &written || other.path.empty() ||
+            !SameIdentity(written.id, other.id)) {
+          continue;
+        }
+        return std::string("The ") + written.what + " " + written.path +
+               " is the " + other.what + " " + other.path + "!" +
+               std::string(lineEnd) + written.fix + std::string(lineEnd);
+      }
+    }
+    return "";
+  };
+  // The paths are looked at one after the other: another node replacing
+  // both bulletins in between can give the new one the number the old
+  // other had just freed, two files that look like one for a moment. A
+  // clash that is real is there at a second look as well.
+  if (clash().empty()) return "";
+  return clash();
 }
 
 }  // namespace quentar

@@ -40,6 +40,22 @@ bool LocalSwitchInTail(std::string_view tail);
 // The same for "/U": the caller's terminal speaks UTF-8 (session/serial/
 // port.h translates the caller's side).
 bool Utf8SwitchInTail(std::string_view tail);
+// The same for "/R": the DOOR32.SYS socket is the board's own relay, which
+// speaks telnet with the caller itself (session/serial/setup.h).
+bool RelaySwitchInTail(std::string_view tail);
+
+// Lines of the configuration file.
+inline constexpr size_t kConfigLines = 12;
+
+// The one reader of the configuration file, for a visit and for the
+// sysop's commands: the first twelve lines of the file at `path` into
+// `lines` (more are not read), each taken whole. A file of fewer is
+// kErrPastEnd, "reading " + path + ": N lines, 12 needed", with the lines
+// it has in `lines`; any other failure is the read's own. It refuses
+// nothing and shows nothing: each caller words its own message (a file
+// that is not there among them).
+[[nodiscard]] Status ReadConfigLines(FileSystem& files, const std::string& path,
+                                     std::vector<std::string>& lines);
 
 // Fills Config from the first twelve lines (more are ignored); purgeDays is
 // line 12 read as a number. Missing lines count as empty (ReadConfig never
@@ -80,7 +96,9 @@ void ReadConfig(Door& door);
 // dropfile, PLAYER.DOC), its two lines ended by `lineEnd`; empty when each
 // has a file of its own (an empty path is no clash). Each path is asked of
 // the file system once (FileSystem::Identify) and the pairs are compared in
-// memory.
+// memory; a clash found is looked for again, all paths asked anew, and
+// refused only when it is there once more (another node replacing the
+// bulletins meanwhile can make two files look like one for a moment).
 std::string BulletinOverADoorFile(FileSystem& files, const Config& config,
                                   const std::string& configPath,
                                   std::string_view lineEnd);

@@ -15,9 +15,12 @@
 #include <functional>
 #include <string>
 
-#include "session/door.h"
+#include "platform/platform.h"
+#include "session/visit_end.h"
 
 namespace quentar {
+
+struct Door;
 
 // How long a sharing conflict is retried, and the pause between tries.
 inline constexpr double kRetrySeconds = 10.0;
@@ -48,9 +51,7 @@ struct FileWork {
   FileSystem& files;
   Probes& probes;  // who the door runs as, for a refused permission's advice
 };
-inline FileWork FileWorkOf(Door& door) {
-  return {*door.io.clock, *door.io.files, *door.io.probes};
-}
+FileWork FileWorkOf(Door& door);
 
 // Runs step until it succeeds. A failure whose code the handler retries is
 // tried again after kRetryPause (work.clock.Sleep, never a spin), for at most

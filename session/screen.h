@@ -27,14 +27,20 @@ void ShowLocal(Door& door, std::string_view text);
 void ShowNotice(Door& door, std::string_view text);
 // The same on the console and on standard error both.
 void ShowNoticeEverywhere(Door& door, std::string_view text);
-// A refusal: its own text as ShowNotice shows it, then `detail` (what was
-// looked for and the system's reason, whole lines) as ShowNoticeEverywhere
-// does; the visit log gets both.
+// A refusal: its own text, then `detail` (what was looked for and the
+// system's reason, whole lines), as one notice: as ShowNoticeEverywhere
+// shows it when there is a detail (each line reaches the screen and
+// standard error alike), else as ShowNotice; the visit log gets both.
 void ShowRefusal(Door& door, std::string_view text, std::string_view detail);
 // Clears rows 1 to 24 of the local console to light grey on black and homes
 // its cursor; row 25 keeps the status line. The caller's screen is not
 // touched: a caller's clear is "\e[2J" sent by whoever clears.
 void ClearLocalText(Door& door);
+
+// The caller has gone: carrier lost, a hang-up signal, the local keyboard
+// at end of file, or the sysop's Alt-H. All end the visit as a lost carrier
+// does.
+bool CallerGone(Door& door);
 
 // The session check, cheap enough to run after every drawn element:
 //   1. the caller gone: the visit ends (kCallerGone);

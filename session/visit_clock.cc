@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "session/serial/port.h"
-
 namespace quentar {
 namespace {
 
@@ -22,6 +20,15 @@ VisitClock StartVisitClock(Clock& clock) {
   return times;
 }
 
+std::string LogStamp(Clock& clock) {
+  const LocalMoment now = clock.Now();
+  const auto s = static_cast<long>(now.secondsSinceMidnight);
+  char time[16];
+  std::snprintf(time, sizeof time, " %02ld:%02ld:%02ld", s / 3600 % 24,
+                s / 60 % 60, s % 60);
+  return now.date + time;
+}
+
 double ClockReading(Clock& clock, const VisitClock& times) {
   double elapsed = clock.MonotonicSeconds() - times.monotonicStart;
   double reading = std::fmod(times.wallAtStart + elapsed, kDaySeconds);
@@ -37,11 +44,6 @@ float MinutesLeft(Clock& clock, const VisitClock& times,
                   const SessionInfo& session) {
   return static_cast<float>(
       (session.secondsLeftValue - SecondsUsed(clock, times)) / 60.0);
-}
-
-bool CallerGone(Door& door) {
-  return CarrierLost(LineOf(door)) || door.io.events->HangUpRequested() ||
-         door.io.console->HungUp() || door.visit.ends.sysopHungUp;
 }
 
 std::string MinutesField(float minutes) {

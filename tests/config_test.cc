@@ -118,7 +118,11 @@ TEST(ParseConfig, SwitchesTakeOnlyTheSingleLetter) {
     const char* line9;
     const char* line10;
     int flow;
-  } cases[] = {{"Y", "y", 2}, {"yes", "yes", 1}, {"y", "Y ", 1}, {"N", "Y", 2}};
+    bool boardDriver;
+  } cases[] = {{"Y", "y", 2, true},
+               {"yes", "yes", 1, false},
+               {"y", "Y ", 1, true},
+               {"N", "Y", 2, false}};
   for (const Case& c : cases) {
     std::vector<std::string> lines = kLines;
     lines[8] = c.line9;
@@ -126,6 +130,7 @@ TEST(ParseConfig, SwitchesTakeOnlyTheSingleLetter) {
     Config config;
     ParseConfig(lines, config);
     EXPECT_EQ(config.useFossil, c.line9);  // kept exactly: "yes" is not "Y"
+    EXPECT_EQ(config.boardDriver, c.boardDriver) << c.line9;
     EXPECT_EQ(FlowControlFor(config), c.flow) << c.line10;
   }
 }
@@ -207,14 +212,14 @@ TEST(ReadConfig, RefusesWithoutAFileAndWritesNoLog) {
     ASSERT_EQ(mkdir(t.dir.File("sub").c_str(), 0755), 0);
     t.door.visit.start.commandTail = c.tail;
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused) << c.tail;
-    ASSERT_EQ(t.console.notices.size(), 2u) << c.tail;
-    EXPECT_EQ(t.console.notices[0], c.notice);
     std::string detail = c.detail;
     if (detail.find("DIR/") != std::string::npos) {
       detail.replace(detail.find("DIR"), 3, t.dir.path());
     }
-    EXPECT_EQ(t.console.notices[1], detail);
-    EXPECT_EQ(t.console.standardError, std::vector<std::string>{detail});
+    // Every line of the refusal on the screen and in the board's log alike.
+    EXPECT_EQ(t.console.notices, std::vector<std::string>{c.notice + detail});
+    EXPECT_EQ(t.console.standardError,
+              std::vector<std::string>{c.notice + detail});
     EXPECT_EQ(t.door.visit.notices.lastNotice, c.notice + detail);
     EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
     EXPECT_TRUE(t.console.closed);
@@ -238,6 +243,41 @@ TEST(ReadConfig, ElevenLinesEndWithError62) {
             "it is setup properly.\r\n"
             "reading QUENTAR.CFG: 11 lines, 12 needed\r\n");
   EXPECT_EQ(t.line.out, "");
+}
+
+// The one reader every caller words its messages from: the lines it has,
+// and which failure, for a whole, a short, an empty and a missing file.
+TEST(ReadConfigLines, GivesTheLinesOrWhatFailed) {
+  const std::vector<std::string> eleven(kLines.begin(), kLines.end() - 1);
+  struct Case {
+    const char* name;
+    const char* file;  // written unless null
+    std::string text;
+    ErrorCode code;
+    size_t lines;
+    const char* message;
+  } cases[] = {
+      {"thirteen lines", "Q.CFG", Join(kLines, "\n") + "13\n", 0, 12, ""},
+      {"eleven lines", "Q.CFG", Join(eleven, "\r\n"), kErrPastEnd, 11,
+       "reading Q.CFG: 11 lines, 12 needed"},
+      {"empty", "Q.CFG", "", kErrPastEnd, 0,
+       "reading Q.CFG: 0 lines, 12 needed"},
+      {"missing", nullptr, "", kErrFileNotFound, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    if (c.file != nullptr) t.dir.Write(c.file, c.text);
+    std::vector<std::string> lines = {"left from before"};
+    const Status read = ReadConfigLines(t.files, "Q.CFG", lines);
+    EXPECT_EQ(read.code(), c.code) << c.name;
+    EXPECT_EQ(lines.size(), c.lines) << c.name;
+    if (c.message != nullptr) {
+      EXPECT_EQ(read.message(), c.message) << c.name;
+    }
+    if (c.lines == 12) {
+      EXPECT_EQ(lines, kLines) << c.name;
+    }
+  }
 }
 
 // One slip in the configuration must not turn a file of the door into a
@@ -338,6 +378,41 @@ TEST(ReadConfig, RefusesALogOrABulletinThatNamesAnotherOfTheDoorsFiles) {
     t.door.visit.start.commandTail = "QUENTAR.CFG";
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused);
     EXPECT_EQ(t.console.notices, std::vector<std::string>{c.notice});
+  }
+}
+
+// Another node replacing both bulletins between two looks can make the new
+// plain one take the number the old ANSI one just freed: the clash is gone
+// at a second look, and the visit goes on.
+TEST(ReadConfig, TwoFilesThatLookLikeOneForAMomentAreLookedAtAgain) {
+  struct Reused : FailingFiles {
+    using FailingFiles::FailingFiles;
+    FileIdentity Identify(const std::string& path) override {
+      FileIdentity id = FailingFiles::Identify(path);
+      if (looks < 2 && path == "HIGH.ASC") {
+        id = FailingFiles::Identify("HIGH.ANS");  // the number reused
+      }
+      if (path == "HIGH.ASC") ++looks;
+      return id;
+    }
+    int looks = 0;
+  };
+  for (int clashingLooks : {1, 2}) {
+    SCOPED_TRACE(clashingLooks);
+    TestDoor t;
+    Reused reused(t.realFiles);
+    reused.looks = 2 - clashingLooks;
+    t.door.io.files = &reused;
+    std::vector<std::string> lines = kLines;
+    lines[3] = "HIGH.ANS";
+    lines[4] = "HIGH.ASC";
+    t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
+    t.dir.Write("HIGH.ANS", "one bulletin");
+    t.dir.Write("HIGH.ASC", "the other");
+    t.door.visit.start.commandTail = "QUENTAR.CFG";
+    // Once is a moment; a clash at both looks stands.
+    EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }),
+              clashingLooks == 1 ? -1 : kExitRefused);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "records/checkin.h"
 #include "records/set_up.h"
+#include "records/visit_log.h"
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "session/serial/setup.h"
@@ -37,7 +38,7 @@ void IdentifyCaller(Door& door) {
   DropfileOutcome outcome =
       ReadDropfile(FileWorkOf(door), door.config.dropfilePath, door.session);
   if (outcome == DropfileOutcome::kRead)
-    LookAtHandOver(door.session, door.io.line);
+    LookAtHandOver(door.session, door.config, door.io.line);
   // A board that hands a remote caller over on standard input may have made
   // the caller's terminal the door's own: from here on no notice may reach
   // the caller, and the board's log (standard error) gets them instead.
@@ -94,6 +95,16 @@ void RunSession(Door& door) {
   DealNextGame(door.game, door.player, *door.io.random, door.visit.tally);
   ShowBoard(door);
   RunCommandLoop(door);
+}
+
+void ReportSetUpProblems(Door& door) {
+  for (const SetUpItem& item :
+       CheckWhatAVisitNeeds(*door.io.probes, door.config)) {
+    if (item.ok) continue;
+    const std::string line = SetUpLine(item);
+    Paint(door, Frame{}.Local("Set-up: " + line + kLineEnd));
+    LogSetUpProblem(door, line);
+  }
 }
 
 void RequireAnsi(Door& door) {

@@ -70,6 +70,9 @@ PathFacts PosixProbes::LookAt(const std::string& path) {
                : S_ISDIR(st.st_mode) ? PathFacts::Kind::kDirectory
                                      : PathFacts::Kind::kOther;
   facts.bytes = static_cast<int64_t>(st.st_size);
+  facts.mode = static_cast<int>(st.st_mode & 07777);
+  facts.groupId = static_cast<int64_t>(st.st_gid);
+  facts.modified = static_cast<int64_t>(st.st_mtime);
   // As the door's own (effective) user: root may write what it does not
   // own, a read-only file system refuses everyone. Both asked at once;
   // each alone only when that is refused.
@@ -100,6 +103,10 @@ Status PosixProbes::ProbeDevice(const std::string& path) {
   }
   close(fd);
   return {};
+}
+
+std::string PosixProbes::GroupNameOf(int64_t groupId) {
+  return GroupName(static_cast<gid_t>(groupId));
 }
 
 Identity PosixProbes::RunningAs() {

@@ -13,6 +13,7 @@
 //   (platform/posix/tty_listing.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -28,6 +29,7 @@ class PosixProbes : public Probes {
   PathFacts LookAt(const std::string& path) override;
   Status ProbeDevice(const std::string& path) override;
   Identity RunningAs() override;
+  std::string GroupNameOf(int64_t groupId) override;
   std::string SerialDeviceAt(int ioAddress) override;
   std::string sysTtyDir = kSysTtyDir;
 

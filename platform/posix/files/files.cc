@@ -16,6 +16,7 @@
 #include "platform/posix/files/case_lookup.h"
 #include "platform/posix/files/failure.h"
 #include "platform/posix/files/fd.h"
+#include "platform/posix/files/mailer_files.h"
 #include "platform/posix/files/paths.h"
 #include "platform/posix/files/record_file.h"
 #include "platform/posix/files/regular_files.h"
@@ -185,8 +186,19 @@ Status PosixFileSystem::ReplaceFile(const std::string& path,
 
 Status PosixFileSystem::OpenRecords(const std::string& path, LockMode mode,
                                     std::unique_ptr<RecordFile>& out) {
+  return OpenRecordsWithin(path, mode, lockWaitSeconds_, out);
+}
+
+Status PosixFileSystem::TryOpenRecords(const std::string& path, LockMode mode,
+                                       std::unique_ptr<RecordFile>& out) {
+  return OpenRecordsWithin(path, mode, 0, out);
+}
+
+Status PosixFileSystem::OpenRecordsWithin(const std::string& path,
+                                          LockMode mode, double waitSeconds,
+                                          std::unique_ptr<RecordFile>& out) {
   out.reset();
-  const double deadline = MonotonicNow() + lockWaitSeconds_;
+  const double deadline = MonotonicNow() + waitSeconds;
   const Found found = LookUpName(Joined(baseDir_, path));
   const std::string& full = found.path;
   Fd fd;
@@ -420,6 +432,26 @@ Status PosixFileSystem::CreateNew(const std::string& path,
   }
   if (fd.Close() != 0) return Failed("writing", full, errno);
   return {};
+}
+
+Status PosixFileSystem::CreateForMailer(const std::string& path,
+                                        std::string_view bytes) {
+  return CreateForMailerAt(Joined(baseDir_, path), bytes);
+}
+
+Status PosixFileSystem::AppendForMailer(const std::string& path,
+                                        std::string_view bytes) {
+  return AppendForMailerAt(Joined(baseDir_, path), bytes);
+}
+
+Status PosixFileSystem::ReadReceived(const std::string& path, size_t most,
+                                     std::string& out) {
+  return ReadReceivedAt(Joined(baseDir_, path), most, out);
+}
+
+Status PosixFileSystem::CreatePrivate(const std::string& path,
+                                      std::string_view bytes) {
+  return CreatePrivateAt(Joined(baseDir_, path), bytes);
 }
 
 }  // namespace quentar

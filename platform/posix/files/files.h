@@ -9,6 +9,8 @@
 // - temporaries.h: the hidden temporaries a file is replaced through.
 // - case_lookup.h: the other-case look-up.
 // - paths.h: the path algebra.
+// - mailer_files.h: the files shared with a mailer that runs as another
+//   user, and a secret for the door's user alone.
 // - failure.h: errno to the door's codes, and the Status of a failing call.
 // - fd.h: the descriptor owner and complete reads and writes.
 //
@@ -80,11 +82,22 @@ class PosixFileSystem : public FileSystem {
   FileIdentity Identify(const std::string& path) override;
   Status OpenRecords(const std::string& path, LockMode mode,
                      std::unique_ptr<RecordFile>& out) override;
+  Status TryOpenRecords(const std::string& path, LockMode mode,
+                        std::unique_ptr<RecordFile>& out) override;
   Status ListFiles(const std::string& dir,
                    std::vector<std::string>& names) override;
   Status RemoveFile(const std::string& path) override;
   Status RenameNew(const std::string& from, const std::string& to) override;
   Status CreateNew(const std::string& path, std::string_view bytes) override;
+  // platform/posix/files/mailer_files.h.
+  Status CreateForMailer(const std::string& path,
+                         std::string_view bytes) override;
+  Status AppendForMailer(const std::string& path,
+                         std::string_view bytes) override;
+  Status ReadReceived(const std::string& path, size_t most,
+                      std::string& out) override;
+  Status CreatePrivate(const std::string& path,
+                       std::string_view bytes) override;
   // The path as given (against baseDir), or the existing file of the same
   // name in another letter case; the path as given when neither exists.
   std::string Resolve(const std::string& path) const;
@@ -99,6 +112,10 @@ class PosixFileSystem : public FileSystem {
  private:
   // The path as SameFile compares it when the files are not both there.
   std::string Comparable(const std::string& path) const;
+  // OpenRecords waiting for the lock until `waitSeconds` have passed.
+  Status OpenRecordsWithin(const std::string& path, LockMode mode,
+                           double waitSeconds,
+                           std::unique_ptr<RecordFile>& out);
   // The real path of the directory `dir` whose stat is `st`, from
   // realDirectoryCache_.
   const std::string& RealDirectory(const std::string& dir,
