@@ -8,7 +8,8 @@
 //   names are read (platform/posix/accounts.h) only for a path the door may
 //   not read or write.
 // - ProbeDevice: open(O_RDWR | O_NONBLOCK | O_NOCTTY), then close.
-// - RunningAs: the effective user and group, named from the account files.
+// - RunningAs: the effective user and group, named from the account files;
+//   GroupNameOf names a group from them too.
 // - SerialDeviceAt: from the kernel's list under sysTtyDir
 //   (platform/posix/tty_listing.h).
 #pragma once
