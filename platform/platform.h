@@ -201,6 +201,11 @@ struct PathFacts {
   bool writable = false;
   int64_t bytes = 0;  // a file's length
   std::string owner;  // "root:root", when it cannot be read or written
+  // When it exists: the permission bits (07777: setgid 02000, the group's
+  // 0070), its group's id and when it was last changed (Unix seconds).
+  int mode = 0;
+  int64_t groupId = -1;
+  int64_t modified = 0;
 };
 
 // Who the door runs as: the names of its effective user and group.
@@ -363,6 +368,10 @@ struct FileSystem {
   // saying why it cannot be opened.
   virtual Status ProbeDevice(const std::string& /*path*/) { return {}; }
   [[nodiscard]] virtual Identity RunningAs() { return {}; }
+  // A group's name for PathFacts::groupId; its number when it has none.
+  [[nodiscard]] virtual std::string GroupNameOf(int64_t groupId) {
+    return std::to_string(groupId);
+  }
   // The serial device the kernel lists at a UART's I/O address (a
   // configured base address such as 3F8): "/dev/ttyS0" and the like; empty
   // when none is listed or the system cannot tell.
