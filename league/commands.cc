@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <ostream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "session/config.h"
 #include "session/door.h"
 #include "session/errors.h"
+#include "session/sysop_command.h"
 #include "text/numbers.h"
 #include "text/printable.h"
 
@@ -37,19 +35,9 @@ constexpr double kBusyPause = 0.2;
 const std::vector<std::string> kDoorFiles = {kUserFileName, kErrorLogName,
                                              kInstructionsName, kVisitLogName};
 
-// A run that ends before it is done: the status and the message for `err`.
-struct Stop {
-  int status;
-  std::string message;
-};
-
-[[noreturn]] void Refuse(std::string message) {
-  throw Stop{kExitRefused, std::move(message)};
-}
-
 class League {
  public:
-  League(Platform& io, int64_t now, std::ostream& out)
+  League(Platform& io, int64_t now, std::string& out)
       : io_(io), files_(*io.files), now_(now), out_(out) {}
 
   void Prepare(const std::string& configPath);
@@ -63,7 +51,7 @@ class League {
   [[noreturn]] void Failed(const Status& status, const std::string& doing) {
     std::string what = status.message();
     if (what.empty()) what = ErrorMeaning(status.code());
-    throw Stop{kExitError, doing + " failed: " + what + "\n"};
+    FailCommand(doing + " failed: " + what + "\n");
   }
   // Reports one line: to `out` and the league log.
   void Report(const std::string& line);
@@ -78,7 +66,7 @@ class League {
   Platform& io_;
   FileSystem& files_;
   int64_t now_;
-  std::ostream& out_;
+  std::string& out_;
   Config config_;
   LeagueSettings settings_;
   Standings standings_;
@@ -88,7 +76,7 @@ class League {
 };
 
 void League::Report(const std::string& line) {
-  out_ << line << "\n";
+  out_ += line + "\n";
   int seconds = static_cast<int>(io_.clock->SecondsSinceMidnight());
   char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", seconds / 3600 % 24,
@@ -114,29 +102,30 @@ Status League::Retried(const std::function<Status()>& step, double pause) {
 
 void League::Prepare(const std::string& configPath) {
   if (!files_.Exists(configPath)) {
-    Refuse("The configuration file " + configPath + " does not exist.\n");
+    RefuseCommand("The configuration file " + configPath +
+                  " does not exist.\n");
   }
   std::vector<std::string> lines;
   const Status read = ReadConfigLines(files_, configPath, lines);
   if (read.code() == kErrPastEnd) {
-    Refuse("The configuration file " + configPath + " has " +
-           std::to_string(lines.size()) +
-           " lines; it needs 12 (empty lines count).\n");
+    RefuseCommand("The configuration file " + configPath + " has " +
+                  std::to_string(lines.size()) +
+                  " lines; it needs 12 (empty lines count).\n");
   }
   if (!read.ok()) Failed(read, "Reading the configuration file " + configPath);
   ParseConfig(lines, config_);
 
   if (!files_.Exists(kLeagueSettingsFile)) {
-    Refuse(std::string("No league is set up: there is no ") +
-           kLeagueSettingsFile +
-           " in the door's directory (README: \"A league across boards\").\n");
+    RefuseCommand(
+        std::string("No league is set up: there is no ") + kLeagueSettingsFile +
+        " in the door's directory (README: \"A league across boards\").\n");
   }
   if (Status s = files_.ReadLines(kLeagueSettingsFile, 0, lines); !s.ok()) {
     Failed(s, std::string("Reading ") + kLeagueSettingsFile);
   }
   std::string why;
   if (!ParseLeagueSettings(lines, settings_, why)) {
-    Refuse(std::string(kLeagueSettingsFile) + ", " + why + ".\n");
+    RefuseCommand(std::string(kLeagueSettingsFile) + ", " + why + ".\n");
   }
 
   // The bulletins replace whatever their paths name: never one of the
@@ -158,15 +147,15 @@ void League::Prepare(const std::string& configPath) {
   for (const auto& [key, path] : bulletins) {
     for (const std::string& file : own) {
       if (!file.empty() && files_.SameFile(*path, file)) {
-        Refuse(std::string(kLeagueSettingsFile) + ": " + key + " " + *path +
-               " is the door's file " + file +
-               "; give each league bulletin a file of its own.\n");
+        RefuseCommand(std::string(kLeagueSettingsFile) + ": " + key + " " +
+                      *path + " is the door's file " + file +
+                      "; give each league bulletin a file of its own.\n");
       }
     }
   }
   if (files_.SameFile(settings_.ansiBulletin, settings_.plainBulletin)) {
-    Refuse(std::string(kLeagueSettingsFile) +
-           ": ansi_bulletin and plain_bulletin are the same file.\n");
+    RefuseCommand(std::string(kLeagueSettingsFile) +
+                  ": ansi_bulletin and plain_bulletin are the same file.\n");
   }
 
   const Status locked = Retried(
@@ -177,11 +166,12 @@ void League::Prepare(const std::string& configPath) {
   if (locked.code() == kErrPermission) {
     const std::string& why = locked.message();
     if (why.find("held by another") != std::string::npos) {
-      Refuse(std::string("Another league import or export holds ") +
-             kLeagueLockFile + "; try again.\n");
+      RefuseCommand(std::string("Another league import or export holds ") +
+                    kLeagueLockFile + "; try again.\n");
     }
-    Refuse(std::string(kLeagueLockFile) + " could not be opened: " + why +
-           "; give this user write access to the door's directory.\n");
+    RefuseCommand(std::string(kLeagueLockFile) +
+                  " could not be opened: " + why +
+                  "; give this user write access to the door's directory.\n");
   }
   if (!locked.ok()) Failed(locked, std::string("Locking ") + kLeagueLockFile);
   ReadStandings();
@@ -197,8 +187,8 @@ void League::ReadStandings() {
     const Status read =
         files_.ReadBytes(kStandingsFile, kMostStandingsBytes + 1, bytes);
     if (read.ok()) {
-      Refuse(std::string(kStandingsFile) + " is larger than " +
-             std::to_string(kMostStandingsBytes) + " bytes.\n");
+      RefuseCommand(std::string(kStandingsFile) + " is larger than " +
+                    std::to_string(kMostStandingsBytes) + " bytes.\n");
     }
     if (read.code() != kErrPastEnd) {
       Failed(read, std::string("Reading ") + kStandingsFile);
@@ -206,9 +196,9 @@ void League::ReadStandings() {
   }
   std::string why;
   if (!DecodeStandings(bytes, standings_, why)) {
-    Refuse(std::string(kStandingsFile) + " is not valid: " + why +
-           ". Restore it from a backup, or delete it: every board's "
-           "players come back with its next packet.\n");
+    RefuseCommand(std::string(kStandingsFile) + " is not valid: " + why +
+                  ". Restore it from a backup, or delete it: every board's "
+                  "players come back with its next packet.\n");
   }
 }
 
@@ -234,8 +224,9 @@ void League::ReadOwnPlayers() {
   // Held by another program past the wait, or not ours to open: the
   // failure says which.
   if (read.code() == kErrPermission) {
-    Refuse("QUENTAR.USR could not be read: " + read.message() +
-           "; try again, or give this user read and write access to it.\n");
+    RefuseCommand(
+        "QUENTAR.USR could not be read: " + read.message() +
+        "; try again, or give this user read and write access to it.\n");
   }
   if (!read.ok()) Failed(read, "Reading QUENTAR.USR");
 }
@@ -413,30 +404,21 @@ void League::WriteBulletins() {
 }
 
 int Run(Platform& io, const std::string& configPath, bool import,
-        bool exportStanding, int64_t now, std::ostream& out,
-        std::ostream& err) {
-  try {
-    League league(io, now, out);
+        bool exportStanding, int64_t now, CommandOutput& output) {
+  return RunSysopCommand(output, "The league run failed: ", [&] {
+    League league(io, now, output.out);
     league.Prepare(configPath);
     if (import) league.Import();
     if (exportStanding) league.Export();
     league.WriteBulletins();
     if (league.NodeFailed()) {
-      err << "The standing could not be queued for every node: the lines "
-             "above say why.\n";
+      output.err +=
+          "The standing could not be queued for every node: the lines "
+          "above say why.\n";
       return kExitError;
     }
     return kExitDone;
-  } catch (const Stop& stop) {
-    err << stop.message;
-    return stop.status;
-  } catch (const VisitEnd& end) {
-    err << end.failure << "\n";
-    return kExitError;
-  } catch (const std::exception& e) {
-    err << "The league run failed: " << e.what() << "\n";
-    return kExitError;
-  }
+  });
 }
 
 }  // namespace
@@ -447,14 +429,15 @@ bool IsLeagueCommand(const char* arg) {
 }
 
 int RunLeagueCommand(int argc, const char* const* argv, Platform& io,
-                     int64_t now, std::ostream& out, std::ostream& err) {
+                     int64_t now, CommandOutput& output) {
   if (argc != 3 || !IsLeagueCommand(argv[1])) {
-    err << "usage: quentar --league-export CONFIG\n"
-           "       quentar --league-import CONFIG\n";
+    output.err +=
+        "usage: quentar --league-export CONFIG\n"
+        "       quentar --league-import CONFIG\n";
     return kExitRefused;
   }
   bool import = std::strcmp(argv[1], "--league-import") == 0;
-  return Run(io, argv[2], import, !import, now, out, err);
+  return Run(io, argv[2], import, !import, now, output);
 }
 
 AfterVisit LeagueAfterVisit(FileSystem& files) {
@@ -474,12 +457,11 @@ AfterVisit LeagueAfterVisit(FileSystem& files) {
 
 int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
                         const AfterVisit& what, int64_t now) {
-  std::ostringstream out;
-  std::ostringstream err;
+  CommandOutput output;
   int status =
-      Run(io, configPath, what.import, what.exportStanding, now, out, err);
+      Run(io, configPath, what.import, what.exportStanding, now, output);
   if (status != kExitDone) {
-    std::string line = "after a visit: " + err.str();
+    std::string line = "after a visit: " + output.err;
     // The last word of a run no one watches: nowhere else to say it.
     io.files
         ->AppendFile(kLeagueLogFile, line, kLogLimit,

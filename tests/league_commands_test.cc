@@ -63,10 +63,10 @@ struct Board {
   }
   int Run(const char* verb, int64_t now = kNow) {
     const char* argv[] = {"quentar", verb, "quentar.cfg"};
-    std::ostringstream o, e;
-    int status = RunLeagueCommand(3, argv, io, now, o, e);
-    out = o.str();
-    err = e.str();
+    CommandOutput output;
+    int status = RunLeagueCommand(3, argv, io, now, output);
+    out = output.out;
+    err = output.err;
     return status;
   }
   // A packet from another board, dropped into the inbound.
