@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "session/config.h"
-#include "session/terminal.h"
+#include "session/visit_clock.h"
 #include "text/printable.h"
 
 namespace quentar {
