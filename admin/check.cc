@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "league/check.h"
 #include "records/set_up.h"
 #include "session/facts.h"
 #include "session/visit_end.h"
@@ -48,6 +49,7 @@ int RunCheck(int argc, const char* const* argv, Platform& io,
       }
       out += TableText(columns, rows, "  ");
     }
+    CheckLeague(*io.files, out, items, problems);
     const int configs = argc - 2;
     out += std::to_string(configs) +
            (configs == 1 ? " configuration, " : " configurations, ") +
