@@ -8,7 +8,6 @@
 #include "records/set_up.h"
 #include "session/facts.h"
 #include "session/visit_end.h"
-#include "text/table.h"
 
 namespace quentar {
 
@@ -27,8 +26,6 @@ int RunCheck(int argc, const char* const* argv, Platform& io,
           "the board's user too (sudo -u USER /usr/games/quentar --check "
           "...); a visit run as root leaves files that user cannot write\n";
     }
-    // The verdict in a column as wide as "WRONG", the item after it.
-    const std::vector<TableColumn> columns = {{"", false, 5}, {"", false, 0}};
     int problems = 0;
     int items = 0;
     for (int i = 2; i < argc; ++i) {
@@ -47,7 +44,7 @@ int RunCheck(int argc, const char* const* argv, Platform& io,
         if (!item.ok) ++problems;
         rows.push_back({item.ok ? "ok" : "WRONG", SetUpLine(item)});
       }
-      out += TableText(columns, rows, "  ");
+      out += CheckLines(rows);
     }
     CheckLeague(*io.files, out, items, problems);
     const int configs = argc - 2;

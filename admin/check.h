@@ -21,8 +21,8 @@ namespace quentar {
 
 // argv[1] is "--check"; the configurations follow. Uses io.clock and
 // io.files only; the report goes to output.out (session/sysop_command.h),
-// each configuration's items a table (text/table.h) of "ok" or "WRONG" and
-// the item. Never throws.
+// each configuration's items a table of "ok" or "WRONG" and the item
+// (records/set_up.h CheckLines). Never throws.
 int RunCheck(int argc, const char* const* argv, Platform& io,
              CommandOutput& output);
 
