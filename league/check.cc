@@ -4,6 +4,7 @@
 
 #include "league/settings.h"
 #include "league/signing.h"
+#include "records/set_up.h"
 #include "text/printable.h"
 
 namespace quentar {
@@ -18,14 +19,14 @@ class Report {
       : out_(out), items_(items), problems_(problems) {}
   void Ok(const std::string& text) {
     ++items_;
-    out_ += "  ok     " + text + "\n";
+    out_ += CheckLines({{"ok", text}});
   }
   void Wrong(const std::string& text, const std::string& fix) {
     ++items_;
     ++problems_;
-    out_ += "  WRONG  " + text + ". Fix: " + fix + "\n";
+    out_ += CheckLines({{"WRONG", text + ". Fix: " + fix}});
   }
-  void Note(const std::string& text) { out_ += "  note   " + text + "\n"; }
+  void Note(const std::string& text) { out_ += CheckLines({{"note", text}}); }
 
  private:
   std::string& out_;

@@ -18,8 +18,17 @@
 
 namespace quentar {
 
+// The local date and time of day of one reading of the wall clock.
+struct LocalMoment {
+  std::string date;                 // "MM-DD-YYYY"
+  double secondsSinceMidnight = 0;  // with fraction, 0 <= s < 86400
+};
+
 struct Clock {
   virtual ~Clock() = default;
+  // The date and the time of day from one reading: what stamps a log line,
+  // which two readings could put a day off at midnight.
+  [[nodiscard]] virtual LocalMoment Now() = 0;
   // Local wall clock: seconds since midnight, with fraction, 0 <= s < 86400.
   [[nodiscard]] virtual double SecondsSinceMidnight() = 0;
   // Seconds on a clock that never jumps (system time and DST changes do not
@@ -116,6 +125,13 @@ struct LineDevice {
   // is a stream socket that is connected, or was and whose peer has gone
   // (a caller who hung up just before the door began). Reads nothing.
   [[nodiscard]] virtual bool IsConnection(int fd) = 0;
+  // What fd is when it is no connection, in the sysop's words ("descriptor
+  // 9 is a pipe, not a socket", "descriptor -1 is not open"); empty for a
+  // connection. Reads nothing.
+  [[nodiscard]] virtual std::string WhyNoConnection(int fd) = 0;
+  // True when standard input and output are both what OpenStdio takes (a
+  // socket, a pipe or a terminal), asked without taking them over.
+  [[nodiscard]] virtual bool StdioIsLine() = 0;
   // Why the last OpenDevice or OpenInherited failed, as the system says it
   // ("No such file or directory"); empty after a success.
   [[nodiscard]] virtual std::string OpenFailure() const = 0;

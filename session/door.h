@@ -8,6 +8,10 @@
 // touches and a test calls it without a whole Door.
 #pragma once
 
+#ifdef QUENTAR_WITHOUT_DOOR
+#error "this layer reads session/facts.h and session/frame.h, not the Door"
+#endif
+
 #include <deque>
 #include <string>
 #include <string_view>
@@ -67,6 +71,9 @@ struct ScreenRecords {
 struct StartUp {
   std::string commandTail;          // the command line after the program name
   bool consoleChannelOpen = false;  // set by OpenChannels
+  // A local name typed and not yet confirmed: an end now saves nothing
+  // (no record, no bulletins) for a name nobody has said is theirs.
+  bool nameUnconfirmed = false;
 };
 
 // What the visit log tells beyond the counts: the last refusal the sysop
