@@ -318,6 +318,12 @@ void League::ReadStandings() {
                   ". Restore it from a backup, or delete it: every board's "
                   "players come back with its next packet.\n");
   }
+  // A standing stamped far ahead (taken before stamps were held to the
+  // clock) would keep the board's real packets out as "not newer": its
+  // players stay until the board's next packet replaces them.
+  for (BoardStanding& b : standings_.boards) {
+    if (b.stamp > now_ + kMostStampAhead) b.stamp = 1;
+  }
 }
 
 void League::WriteStandings() {
@@ -529,6 +535,15 @@ void League::Export() {
   standing.id = settings_.board;
   standing.name = config_.bbsName.substr(0, kMostBoardNameBytes);
   standing.stamp = std::max(now_, standings_.sent + 1);
+  // A stamp sent while the clock was far ahead would make every later one
+  // too far ahead for the other boards: once the clock is right again, the
+  // clock's own seconds (the others refused those stamps anyway).
+  if (standing.stamp > now_ + kMostStampAhead) {
+    Report("export: the last stamp sent, " + std::to_string(standings_.sent) +
+           ", is ahead of this board's clock: stamped " + std::to_string(now_) +
+           " instead");
+    standing.stamp = now_;
+  }
   standing.players = own_;
   standings_.sent = standing.stamp;
   // The stamp is kept before anything is queued, so a later export never

@@ -469,6 +469,30 @@ TEST(LeagueCheck, LooksAtEveryLineTheKeyTheDirectoriesAndTheMailer) {
   EXPECT_EQ(check(none, problems), "");
 }
 
+// Stamps far ahead of the clock, left from before stamps were held to it
+// or from a clock set wrong, block nothing once the clock is right.
+TEST(LeagueCommands, AStampFarAheadBlocksNothingOnceTheClockIsRight) {
+  Board a;
+  Standings ahead;
+  ahead.sent = kNow + 86000;
+  BoardStanding light;
+  light.id = "LIGHT";
+  light.name = "Lighthouse";
+  light.stamp = kNow + 86000;
+  light.players = {{"FORGED", 99999, 1, 1, "12-24-2026"}};
+  ahead.boards.push_back(light);
+  a.dir.Write("QUENTAR.LGS", EncodeStandings(ahead));
+  a.Receive("p.qlp", "LIGHT", kNow - 5, {{"REAL", 5, 1, 0, "12-24-2026"}});
+  ASSERT_EQ(a.Run("--league-import"), 0) << a.err;
+  EXPECT_NE(a.out.find("p.qlp taken"), std::string::npos) << a.out;
+  EXPECT_EQ(a.dir.Read("LEAGUE.ASC").find("FORGED"), std::string::npos);
+  ASSERT_EQ(a.Run("--league-export"), 0) << a.err;
+  EXPECT_TRUE(a.dir.Has("outb/HARBOUR-1800000000-00010002.qlp")) << a.out;
+  EXPECT_NE(a.out.find("is ahead of this board's clock: stamped 1800000000"),
+            std::string::npos)
+      << a.out;
+}
+
 TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
   struct Case {
     const char* name;
