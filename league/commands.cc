@@ -643,6 +643,11 @@ int MakeKey(Platform& io, CommandOutput& output) {
         ". Its member line, for this board's " + kLeagueSettingsFile +
         " and every other board's:\n" + "member = " + board + " " +
         HexOf(PublicKeyOf(seed)) + "\n";
+    if (board == "BOARD") {
+      output.out +=
+          "(BOARD stands for this board's id: QUENTAR.LGC has no board line "
+          "yet.)\n";
+    }
     return kExitDone;
   });
 }
