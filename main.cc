@@ -1,5 +1,5 @@
-// quentar CONFIGFILE [/L] [/U] [/R]: one caller's visit, started by the board in
-// the door's directory. Exit status 0 after the goodbye, 1 for a start-up
+// quentar CONFIGFILE [/L] [/U] [/R]: one caller's visit, started by the board
+// in the door's directory. Exit status 0 after the goodbye, 1 for a start-up
 // refusal, 2 after an unexpected error. "--help" (or "-h") and "--version"
 // as the first argument only print and exit 0; "--players", "--remove" and
 // "--new-season" are the sysop's commands for the players, "--check" the

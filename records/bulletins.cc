@@ -202,11 +202,11 @@ Status MayReplaceWithABulletin(FileSystem& files, const std::string& path,
                                const std::string& which) {
   const std::string begins = NoBulletinBeginning(files, path);
   if (begins.empty()) return Status();
-  return StepFailed(kErrBadFileMode, "replacing " + path + ", the " + which +
-                                         ": it is no bulletin (it begins \"" +
-                                         begins +
-                                         "\"), so it is left as it is. Fix: " +
-                                         NoBulletinFix(which));
+  return StepFailed(
+      kErrBadFileMode,
+      "replacing " + path + ", the " + which +
+          ": it is no bulletin (it begins \"" + begins +
+          "\"), so it is left as it is. Fix: " + NoBulletinFix(which));
 }
 
 void WriteBulletins(FileWork work, const Config& config) {
@@ -228,8 +228,8 @@ void WriteBulletins(FileWork work, const Config& config) {
         !s.ok()) {
       return s;
     }
-    if (Status s = MayReplaceWithABulletin(
-            work.files, config.plainBulletinPath, "plain bulletin (line 5)");
+    if (Status s = MayReplaceWithABulletin(work.files, config.plainBulletinPath,
+                                           "plain bulletin (line 5)");
         !s.ok()) {
       return s;
     }

@@ -108,8 +108,9 @@ Status MayReplaceWithABulletin(FileSystem& files, const std::string& path,
 // the players; the ANSI bulletin, then the plain one, are each written to a
 // new file beside its path and renamed over it (a board showing one never
 // sees half of it), unless what is there is no bulletin
-// (MayReplaceWithABulletin: error 54, nothing replaced). The lock is held until both are in place, so the
-// bulletins renamed last always hold every saved player.
+// (MayReplaceWithABulletin: error 54, nothing replaced). The lock is held until
+// both are in place, so the bulletins renamed last always hold every saved
+// player.
 void WriteBulletins(FileWork work, const Config& config);
 
 // The ANSI bulletin's lines as written (configuration line 4), read under

@@ -178,12 +178,11 @@ SetUpItem BulletinTarget(FileSystem& files, const Bulletin& b) {
   if (f.kind != Kind::kFile) return Ok(name + " is not there yet");
   const std::string begins = NoBulletinBeginning(files, b.path);
   if (!begins.empty()) {
-    return Wrong(name + " is a file that is no bulletin (it begins \"" +
-                     begins +
-                     "\"): a visit would refuse to replace it, and end with "
-                     "error 54",
-                 NoBulletinFix(std::string(b.which) + " (line " + b.line +
-                               ")"));
+    return Wrong(
+        name + " is a file that is no bulletin (it begins \"" + begins +
+            "\"): a visit would refuse to replace it, and end with "
+            "error 54",
+        NoBulletinFix(std::string(b.which) + " (line " + b.line + ")"));
   }
   return Ok(name + " is a bulletin, or empty");
 }

@@ -339,7 +339,9 @@ TEST(Bulletins, AFileThatIsNoBulletinIsNeverReplaced) {
                        std::string(plain ? "plain bulletin (line 5)"
                                          : "ANSI bulletin (line 4)") +
                        ": it is no bulletin (it begins \"Quiet Harbour "
-                       "BBS?" "?x?" "?/b\"), so it is left as it is. Fix: give "
+                       "BBS?"
+                       "?x?"
+                       "?/b\"), so it is left as it is. Fix: give "
                        "the "),
               std::string::npos)
         << log;
@@ -374,8 +376,10 @@ TEST(Bulletins, TheDoorsOwnBulletinsBeginAsBulletins) {
 // each bulletin is the old one or the new one, never part of one, and the
 // visit ends with the code in the log, without the goodbye.
 TEST(Bulletins, AWriteCutShortLeavesEachBulletinOldOrNewAndIsReported) {
-  const std::string oldAnsi = " \xDA QUENTAR: THE ANSI BULLETIN OF YESTERDAY\r\n";
-  const std::string oldPlain = " \xDA QUENTAR: THE PLAIN BULLETIN OF YESTERDAY\r\n";
+  const std::string oldAnsi =
+      " \xDA QUENTAR: THE ANSI BULLETIN OF YESTERDAY\r\n";
+  const std::string oldPlain =
+      " \xDA QUENTAR: THE PLAIN BULLETIN OF YESTERDAY\r\n";
   auto board = [&](TestDoor& t) {
     t.OpenRemote();
     WriteUsers(t, {Player("ANN", kToday, 300, 3, 1, 1),

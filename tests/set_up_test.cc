@@ -187,9 +187,9 @@ std::vector<SetUpItem> CheckLines(TestDoor& t, const std::string& four,
                                   const std::string& five,
                                   const std::string& six,
                                   const std::string& twelve) {
-  t.dir.Write("q.cfg", "B\r\n\r\nDOOR.SYS\r\n" + four + "\r\n" + five +
-                           "\r\n" + six + "\r\n1\r\n0\r\nY\r\nY\r\n\r\n" +
-                           twelve + "\r\n");
+  t.dir.Write("q.cfg", "B\r\n\r\nDOOR.SYS\r\n" + four + "\r\n" + five + "\r\n" +
+                           six + "\r\n1\r\n0\r\nY\r\nY\r\n\r\n" + twelve +
+                           "\r\n");
   return CheckSetUp(FileWorkOf(t.door), "q.cfg", t.door.config);
 }
 
