@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "league/bulletins.h"
+#include "league/echo.h"
 #include "league/packet.h"
 #include "league/settings.h"
 #include "records/user_record.h"
@@ -263,9 +264,12 @@ void League::Import() {
     std::string path, shown, why;
   };
   std::vector<Refused> refused;
-  bool changed = false;
+  const EchoReport report = [this](const std::string& line) { Report(line); };
+  const EchoImport echo =
+      ImportFromEcho(files_, settings_, now_, standings_, report);
+  bool changed = echo.changed;
   for (const std::string& name : names) {
-    if (!IsPacketName(name)) continue;
+    if (!IsPacketName(name) || echo.claimed.count(name) != 0) continue;
     const std::string path = settings_.inbound + "/" + name;
     // The mailer keeps the sender's name for a file: shown harmless.
     const std::string shown = PrintableText(name);
@@ -309,6 +313,7 @@ void League::Import() {
   // The standings first: a kill before they are in place leaves every
   // packet for the next run.
   if (changed) WriteStandings();
+  FinishEchoImport(files_, echo, report);
   for (const std::string& path : taken) {
     if (const Status removed = files_.RemoveFile(path); !removed.ok()) {
       Report("import: " + PrintableText(removed.message()) +
@@ -325,7 +330,8 @@ void League::Import() {
     Report("import: " + r.shown + " refused: " + r.why +
            (aside.empty() ? " (removed)" : " (set aside as .bad)"));
   }
-  if (names.empty() || (taken.empty() && refused.empty())) {
+  if (names.empty() ||
+      (taken.empty() && refused.empty() && echo.handled == 0)) {
     Report("import: no packets in " + settings_.inbound);
   }
 }
@@ -380,6 +386,9 @@ void League::Export() {
   standing.name = config_.bbsName.substr(0, kMostBoardNameBytes);
   standing.stamp = std::max(now_, standings_.sent + 1);
   standing.players = own_;
+  if (standing.players.size() > settings_.playersPerPacket) {
+    standing.players.resize(settings_.playersPerPacket);
+  }
   standings_.sent = standing.stamp;
   // The stamp is kept before anything is queued, so a later export never
   // sends the same stamp again.
@@ -390,7 +399,12 @@ void League::Export() {
   for (const FtnAddress& node : settings_.nodes) {
     if (QueueFor(node, packet)) ++queued;
   }
-  Report("export: " + std::to_string(own_.size()) + " players, stamp " +
+  const EchoExport echo = ExportToUplinks(
+      files_, *io_.clock, settings_, packet, standing.stamp,
+      [this](const std::string& line) { Report(line); });
+  nodeFailed_ = nodeFailed_ || echo.failed;
+  Report("export: " + std::to_string(standing.players.size()) +
+         " players, stamp " +
          std::to_string(standing.stamp) + ", queued for " +
          std::to_string(queued) + " of " +
          std::to_string(settings_.nodes.size()) + " nodes");

@@ -23,8 +23,18 @@
 //   after_visit = no                 no, import, export or both: what a
 //                                    visit starts after its goodbye
 //
-// Every key but node and after_visit must be given once; node at least
-// once, at most kMostNodes times.
+// The league as a file echo (league/echo_settings.h reads these keys):
+//
+//   address = 2:5020/1042            this board's own mailer address
+//   uplink = 2:5020/100 PASSWORD     a hub the echo comes from and goes
+//                                    to, with the TIC password agreed
+//   file_echo = QUENTAR-LEAGUE       the echo's area tag
+//   import_dir = /srv/files/qleague  where the board's own TIC processor
+//                                    files the echo (optional)
+//   players = 10                     the best players a packet carries
+//
+// Every key but node, after_visit and the echo's must be given once; node
+// at most kMostNodes times; at least one node or uplink.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +55,13 @@ struct FtnAddress {
   int point = 0;
 };
 
+// A hub of the league's file echo and the TIC password agreed with it
+// (empty: none).
+struct Uplink {
+  FtnAddress address;
+  std::string password;
+};
+
 struct LeagueSettings {
   std::string league;
   std::string board;
@@ -57,6 +74,12 @@ struct LeagueSettings {
   std::string plainBulletin;
   bool importAfterVisit = false;
   bool exportAfterVisit = false;
+  // The file echo (league/echo_settings.h).
+  FtnAddress address;
+  std::vector<Uplink> uplinks;
+  std::string fileEcho;
+  std::string importDir;
+  size_t playersPerPacket = 0;  // 0 until read: then 10 when not given
 };
 
 // The settings from the file's lines. False with the first fault, naming
