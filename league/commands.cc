@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "league/board_table.h"
 #include "league/bulletins.h"
 #include "league/echo.h"
 #include "league/packet.h"
@@ -414,15 +415,17 @@ void League::WriteBulletins() {
   const std::vector<LeagueRow> rows =
       LeagueTopTen(settings_.board, own_, standings_);
   const std::string today = io_.clock->Today();
-  if (Status s =
-          files_.ReplaceFile(settings_.ansiBulletin,
-                             LeagueAnsiBulletin(settings_.league, rows, today));
-      !s.ok()) {
+  std::string ansi = LeagueAnsiBulletin(settings_.league, rows, today);
+  std::string plain = LeaguePlainBulletin(settings_.league, rows, today);
+  if (settings_.boardTable) {
+    const auto boards = BoardTableRows(settings_.board, own_, standings_);
+    ansi += BoardTable(boards, AnsiBulletinColours());
+    plain += BoardTable(boards, BulletinColours{});
+  }
+  if (Status s = files_.ReplaceFile(settings_.ansiBulletin, ansi); !s.ok()) {
     Failed(s, "Writing the league bulletin " + settings_.ansiBulletin);
   }
-  if (Status s = files_.ReplaceFile(
-          settings_.plainBulletin,
-          LeaguePlainBulletin(settings_.league, rows, today));
+  if (Status s = files_.ReplaceFile(settings_.plainBulletin, plain);
       !s.ok()) {
     Failed(s, "Writing the league bulletin " + settings_.plainBulletin);
   }

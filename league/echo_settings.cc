@@ -90,6 +90,14 @@ bool ReadEchoSetting(const std::string& key, const std::string& value,
     s.importDir = value;
     return true;
   }
+  if (key == "board_table") {
+    if (value != "yes" && value != "no") {
+      why = "board_table must be yes or no";
+    } else {
+      s.boardTable = value == "yes";
+    }
+    return true;
+  }
   if (key == "players") {
     size_t n = 0;
     bool digits = !value.empty() && value.size() <= 4;

@@ -17,6 +17,8 @@
 //   players = 10                 the best players of this board a packet
 //                                carries, from 10 (so every board's top ten
 //                                is the same) to 100; 10 when not given
+//   board_table = no             yes: the league bulletins end with the
+//                                table of boards (league/board_table.h)
 //
 // A league needs a node or an uplink: the export must go somewhere.
 #pragma once

@@ -32,6 +32,8 @@
 //   import_dir = /srv/files/qleague  where the board's own TIC processor
 //                                    files the echo (optional)
 //   players = 10                     the best players a packet carries
+//   board_table = no                 yes: the bulletins end with a table
+//                                    of the league's boards
 //
 // Every key but node, after_visit and the echo's must be given once; node
 // at most kMostNodes times; at least one node or uplink.
@@ -80,6 +82,7 @@ struct LeagueSettings {
   std::string fileEcho;
   std::string importDir;
   size_t playersPerPacket = 0;  // 0 until read: then 10 when not given
+  bool boardTable = false;      // league/board_table.h
 };
 
 // The settings from the file's lines. False with the first fault, naming

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "league/board_table.h"
 #include "league/commands.h"
 #include "league/echo_settings.h"
 #include "league/packet.h"
@@ -449,6 +450,28 @@ TEST(EchoImport, TheSamePacketByTwoRoutesChangesNothing) {
   EXPECT_NE(b.dir.Read("LEAGUE.ASC").find("ALAN TURING II"), std::string::npos);
   EXPECT_NE(b.out.find("DAMAGED.QLP refused"), std::string::npos) << b.out;
   EXPECT_TRUE(b.dir.Has("area/DAMAGED.QLP"));
+}
+
+TEST(BoardTable, ListsEveryBoardBestFirstWithItsLastPacketsDay) {
+  EXPECT_EQ(UtcDate(kNow), "01-15-2027");
+  EXPECT_EQ(UtcDate(0), "01-01-1970");
+  EXPECT_EQ(UtcDate(951782400), "02-29-2000");
+  EchoBoard b;
+  b.Settings("board_table = yes\n");
+  b.dir.Write("inb/LIGHT.QLP", PacketOf("LIGHT", kNow - 60, "ALAN TURING"));
+  b.dir.Write("inb/HUB00001.TIC",
+              EncodeTic(HubTic("LIGHT.QLP", b.dir.Read("inb/LIGHT.QLP"))));
+  ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
+  const std::string plain = b.dir.Read("LEAGUE.ASC");
+  const std::string table =
+      "\r\n BOARD       PLAYERS  BEST SCORE  LAST PACKET\r\n"
+      " HARBOUR          12        1100  -\r\n"
+      " LIGHT             1         700  01-15-2027\r\n";
+  ASSERT_GT(plain.size(), table.size());
+  EXPECT_EQ(plain.substr(plain.size() - table.size()), table);
+  const std::string ansi = b.dir.Read("LEAGUE.ANS");
+  EXPECT_NE(ansi.find("LIGHT             1         700  01-15-2027\r\n"),
+            std::string::npos);
 }
 
 }  // namespace
