@@ -234,7 +234,7 @@ class Importer {
   EchoImport found;
 
  private:
-  enum class Offered { kTaken, kOld, kRefused };
+  enum class Offered { kTaken, kOld, kOwn, kRefused };
   // Reads a packet's bytes as the full-mesh import does and merges it.
   Offered Offer(const std::string& bytes, const std::string& shown,
                 std::string& why);
@@ -270,7 +270,7 @@ Importer::Offered Importer::Offer(const std::string& bytes,
   }
   if (standing.id == s_.board) {
     why = "it carries this board's own id " + standing.id;
-    return Offered::kRefused;
+    return Offered::kOwn;
   }
   switch (MergeStanding(standings_, standing)) {
     case Merge::kTaken:
@@ -365,6 +365,7 @@ void Importer::Ticked(const std::string& name,
   const std::string packetPath = s_.inbound + "/" + packetName;
   const std::string took = PrintableText(packetName) + " (" + shown + ")";
   switch (Offer(packet, took, why)) {
+    case Offered::kOwn:
     case Offered::kRefused:
       Aside({ticPath, packetPath}, took, why);
       return;
@@ -432,6 +433,7 @@ void Importer::ImportDir() {
       continue;
     }
     std::string why;
+    // The area holds this board's own packet too, as the echo carried it.
     if (Offer(bytes, shown, why) == Offered::kRefused) {
       // Not ours to set aside: said on every run while it is there.
       report_("import: " + shown + " refused: " + why);

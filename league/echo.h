@@ -35,7 +35,8 @@
 // be in them.
 //
 // Import from import_dir: every packet there is read (nothing there is
-// removed or renamed: the directory is the TIC processor's file area); a
+// removed or renamed: the directory is the TIC processor's file area; this
+// board's own packet there is passed over, one refused is logged); a
 // packet whose file changed while it was read is read once more, then
 // left for the next run. The same packet arriving by two routes, or
 // again, changes nothing (its stamp is not newer).
