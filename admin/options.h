@@ -24,6 +24,7 @@ inline constexpr ProgramOption kProgramOptions[] = {
     {"--new-season", "CONFIG [--yes]", "every player's scores back to 0"},
     {"--league-export", "CONFIG", "this board's standing sent to the league"},
     {"--league-import", "CONFIG", "the league's packets merged"},
+    {"--league-key", "", "this board's league key, made once; its member line"},
     {"--help", "", "this text (also -h)"},
     {"-h", "", ""},
     {"--version", "", "the door's version"},

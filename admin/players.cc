@@ -24,7 +24,6 @@ namespace quentar {
 namespace {
 
 constexpr int kExitDone = 0;
-constexpr size_t kConfigLines = 12;
 
 const char* const kLocked =
     "QUENTAR.USR is locked by another program; try again.\n";
@@ -115,14 +114,15 @@ void ReadConfiguration(Board& board, const std::string& path) {
     Refuse("The configuration file " + path + " does not exist.\n");
   }
   std::vector<std::string> lines;
-  if (Status s = files.ReadLines(path, kConfigLines, lines); !s.ok()) {
-    throw Stop{kExitError, "Reading the configuration file " + path +
-                               " failed: " + Failure(s) + "\n"};
-  }
-  if (lines.size() < kConfigLines) {
+  const Status read = ReadConfigLines(files, path, lines);
+  if (read.code() == kErrPastEnd) {
     Refuse("The configuration file " + path + " has " +
            Count(static_cast<int64_t>(lines.size()), "line") +
            "; it needs 12 (empty lines count).\n");
+  }
+  if (!read.ok()) {
+    throw Stop{kExitError, "Reading the configuration file " + path +
+                               " failed: " + Failure(read) + "\n"};
   }
   ParseConfig(lines, board.config);
 }

@@ -6,7 +6,7 @@
 //   quentar --new-season CONFIG [--yes]  every player's scores back to 0
 //
 // CONFIG is the door's configuration file, taken whole as one argument and
-// read by the door's twelve-line rule (session/config.h ParseConfig). The
+// read by the door's one reader (session/config.h ReadConfigLines). The
 // user file is worked on as a visit works on it (records/user_record.h),
 // so the commands are safe while nodes run the door:
 //   - the listing reads the file in one pass under the shared lock;

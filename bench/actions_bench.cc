@@ -35,7 +35,8 @@ struct Dealt {
   explicit Dealt(float drawCount) {
     t.OpenRemote();
     t.door.game.drawCount = drawCount;
-    quentar::DealGame(t.door.game, t.door.player, t.random);
+    quentar::DealGame(t.door.game, t.door.player,
+                      [&] { return t.random.Next(); });
     quentar::ShowBoard(t.door);
     board = t.TakeCallerBytes();
   }

@@ -46,11 +46,11 @@ int RandomPosition(double u, int n) {
 
 namespace {
 
-void Shuffle(Random& random, std::string& deck) {
+void Shuffle(const RandomValues& nextValue, std::string& deck) {
   const int n = CardCount(deck);
   for (int pass = 0; pass < 3; ++pass) {
     for (int i = 1; i <= n; ++i) {
-      int r = RandomPosition(random.Next(), n);
+      int r = RandomPosition(nextValue(), n);
       if (r == i) continue;
       const auto a = static_cast<size_t>(2 * (i - 1));
       const auto b = static_cast<size_t>(2 * (r - 1));
@@ -62,7 +62,8 @@ void Shuffle(Random& random, std::string& deck) {
 
 }  // namespace
 
-void DealGame(GameState& game, UserRecord& player, Random& random) {
+void DealGame(GameState& game, UserRecord& player,
+              const RandomValues& nextValue) {
   AddCapped(player.playsToday, 1);
   AddCapped(player.gamesPlayed, 1);
   game.gameScore = 0;
@@ -72,7 +73,7 @@ void DealGame(GameState& game, UserRecord& player, Random& random) {
   for (std::string& pile : game.faceUp) pile.clear();
   for (std::string& pile : game.faceDown) pile.clear();
 
-  Shuffle(random, game.stock);
+  Shuffle(nextValue, game.stock);
 
   for (size_t round = 1; round <= 7; ++round) {
     for (size_t c = round; c <= 7; ++c) {

@@ -8,12 +8,12 @@
 // are never held in a pile.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "game/game_state.h"
 #include "game/player.h"
-#include "platform/platform.h"
 
 namespace quentar {
 
@@ -51,19 +51,25 @@ inline int ColumnCount(const GameState& game, int column) {
 // single-precision product can round up to n + 1) still gives n.
 int RandomPosition(double u, int n);
 
+// The deal's random values: each call gives the next uniform value u, 0 <= u
+// < 1. The visit passes its random source's (visit/commands.h DealNextGame),
+// a test the values it chose.
+using RandomValues = std::function<double()>;
+
 // Deals a new game:
 //  - counts it in the player's record (playsToday + 1, gamesPlayed + 1, each
 //    held at its largest value by AddCapped) and sets gameScore to 0: a
 //    game counts as played once it is dealt;
 //  - empties every pile and shuffles a fresh deck in the stock with three
 //    passes; in each, position i = 1..52 is swapped with the position
-//    RandomPosition(u, 52) of the next value u of `random`;
+//    RandomPosition(u, 52) of the next value u of `nextValue`;
 //  - deals seven rounds from the left of the stock, round j giving one card
 //    to each column j..7, and turns up each column's first card. Column c
 //    ends with c - 1 face-down cards and one face-up card; 24 cards stay in
 //    the stock in their shuffled order.
 // drawCount is left as the caller set it. Draws nothing: the visit follows
 // with the board, and counts its own deals.
-void DealGame(GameState& game, UserRecord& player, Random& random);
+void DealGame(GameState& game, UserRecord& player,
+              const RandomValues& nextValue);
 
 }  // namespace quentar

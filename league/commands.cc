@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "league/echo.h"
 #include "league/packet.h"
 #include "league/settings.h"
+#include "league/signing.h"
 #include "records/user_record.h"
 #include "session/config.h"
 #include "session/door.h"
@@ -27,7 +29,6 @@ namespace quentar {
 namespace {
 
 constexpr int kExitDone = 0;
-constexpr size_t kConfigLines = 12;
 constexpr size_t kMostStandingsBytes = size_t{16} * 1024 * 1024;
 constexpr size_t kLogLimit = size_t{1024} * 1024;
 // How long another run's lock, the user file's lock or the mailer's busy
@@ -50,17 +51,33 @@ struct Stop {
   throw Stop{kExitRefused, std::move(message)};
 }
 
+// A run after a visit that is not needed now: why, for the log.
+struct Skip {
+  std::string why;
+};
+
 class League {
  public:
-  League(Platform& io, int64_t now, std::ostream& out)
-      : io_(io), files_(*io.files), now_(now), out_(out) {}
+  // `afterVisit`: a run no one waits for, which never waits itself.
+  League(Platform& io, int64_t now, std::ostream& out, bool afterVisit)
+      : io_(io),
+        files_(*io.files),
+        now_(now),
+        out_(out),
+        afterVisit_(afterVisit) {}
 
-  void Prepare(const std::string& configPath);
+  // `exportStanding`: the board's key is read too.
+  void Prepare(const std::string& configPath, bool exportStanding);
   void Import();
   void Export();
   void WriteBulletins();
   // True when a node was skipped for a file error (not a busy mailer).
   bool NodeFailed() const { return nodeFailed_; }
+  // Keeps this run's time in the lock file, for the after-visit runs'
+  // interval, once the run has held the lock (done or not).
+  void MarkRun();
+  // Says why an after-visit run skipped, the first time since a run.
+  void NoteSkip(const std::string& why);
 
  private:
   [[noreturn]] void Failed(const Status& status, const std::string& doing) {
@@ -76,6 +93,8 @@ class League {
   void ReadStandings();
   void WriteStandings();
   void ReadOwnPlayers();
+  void ReadKey();
+  void Lock();
   bool QueueFor(const FtnAddress& node, const std::string& packet);
 
   Platform& io_;
@@ -86,6 +105,8 @@ class League {
   LeagueSettings settings_;
   Standings standings_;
   std::vector<LeaguePlayer> own_;
+  std::string seed_;  // the board's key, for an export
+  bool afterVisit_;
   bool nodeFailed_ = false;
   std::unique_ptr<RecordFile> lock_;
 };
@@ -115,19 +136,18 @@ Status League::Retried(const std::function<Status()>& step, double pause) {
   }
 }
 
-void League::Prepare(const std::string& configPath) {
+void League::Prepare(const std::string& configPath, bool exportStanding) {
   if (!files_.Exists(configPath)) {
     Refuse("The configuration file " + configPath + " does not exist.\n");
   }
   std::vector<std::string> lines;
-  if (Status s = files_.ReadLines(configPath, kConfigLines, lines); !s.ok()) {
-    Failed(s, "Reading the configuration file " + configPath);
-  }
-  if (lines.size() < kConfigLines) {
+  const Status read = ReadConfigLines(files_, configPath, lines);
+  if (read.code() == kErrPastEnd) {
     Refuse("The configuration file " + configPath + " has " +
            std::to_string(lines.size()) +
            " lines; it needs 12 (empty lines count).\n");
   }
+  if (!read.ok()) Failed(read, "Reading the configuration file " + configPath);
   ParseConfig(lines, config_);
 
   if (!files_.Exists(kLeagueSettingsFile)) {
@@ -152,6 +172,8 @@ void League::Prepare(const std::string& configPath) {
                              kStandingsFile,
                              kLeagueLockFile,
                              kLeagueLogFile,
+                             kLeagueSkipNote,
+                             kLeagueKeyFile,
                              "PLAYER.DOC",
                              configPath,
                              config_.ansiBulletinPath,
@@ -173,6 +195,43 @@ void League::Prepare(const std::string& configPath) {
            ": ansi_bulletin and plain_bulletin are the same file.\n");
   }
 
+  if (exportStanding) ReadKey();
+
+  Lock();
+  ReadStandings();
+  // This board's players before anything changes: a user file that cannot
+  // be read refuses the run with nothing done.
+  ReadOwnPlayers();
+}
+
+void League::Lock() {
+  if (afterVisit_) {
+    // Never waits: a run going now or a moment ago does this visit's work.
+    const Status locked =
+        files_.TryOpenRecords(kLeagueLockFile, LockMode::kExclusive, lock_);
+    if (locked.code() == kErrPermission &&
+        locked.message().find("held by another") != std::string::npos) {
+      throw Skip{"another league run is going"};
+    }
+    if (!locked.ok()) Failed(locked, std::string("Locking ") + kLeagueLockFile);
+    int64_t bytes = 0;
+    std::string text;
+    int64_t last = 0;
+    if (lock_->Length(bytes).ok() && bytes > 5 && bytes < 64 &&
+        lock_->Read(0, static_cast<size_t>(bytes), text).ok() &&
+        text.compare(0, 5, "last ") == 0) {
+      last = std::atoll(text.c_str() + 5);
+    }
+    const int64_t interval = int64_t{60} * settings_.afterVisitMinutes;
+    if (last > 0 && now_ >= last && now_ - last < interval) {
+      throw Skip{"a league run was " + std::to_string(now_ - last) +
+                 " seconds ago (after_visit_interval = " +
+                 std::to_string(settings_.afterVisitMinutes) + ")"};
+    }
+    return;
+  }
+  // The sysop's command waits its turn (the file system's wait is in
+  // turn with the other runs, and the runs after visits never queue).
   const Status locked = Retried(
       [&] {
         return files_.OpenRecords(kLeagueLockFile, LockMode::kExclusive, lock_);
@@ -188,10 +247,61 @@ void League::Prepare(const std::string& configPath) {
            "; give this user write access to the door's directory.\n");
   }
   if (!locked.ok()) Failed(locked, std::string("Locking ") + kLeagueLockFile);
-  ReadStandings();
-  // This board's players before anything changes: a user file that cannot
-  // be read refuses the run with nothing done.
-  ReadOwnPlayers();
+}
+
+void League::MarkRun() {
+  if (!lock_) return;
+  const std::string text = "last " + std::to_string(now_) + "\n";
+  // A mark that cannot be written lets the next visit run again: no harm.
+  lock_->Write(0, text).IgnoreError();
+  lock_->Truncate(static_cast<int64_t>(text.size())).IgnoreError();
+  // Missing is the usual case: nothing skipped since the last run.
+  files_.RemoveFile(kLeagueSkipNote).IgnoreError();
+}
+
+void League::NoteSkip(const std::string& why) {
+  // Created new by the first skip only: thousands of visits between two
+  // runs leave one line.
+  if (files_.CreateNew(kLeagueSkipNote, "").ok()) {
+    Report("after a visit: skipped: " + why +
+           "; later skips are not logged until the next league run");
+  }
+}
+
+// The key file's text, at most a few hundred bytes: false when missing.
+bool ReadKeyFile(FileSystem& files, std::string& text) {
+  if (!files.Exists(kLeagueKeyFile)) return false;
+  const Status read = files.ReadBytes(kLeagueKeyFile, 4096, text);
+  if (!read.ok() && read.code() != kErrPastEnd) {
+    throw Stop{kExitError, "Reading " + std::string(kLeagueKeyFile) +
+                               " failed: " + read.message() + "\n"};
+  }
+  return true;
+}
+
+void League::ReadKey() {
+  std::string text;
+  if (!ReadKeyFile(files_, text)) {
+    Refuse(std::string("This board has no league key: there is no ") +
+           kLeagueKeyFile +
+           " in the door's directory. Run quentar --league-key once and "
+           "give the other sysops the member line it prints.\n");
+  }
+  if (!SeedOfKeyFile(text, seed_)) {
+    Refuse(std::string(kLeagueKeyFile) +
+           " is not a league key. Restore it from a backup; a new one "
+           "(quentar --league-key, once this one is moved away) needs a "
+           "new member line on every board.\n");
+  }
+  const std::string mine = PublicKeyOf(seed_);
+  for (const LeagueMember& m : settings_.members) {
+    if (m.id == settings_.board && m.publicKey != mine) {
+      Refuse(std::string(kLeagueSettingsFile) + " lists this board " +
+             settings_.board + " with a public key that is not " +
+             kLeagueKeyFile + "'s: it is member = " + settings_.board + " " +
+             HexOf(mine) + ", which every board must list.\n");
+    }
+  }
 }
 
 void League::ReadStandings() {
@@ -275,16 +385,22 @@ void League::Import() {
     // The mailer keeps the sender's name for a file: shown harmless.
     const std::string shown = PrintableText(name);
     std::string bytes;
-    const Status read = files_.ReadBytes(path, kMostPacketBytes + 1, bytes);
-    if (!read.ok() && read.code() != kErrPastEnd) {
+    // Opened as the file it is now, not as the listing saw it: a packet
+    // swapped for a link or a FIFO meanwhile is refused, never followed.
+    const Status read = files_.ReadReceived(path, kMostPacketBytes, bytes);
+    if (read.code() == kErrBadFileMode || read.code() == kErrOverflow) {
+      refused.push_back({path, shown, PrintableText(read.message())});
+      continue;
+    }
+    if (!read.ok()) {
       Report("import: " + shown +
              " left for the next run: " + PrintableText(read.message()));
       continue;
     }
     BoardStanding standing;
     std::string why;
-    if (!DecodePacket(bytes, settings_.league, settings_.key, now_, standing,
-                      why)) {
+    if (!DecodePacket(bytes, settings_.league, settings_.members, now_,
+                      standing, why)) {
       refused.push_back({path, shown, why});
       continue;
     }
@@ -347,17 +463,19 @@ bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
                      (node.point != 0 ? "." + std::to_string(node.point) : "") +
                      ".qlp";
   const std::string address = FtnAddressText(node);
-  if (Status s = files_.ReplaceFile(copy, packet); !s.ok()) {
+  // Created new under its name: whatever is there already (a link planted
+  // under the predictable name) is refused and left as it is.
+  if (Status s = files_.CreateForMailer(copy, packet); !s.ok()) {
     Report("export: " + address + " skipped: " + s.message());
     nodeFailed_ = true;
     return false;
   }
   const std::string busy = base + ".bsy";
-  const Status flagged =
-      Retried([&] { return files_.CreateNew(busy, "quentar\n"); }, kBusyPause);
+  const Status flagged = Retried(
+      [&] { return files_.CreateForMailer(busy, "quentar\n"); }, kBusyPause);
   if (flagged.ok()) {
     const Status listed =
-        files_.AppendFile(base + ".flo", "^" + copy + "\n", 0, "", kDoorFiles);
+        files_.AppendForMailer(base + ".flo", "^" + copy + "\n");
     if (const Status removed = files_.RemoveFile(busy); !removed.ok()) {
       Report("export: the busy flag " + busy +
              " could not be removed: " + removed.message());
@@ -394,8 +512,7 @@ void League::Export() {
   // The stamp is kept before anything is queued, so a later export never
   // sends the same stamp again.
   WriteStandings();
-  const std::string packet =
-      EncodePacket(settings_.league, standing, settings_.key);
+  const std::string packet = EncodePacket(settings_.league, standing, seed_);
   size_t queued = 0;
   for (const FtnAddress& node : settings_.nodes) {
     if (QueueFor(node, packet)) ++queued;
@@ -432,29 +549,75 @@ void League::WriteBulletins() {
 }
 
 int Run(Platform& io, const std::string& configPath, bool import,
-        bool exportStanding, int64_t now, std::ostream& out,
-        std::ostream& err) {
+        bool exportStanding, int64_t now, std::ostream& out, std::ostream& err,
+        bool afterVisit) {
+  League league(io, now, out, afterVisit);
   try {
-    League league(io, now, out);
-    league.Prepare(configPath);
+    league.Prepare(configPath, exportStanding);
     if (import) league.Import();
     if (exportStanding) league.Export();
     league.WriteBulletins();
+    league.MarkRun();
     if (league.NodeFailed()) {
       err << "The standing could not be queued for every node: the lines "
              "above say why.\n";
       return kExitError;
     }
     return kExitDone;
+  } catch (const Skip& skip) {
+    league.NoteSkip(skip.why);
+    return kExitDone;
   } catch (const Stop& stop) {
+    league.MarkRun();
     err << stop.message;
     return stop.status;
   } catch (const VisitEnd& end) {
+    league.MarkRun();
     err << end.failure << "\n";
     return kExitError;
   } catch (const std::exception& e) {
+    league.MarkRun();
     err << "The league run failed: " << e.what() << "\n";
     return kExitError;
+  }
+}
+
+// --league-key: the board's key, made once; its member line printed.
+int MakeKey(Platform& io, std::ostream& out, std::ostream& err) {
+  FileSystem& files = *io.files;
+  try {
+    std::string text, seed;
+    const bool had = ReadKeyFile(files, text);
+    if (had && !SeedOfKeyFile(text, seed)) {
+      Refuse(std::string(kLeagueKeyFile) +
+             " is there but is not a league key; move it away first.\n");
+    }
+    if (!had) {
+      seed = NewSeed();
+      if (Status s = files.CreatePrivate(kLeagueKeyFile, KeyFileText(seed));
+          !s.ok()) {
+        throw Stop{kExitError,
+                   "Making the league key failed: " + s.message() + "\n"};
+      }
+    }
+    std::vector<std::string> lines;
+    std::string board = "BOARD";
+    if (files.Exists(kLeagueSettingsFile) &&
+        files.ReadLines(kLeagueSettingsFile, 0, lines).ok()) {
+      std::string id = LeagueSettingOf(lines, "board");
+      if (IsBoardId(id)) board = id;
+    }
+    out << (had ? std::string("This board's league key is ") + kLeagueKeyFile
+                : std::string("A new league key is in ") + kLeagueKeyFile +
+                      " (readable by this user only: keep a copy of it "
+                      "somewhere safe)")
+        << ". Its member line, for this board's " << kLeagueSettingsFile
+        << " and every other board's:\n"
+        << "member = " << board << " " << HexOf(PublicKeyOf(seed)) << "\n";
+    return kExitDone;
+  } catch (const Stop& stop) {
+    err << stop.message;
+    return stop.status;
   }
 }
 
@@ -462,18 +625,23 @@ int Run(Platform& io, const std::string& configPath, bool import,
 
 bool IsLeagueCommand(const char* arg) {
   return arg != nullptr && (std::strcmp(arg, "--league-export") == 0 ||
-                            std::strcmp(arg, "--league-import") == 0);
+                            std::strcmp(arg, "--league-import") == 0 ||
+                            std::strcmp(arg, "--league-key") == 0);
 }
 
 int RunLeagueCommand(int argc, const char* const* argv, Platform& io,
                      int64_t now, std::ostream& out, std::ostream& err) {
+  if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--league-key") == 0) {
+    return MakeKey(io, out, err);
+  }
   if (argc != 3 || !IsLeagueCommand(argv[1])) {
     err << "usage: quentar --league-export CONFIG\n"
-           "       quentar --league-import CONFIG\n";
+           "       quentar --league-import CONFIG\n"
+           "       quentar --league-key\n";
     return kExitRefused;
   }
   bool import = std::strcmp(argv[1], "--league-import") == 0;
-  return Run(io, argv[2], import, !import, now, out, err);
+  return Run(io, argv[2], import, !import, now, out, err, false);
 }
 
 AfterVisit LeagueAfterVisit(FileSystem& files) {
@@ -495,8 +663,8 @@ int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
                         const AfterVisit& what, int64_t now) {
   std::ostringstream out;
   std::ostringstream err;
-  int status =
-      Run(io, configPath, what.import, what.exportStanding, now, out, err);
+  int status = Run(io, configPath, what.import, what.exportStanding, now, out,
+                   err, true);
   if (status != kExitDone) {
     std::string line = "after a visit: " + err.str();
     // The last word of a run no one watches: nowhere else to say it.

@@ -25,10 +25,16 @@
 //
 // Export: the stamp is the clock's seconds, or one more than the last
 // stamp sent when that is not earlier. For each node of the settings a
-// copy of the packet "<board>-<stamp>-<NNNNnnnn>.qlp" is written into the
-// outbound directory (beside and renamed in: the mailer never sees half of
-// it) and "^" and its path are appended to the node's flow file (".flo",
-// league/settings.h FlowBase): the mailer sends it and deletes it.
+// copy of the packet "<board>-<stamp>-<NNNNnnnn>.qlp" is created new in the
+// outbound directory (never through a link nor over anything already
+// there; the mailer sees it only once the flow file names it) and "^" and
+// its path are appended to the node's flow file (".flo", league/settings.h
+// FlowBase; a regular file, never a link): the mailer sends it and deletes
+// it. The packet, the busy flag and a new flow file get the outbound's
+// group and group read and write whatever the umask, as the mailer runs as
+// a user of its own in that group (FileSystem::CreateForMailer); a packet
+// that cannot be given the group is not queued, and the node's line says
+// so and what to change.
 // While the flow file is appended, the mailer's busy flag (".bsy" beside
 // it) is held, created exclusively; a flag held by the mailer (a session
 // with that node) is waited for up to about 10 seconds, then that node is
@@ -37,7 +43,9 @@
 //
 // Import: every regular file of the inbound directory whose name ends in
 // ".qlp" (any letter case, or ".qlp.N" as binkd renames a second file of a
-// name) is read, at most kMostPacketBytes, and checked
+// name) is opened without following a link or waiting, and read when the
+// open file is a regular file of at most kMostPacketBytes (anything else is
+// refused, FileSystem::ReadReceived), and checked
 // (league/packet.h DecodePacket; a packet from this board's own id
 // is refused too). A packet that is taken, or not newer than what the
 // standings hold, is removed once the standings are written; a refused
@@ -67,6 +75,9 @@ namespace quentar {
 inline constexpr char kStandingsFile[] = "QUENTAR.LGS";
 inline constexpr char kLeagueLockFile[] = "QUENTAR.LGK";
 inline constexpr char kLeagueLogFile[] = "QUENTAR.LGL";
+// Made by the first after-visit run that skips, removed by the next run:
+// so the log tells of skipping once, not once a visit.
+inline constexpr char kLeagueSkipNote[] = "QUENTAR.LGN";
 
 // True for "--league-export" and "--league-import". Null is neither.
 bool IsLeagueCommand(const char* arg);
@@ -88,7 +99,10 @@ struct AfterVisit {
 AfterVisit LeagueAfterVisit(FileSystem& files);
 
 // The import and/or the export after a visit: as the commands, with
-// everything written to the league log only.
+// everything written to the league log only. It never waits: it skips
+// (status 0) when another league run holds the lock, or when any league
+// run was within QUENTAR.LGC's after_visit_interval (QUENTAR.LGK keeps the
+// last run's time); the first skip after a run says so in the log.
 int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
                         const AfterVisit& what, int64_t now);
 

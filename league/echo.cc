@@ -87,8 +87,7 @@ std::string TicName(const std::string& board, const FtnAddress& uplink) {
 bool FlowLists(FileSystem& files, const std::string& flow,
                const std::string& line) {
   std::string bytes;
-  const Status read = files.ReadBytes(flow, kMostFlowBytes, bytes);
-  if (!read.ok() && read.code() != kErrPastEnd) return false;
+  if (!files.ReadReceived(flow, kMostFlowBytes, bytes).ok()) return false;
   size_t at = 0;
   while (at < bytes.size()) {
     size_t end = bytes.find('\n', at);
@@ -102,19 +101,19 @@ bool FlowLists(FileSystem& files, const std::string& flow,
 }
 
 // Removes what an older export left under `path` (a link itself, never
-// what it points to), then creates the file anew.
+// what it points to), then creates the file anew for the mailer.
 Status Rewrite(FileSystem& files, const std::string& path,
                std::string_view bytes) {
   if (files.Exists(path)) {
     if (Status removed = files.RemoveFile(path); !removed.ok()) return removed;
   }
-  return files.CreateNew(path, bytes);
+  return files.CreateForMailer(path, bytes);
 }
 
 Status TakeFlag(FileSystem& files, Clock& clock, const std::string& flag) {
   const double start = clock.MonotonicSeconds();
   for (;;) {
-    Status s = files.CreateNew(flag, "quentar\n");
+    Status s = files.CreateForMailer(flag, "quentar\n");
     if (s.code() != kErrAlreadyOpen) return s;
     if (clock.MonotonicSeconds() - start >= kBusyWaitSeconds) return s;
     clock.Sleep(kBusyPause);
@@ -204,7 +203,7 @@ EchoExport ExportToUplinks(FileSystem& files, Clock& clock,
     // The packet first: a TIC processor finds the file when its TIC comes.
     for (const std::string& line : {path, "^" + ticPath}) {
       if (queued.ok() && !FlowLists(files, flow, line)) {
-        queued = files.AppendFile(flow, line + "\n", 0, "", {});
+        queued = files.AppendForMailer(flow, line + "\n");
       }
     }
     if (queued.ok()) {
@@ -244,8 +243,11 @@ class Importer {
     ++found.handled;
     found.aside.push_back({std::move(paths), shown, why});
   }
-  // False (and a log line) for a file that could not be read: left.
-  bool Read(const std::string& path, size_t most, std::string& bytes);
+  // False for a file not read: `refused` says why when it is to be set
+  // aside (a link, a FIFO, larger than `most`), else it is left (and
+  // logged) for the next run.
+  bool Read(const std::string& path, size_t most, std::string& bytes,
+            std::string& refused);
 
   FileSystem& files_;
   const LeagueSettings& s_;
@@ -254,18 +256,26 @@ class Importer {
   const EchoReport& report_;
 };
 
-bool Importer::Read(const std::string& path, size_t most, std::string& bytes) {
-  const Status read = files_.ReadBytes(path, most + 1, bytes);
-  if (read.ok() || read.code() == kErrPastEnd) return true;
-  report_("import: " + PrintableText(path) +
-          " left for the next run: " + PrintableText(read.message()));
+bool Importer::Read(const std::string& path, size_t most, std::string& bytes,
+                    std::string& refused) {
+  // Opened as the file it is now, not as the listing saw it: one swapped
+  // for a link or a FIFO meanwhile is refused, never followed.
+  const Status read = files_.ReadReceived(path, most, bytes);
+  refused.clear();
+  if (read.ok()) return true;
+  if (read.code() == kErrBadFileMode || read.code() == kErrOverflow) {
+    refused = PrintableText(read.message());
+  } else {
+    report_("import: " + PrintableText(path) +
+            " left for the next run: " + PrintableText(read.message()));
+  }
   return false;
 }
 
 Importer::Offered Importer::Offer(const std::string& bytes,
                                   const std::string& shown, std::string& why) {
   BoardStanding standing;
-  if (!DecodePacket(bytes, s_.league, s_.key, now_, standing, why)) {
+  if (!DecodePacket(bytes, s_.league, s_.members, now_, standing, why)) {
     return Offered::kRefused;
   }
   if (standing.id == s_.board) {
@@ -292,9 +302,12 @@ void Importer::Ticked(const std::string& name,
   const std::string ticPath = s_.inbound + "/" + name;
   const std::string shown = PrintableText(name);
   std::string bytes;
-  if (!Read(ticPath, kMostTicBytes, bytes)) return;
-  Tic tic;
   std::string why;
+  if (!Read(ticPath, kMostTicBytes, bytes, why)) {
+    if (!why.empty()) Aside({ticPath}, shown, why);
+    return;
+  }
+  Tic tic;
   if (!DecodeTic(bytes, tic, why)) {
     Aside({ticPath}, shown, "a damaged TIC file: " + why);
     return;
@@ -340,7 +353,11 @@ void Importer::Ticked(const std::string& name,
   std::string packetName;
   for (const std::string& f : files) {
     std::string candidate;
-    if (!Read(s_.inbound + "/" + f, kMostPacketBytes, candidate)) return;
+    std::string refused;
+    if (!Read(s_.inbound + "/" + f, kMostPacketBytes, candidate, refused)) {
+      if (refused.empty()) return;
+      continue;  // not the TIC's file
+    }
     if (static_cast<int64_t>(candidate.size()) == tic.size &&
         TicCrc(candidate) == tic.crc) {
       packet = std::move(candidate);
@@ -394,10 +411,13 @@ void Importer::Inbound() {
     found.claimed.insert(name);
     const std::string path = s_.inbound + "/" + name;
     std::string bytes;
-    if (!Read(path, kMostPacketBytes, bytes)) continue;
-    BoardStanding standing;
     std::string why;
-    if (DecodePacket(bytes, s_.league, s_.key, now_, standing, why) &&
+    if (!Read(path, kMostPacketBytes, bytes, why)) {
+      if (!why.empty()) Aside({path}, PrintableText(name), why);
+      continue;
+    }
+    BoardStanding standing;
+    if (DecodePacket(bytes, s_.league, s_.members, now_, standing, why) &&
         now_ - standing.stamp <= kTicWaitSeconds) {
       report_("import: " + PrintableText(name) +
               " left for the next run: no TIC file names it yet");
@@ -423,7 +443,11 @@ void Importer::ImportDir() {
     // A file the TIC processor replaced while it was read: read again.
     for (int tries = 0; tries < 2 && !whole; ++tries) {
       const FileIdentity before = files_.Identify(path);
-      if (!Read(path, kMostPacketBytes, bytes)) break;
+      std::string refused;
+      if (!Read(path, kMostPacketBytes, bytes, refused)) {
+        if (!refused.empty()) report_("import: " + shown + " refused: " + refused);
+        break;
+      }
       const FileIdentity after = files_.Identify(path);
       whole = SameIdentity(before, after) && before.exists;
     }

@@ -3,46 +3,23 @@
 #include <algorithm>
 
 #include "records/user_record.h"
-#include "league/sha256.h"
+#include "league/signing.h"
 
 namespace quentar {
 namespace {
 
-constexpr char kPacketHead[] = "QUENTAR-LEAGUE-PACKET 1";
+constexpr char kPacketHead[] = "QUENTAR-LEAGUE-PACKET 2";
 constexpr char kStandingsHead[] = "QUENTAR-LEAGUE-STANDINGS 1";
 constexpr int64_t kLargestCounter = 2147483647;
 constexpr int64_t kSmallestScore = -2147483647 - 1;
 // Stamps beyond this are no clock's (the year 36812).
 constexpr int64_t kLargestStamp = int64_t{1} << 40;
 
-std::string Hex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+std::string Hex(std::string_view bytes) { return HexOf(bytes); }
 
 // Lower-case hex pairs only, of 0 to `most` bytes.
 bool FromHex(std::string_view hex, size_t most, std::string& out) {
-  out.clear();
-  if (hex.size() % 2 != 0 || hex.size() / 2 > most) return false;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    int high = HexDigit(hex[i]);
-    int low = HexDigit(hex[i + 1]);
-    if (high < 0 || low < 0) return false;
-    out += static_cast<char>(high * 16 + low);
-  }
-  return true;
+  return BytesOfHex(hex, most, out);
 }
 
 // Plain decimal as the door writes it: an optional '-' and 1 to 11 digits
@@ -104,14 +81,15 @@ bool ReadPlayer(const std::vector<std::string_view>& f, size_t at,
          (p.lastPlayed = std::string(f[at + 4]), true);
 }
 
-// Splits off the trailing "<word> <64 hex digits>" line.
-bool TakeSeal(std::string_view& text, std::string_view word, std::string& hex) {
+// Splits off the trailing "<word> <`digits` hex digits>" line.
+bool TakeSeal(std::string_view& text, std::string_view word, size_t digits,
+              std::string& hex) {
   if (text.empty() || text.back() != '\n') return false;
   size_t start = text.rfind('\n', text.size() - 2);
   start = start == std::string_view::npos ? 0 : start + 1;
   std::string_view line = text.substr(start, text.size() - 1 - start);
   std::vector<std::string_view> f = Fields(line);
-  if (f.size() != 2 || f[0] != word || f[1].size() != 64) return false;
+  if (f.size() != 2 || f[0] != word || f[1].size() != digits) return false;
   hex = std::string(f[1]);
   text = text.substr(0, start);
   return true;
@@ -128,7 +106,7 @@ bool IsBoardId(std::string_view id) {
 }
 
 std::string EncodePacket(const std::string& league,
-                         const BoardStanding& standing, std::string_view key) {
+                         const BoardStanding& standing, std::string_view seed) {
   std::string body = std::string(kPacketHead) + "\n";
   body += "league " + Hex(league) + "\n";
   body += "board " + standing.id + "\n";
@@ -138,37 +116,57 @@ std::string EncodePacket(const std::string& league,
     body += "player " + PlayerFields(p) + "\n";
   }
   body += "end " + std::to_string(standing.players.size()) + "\n";
-  return body + "sum " + DigestHex(Sha256(body)) + "\nmac " +
-         DigestHex(HmacSha256(key, body)) + "\n";
+  return body + "sum " + Sha256Hex(body) + "\nsig " + HexOf(Sign(seed, body)) +
+         "\n";
 }
 
 bool DecodePacket(std::string_view bytes, const std::string& league,
-                  std::string_view key, int64_t now, BoardStanding& standing,
-                  std::string& why) {
+                  const std::vector<LeagueMember>& members, int64_t now,
+                  BoardStanding& standing, std::string& why) {
   standing = BoardStanding{};
   if (bytes.size() > kMostPacketBytes) {
     why = "it is larger than " + std::to_string(kMostPacketBytes) + " bytes";
     return false;
   }
   std::string_view body = bytes;
-  std::string mac, sum;
-  if (!TakeSeal(body, "mac", mac) || !TakeSeal(body, "sum", sum)) {
-    why = "it is not a league packet, or it is cut short";
+  std::string sigHex, sum, signature;
+  if (!TakeSeal(body, "sig", kSignatureBytes * 2, sigHex) ||
+      !TakeSeal(body, "sum", 64, sum) ||
+      !FromHex(sigHex, kSignatureBytes, signature)) {
+    why = "it is not a league packet of version 2, or it is cut short";
     return false;
   }
-  if (!SameSecret(sum, DigestHex(Sha256(body)))) {
+  if (sum != Sha256Hex(body)) {
     why = "the checksum does not match: the packet is damaged";
-    return false;
-  }
-  if (!SameSecret(mac, DigestHex(HmacSha256(key, body)))) {
-    why = "it is not signed with this league's key";
     return false;
   }
   std::vector<std::string_view> lines;
   std::string name;
   int64_t count = -1;
   if (!Lines(body, lines) || lines.size() < 6 || lines[0] != kPacketHead) {
-    why = "its format is not version 1";
+    why = "its format is not version 2";
+    return false;
+  }
+  // The board it speaks for, and that board's key, before anything else
+  // of it is believed.
+  std::vector<std::string_view> board = Fields(lines[2]);
+  if (board.size() != 2 || board[0] != "board" || !IsBoardId(board[1])) {
+    why = "its board id is not valid";
+    return false;
+  }
+  standing.id = std::string(board[1]);
+  auto member =
+      std::find_if(members.begin(), members.end(),
+                   [&](const LeagueMember& m) { return m.id == standing.id; });
+  if (member == members.end()) {
+    why = "it names board " + standing.id +
+          ", which is not a member in QUENTAR.LGC";
+    standing = BoardStanding{};
+    return false;
+  }
+  if (!Verify(member->publicKey, body, signature)) {
+    why = "it is not signed with board " + standing.id + "'s key";
+    standing = BoardStanding{};
     return false;
   }
   std::vector<std::string_view> f;
@@ -184,19 +182,19 @@ bool DecodePacket(std::string_view bytes, const std::string& league,
     why = "it belongs to another league";
     return false;
   }
-  if (!field(2, "board") || !IsBoardId(f[1])) {
-    why = "its board id is not valid";
-    return false;
-  }
-  standing.id = std::string(f[1]);
   if (!field(3, "name") || !FromHex(f[1], kMostBoardNameBytes, standing.name)) {
     why = "its board name is not valid";
     return false;
   }
-  if (!field(4, "stamp") ||
-      !Decimal(f[1], 1, std::min(kLargestStamp, now + kMostStampAhead),
-               standing.stamp)) {
-    why = "its stamp is not valid or lies in the future";
+  if (!field(4, "stamp") || !Decimal(f[1], 1, kLargestStamp, standing.stamp)) {
+    why = "its stamp is not valid";
+    return false;
+  }
+  if (standing.stamp > now + kMostStampAhead) {
+    why = "its stamp is " + std::to_string(standing.stamp - now) +
+          " seconds ahead of this board's clock (at most " +
+          std::to_string(kMostStampAhead) +
+          " are taken): one of the two clocks is wrong";
     return false;
   }
   const size_t last = lines.size() - 1;
@@ -242,7 +240,7 @@ std::string EncodeStandings(const Standings& standings) {
       body += "player " + b.id + " " + PlayerFields(p) + "\n";
     }
   }
-  return body + "sum " + DigestHex(Sha256(body)) + "\n";
+  return body + "sum " + Sha256Hex(body) + "\n";
 }
 
 bool DecodeStandings(std::string_view bytes, Standings& standings,
@@ -252,9 +250,8 @@ bool DecodeStandings(std::string_view bytes, Standings& standings,
   std::string_view body = bytes;
   std::string sum;
   std::vector<std::string_view> lines;
-  if (!TakeSeal(body, "sum", sum) ||
-      !SameSecret(sum, DigestHex(Sha256(body))) || !Lines(body, lines) ||
-      lines.size() < 2 || lines[0] != kStandingsHead) {
+  if (!TakeSeal(body, "sum", 64, sum) || sum != Sha256Hex(body) ||
+      !Lines(body, lines) || lines.size() < 2 || lines[0] != kStandingsHead) {
     why = "it is damaged (its checksum does not match) or not version 1";
     return false;
   }

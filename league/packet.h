@@ -4,7 +4,7 @@
 //
 // A packet is text of LF-ended lines, at most kMostPacketBytes:
 //
-//   QUENTAR-LEAGUE-PACKET 1                     the format and its version
+//   QUENTAR-LEAGUE-PACKET 2                     the format and its version
 //   league <hex>                                the league's name
 //   board <id>                                  the sending board's id
 //   name <hex>                                  the sending board's name
@@ -12,20 +12,23 @@
 //   player <hex> <score> <played> <won> <date>  one line a player
 //   end <count>                                 how many player lines
 //   sum <64 hex digits>                         SHA-256 of the lines above
-//   mac <64 hex digits>                         HMAC-SHA256 of them, with
-//                                               the league's shared key
+//   sig <128 hex digits>                        the sending board's Ed25519
+//                                               signature of the lines
+//                                               above "sum"
 //
 // Names are CP437 bytes written as lower-case hex pairs, so no byte of a
 // name can end a line or split a field. An id is 1 to kMostIdBytes of
 // A-Z a-z 0-9 '-' '_'. Every number must be plain decimal (an optional
 // '-' and 1 to 11 digits) within its range: a score within a 32-bit
 // counter, games played and won from 0 to 2147483647, a date a valid
-// MM-DD-YYYY, the stamp from 1 to the reader's clock plus a day. A packet
-// holds at most kMostPlayers players (a board sends its best).
+// MM-DD-YYYY, the stamp from 1 to the reader's clock plus kMostStampAhead.
+// A packet holds at most kMostPlayers players (a board sends its best).
 //
 // The checksum tells a damaged packet from a forged one in the log; only
-// the MAC decides whether it is taken. The fields are checked after the
-// MAC, so that a forger learns nothing from which field was refused.
+// the signature decides whether it is taken: it must be the key that the
+// reader's member list gives for the board the packet names, so no member
+// can speak for another. Version 1 (one key shared by the league) is not
+// read.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +46,10 @@ inline constexpr size_t kMostBoardNameBytes = 40;
 inline constexpr size_t kMostPlayerNameBytes = 50;
 // Boards the standings file keeps at most, this board not counted.
 inline constexpr size_t kMostBoards = 1000;
-// How far ahead of the reader's clock a stamp may be.
-inline constexpr int64_t kMostStampAhead = 86400;
+// How far ahead of the reader's clock a stamp may be: clocks a few
+// minutes apart still trade, and a stamp far ahead cannot hold off the
+// board's real packets as "not newer" for long.
+inline constexpr int64_t kMostStampAhead = 300;
 
 struct LeaguePlayer {
   std::string name;  // CP437, trailing blanks removed, 1 to 50 bytes
@@ -61,19 +66,28 @@ struct BoardStanding {
   std::vector<LeaguePlayer> players;  // best first, as sent
 };
 
+// A member board of the league, as QUENTAR.LGC lists it.
+struct LeagueMember {
+  std::string id;
+  std::string publicKey;  // raw, kPublicKeyBytes (league/signing.h)
+};
+
 // True for a valid board id (see above).
 bool IsBoardId(std::string_view id);
 
-// The packet's bytes for a standing, sealed with the key.
+// The packet's bytes for a standing, signed with the board's seed
+// (league/signing.h).
 std::string EncodePacket(const std::string& league,
-                         const BoardStanding& standing, std::string_view key);
+                         const BoardStanding& standing, std::string_view seed);
 
-// Reads a packet. True and the standing when it is whole, has the
-// league's MAC, belongs to `league` and every field is in range (`now`:
-// the reader's clock, for the stamp); else false and why, one line for the
-// log ("the checksum does not match: the packet is damaged").
+// Reads a packet. True and the standing when it is whole, belongs to
+// `league`, names a board of `members` and carries that board's
+// signature, and every field is in range (`now`: the reader's clock, for
+// the stamp); else false and why, one line for the log ("the checksum
+// does not match: the packet is damaged").
 [[nodiscard]] bool DecodePacket(std::string_view bytes,
-                                const std::string& league, std::string_view key,
+                                const std::string& league,
+                                const std::vector<LeagueMember>& members,
                                 int64_t now, BoardStanding& standing,
                                 std::string& why);
 

@@ -5,12 +5,14 @@
 
 #include "league/echo_settings.h"
 #include "league/packet.h"
+#include "league/signing.h"
 #include "text/trim.h"
 
 namespace quentar {
 namespace {
 
 constexpr int kLargestAddressPart = 32767;
+constexpr int kMostAfterVisitMinutes = 1440;
 
 std::string_view Trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
@@ -74,6 +76,21 @@ std::string FlowBase(const LeagueSettings& settings, const FtnAddress& a) {
   return base;
 }
 
+std::string LeagueSettingOf(const std::vector<std::string>& lines,
+                            const std::string& key) {
+  for (const std::string& text : lines) {
+    std::string_view line = Trimmed(text);
+    size_t equals = line.find('=');
+    if (line.empty() || line[0] == '#' || equals == std::string_view::npos) {
+      continue;
+    }
+    if (Trimmed(line.substr(0, equals)) == key) {
+      return std::string(Trimmed(line.substr(equals + 1)));
+    }
+  }
+  return "";
+}
+
 bool ParseLeagueSettings(const std::vector<std::string>& lines,
                          LeagueSettings& s, std::string& why) {
   s = LeagueSettings{};
@@ -84,13 +101,13 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
   };
   Text texts[] = {{"league", &s.league, false},
                   {"board", &s.board, false},
-                  {"key", &s.key, false},
                   {"inbound", &s.inbound, false},
                   {"outbound", &s.outbound, false},
                   {"ansi_bulletin", &s.ansiBulletin, false},
                   {"plain_bulletin", &s.plainBulletin, false}};
   bool zoneSeen = false;
   bool afterSeen = false;
+  bool intervalSeen = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string at = "line " + std::to_string(i + 1) + ": ";
     std::string_view line = Trimmed(lines[i]);
@@ -127,6 +144,45 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
         return false;
       }
       s.nodes.push_back(a);
+    } else if (key == "member") {
+      LeagueMember m;
+      const std::string_view all = value;
+      const size_t blank = all.find_first_of(" \t");
+      const std::string_view id = all.substr(0, blank);
+      const std::string_view hex =
+          blank == std::string_view::npos ? "" : Trimmed(all.substr(blank));
+      if (!IsBoardId(id) || hex.size() != kPublicKeyBytes * 2 ||
+          !BytesOfHex(hex, kPublicKeyBytes, m.publicKey) ||
+          s.members.size() >= kMostMembers) {
+        why = at +
+              "member must be a board id and its public key, 64 hex "
+              "digits as --league-key prints them (at most " +
+              std::to_string(kMostMembers) + " members)";
+        return false;
+      }
+      m.id = std::string(id);
+      for (const LeagueMember& other : s.members) {
+        if (other.id == m.id) {
+          why = at + "member " + m.id + " is given twice";
+          return false;
+        }
+      }
+      s.members.push_back(std::move(m));
+    } else if (key == "key") {
+      why = at +
+            "key is no longer used: every board signs with a key of its "
+            "own (quentar --league-key), and lists the others' with "
+            "member lines";
+      return false;
+    } else if (key == "after_visit_interval") {
+      if (intervalSeen || !Part(value, 0, s.afterVisitMinutes) ||
+          s.afterVisitMinutes > kMostAfterVisitMinutes) {
+        why = at +
+              "after_visit_interval must be given once, minutes from 0 to " +
+              std::to_string(kMostAfterVisitMinutes);
+        return false;
+      }
+      intervalSeen = true;
     } else if (key == "after_visit") {
       if (afterSeen || (value != "no" && value != "import" &&
                         value != "export" && value != "both")) {
@@ -176,8 +232,12 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
       return false;
     }
   }
-  if (s.key.size() < kLeastKeyBytes) {
-    why = "key must be at least " + std::to_string(kLeastKeyBytes) + " bytes";
+  bool another = false;
+  for (const LeagueMember& m : s.members) another = another || m.id != s.board;
+  if (!another) {
+    why =
+        "no member is given: list every other board of the league with its "
+        "public key";
     return false;
   }
   return true;

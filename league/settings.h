@@ -8,8 +8,10 @@
 //   board = QHB                      this board's id: 1 to 10 of A-Z a-z
 //                                    0-9 - _, its own in the league; shown
 //                                    in the league bulletins
-//   key = ...                        the league's shared key, at least 16
-//                                    bytes, the same on every board
+//   member = LIGHT 3b6a...           a board of the league: its id and
+//                                    its public key (64 hex digits, as
+//                                    --league-key prints it); one line
+//                                    each, this board's own too
 //   inbound = /var/spool/ftn/inb     where the mailer puts received files
 //                                    (absolute, as is outbound)
 //   outbound = /var/spool/ftn/outb   the mailer's outbound (binkd's domain
@@ -22,6 +24,14 @@
 //   plain_bulletin = LEAGUE.ASC      the door's directory)
 //   after_visit = no                 no, import, export or both: what a
 //                                    visit starts after its goodbye
+//   after_visit_interval = 5         minutes (0 to 1440) after any league
+//                                    run in which a visit starts none
+//
+// Every key but node, member, after_visit, after_visit_interval and the
+// echo's must be given once; node at most kMostNodes times, and at least
+// one node or uplink; member at least once for another board, at most
+// kMostMembers times, each id once. A "key" line (the shared key of the
+// first packets) is refused, saying what replaced it.
 //
 // The league as a file echo (league/echo_settings.h reads these keys):
 //
@@ -34,20 +44,19 @@
 //   players = 10                     the best players a packet carries
 //   board_table = no                 yes: the bulletins end with a table
 //                                    of the league's boards
-//
-// Every key but node, after_visit and the echo's must be given once; node
-// at most kMostNodes times; at least one node or uplink.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "league/packet.h"
+
 namespace quentar {
 
 inline constexpr char kLeagueSettingsFile[] = "QUENTAR.LGC";
 inline constexpr size_t kMostNodes = 100;
-inline constexpr size_t kLeastKeyBytes = 16;
+inline constexpr size_t kMostMembers = kMostBoards + 1;  // and this one
 
 // A mailer's address, zone:net/node.point (point 0 for a node itself).
 struct FtnAddress {
@@ -67,7 +76,7 @@ struct Uplink {
 struct LeagueSettings {
   std::string league;
   std::string board;
-  std::string key;
+  std::vector<LeagueMember> members;
   std::string inbound;
   std::string outbound;
   int zone = 0;
@@ -76,6 +85,7 @@ struct LeagueSettings {
   std::string plainBulletin;
   bool importAfterVisit = false;
   bool exportAfterVisit = false;
+  int afterVisitMinutes = 5;
   // The file echo (league/echo_settings.h).
   FtnAddress address;
   std::vector<Uplink> uplinks;
@@ -91,6 +101,12 @@ struct LeagueSettings {
 [[nodiscard]] bool ParseLeagueSettings(const std::vector<std::string>& lines,
                                        LeagueSettings& settings,
                                        std::string& why);
+
+// The value of the first "key = value" line for `key`, as the parser
+// would read it; empty when there is none. For the key command, which runs
+// before the member lines are all there.
+std::string LeagueSettingOf(const std::vector<std::string>& lines,
+                            const std::string& key);
 
 // "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1).
 [[nodiscard]] bool ParseFtnAddress(const std::string& text,

@@ -278,6 +278,12 @@ struct FileSystem {
   // opened: one replaced or removed meanwhile is opened again.
   virtual Status OpenRecords(const std::string& path, LockMode mode,
                              std::unique_ptr<RecordFile>& out) = 0;
+  // OpenRecords without the wait: a lock held by another process gives 70
+  // at once (a run no one waits for, that skips when another is going).
+  virtual Status TryOpenRecords(const std::string& path, LockMode mode,
+                                std::unique_ptr<RecordFile>& out) {
+    return OpenRecords(path, mode, out);
+  }
   // The league's directories (the mailer's inbound and outbound). Only the
   // league needs these: a file system that does not have them (a test's
   // small fake) gives 5.
@@ -301,6 +307,35 @@ struct FileSystem {
   // writes bytes to it (a mailer's busy flag); 55 when anything is there.
   virtual Status CreateNew(const std::string& /*path*/,
                            std::string_view /*bytes*/) {
+    return Status::Failure(kErrIllegalCall);
+  }
+  // The files a mailer running as another user in the directory's group
+  // shares with the door (platform/posix/mailer_files.h): none of these
+  // follows a link or waits on an open.
+  // Creates a new file (a packet, a busy flag), never through a link: 55
+  // when anything is there. It gets the directory's group and group read
+  // and write whatever the umask, or is removed again: 75, saying why.
+  virtual Status CreateForMailer(const std::string& /*path*/,
+                                 std::string_view /*bytes*/) {
+    return Status::Failure(kErrIllegalCall);
+  }
+  // Appends in one write to a flow file that is a regular file of one name
+  // (made as CreateForMailer makes one when missing); a link or anything
+  // else gets nothing: 54.
+  virtual Status AppendForMailer(const std::string& /*path*/,
+                                 std::string_view /*bytes*/) {
+    return Status::Failure(kErrIllegalCall);
+  }
+  // Reads a received file whole when, once open, it is a regular file of
+  // at most `most` bytes: 54 for a link or anything else, 6 when larger.
+  virtual Status ReadReceived(const std::string& /*path*/, size_t /*most*/,
+                              std::string& /*out*/) {
+    return Status::Failure(kErrIllegalCall);
+  }
+  // Creates a new file for the door's user alone (0600 whatever the
+  // umask), never through a link: 55 when anything is there.
+  virtual Status CreatePrivate(const std::string& /*path*/,
+                               std::string_view /*bytes*/) {
     return Status::Failure(kErrIllegalCall);
   }
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "records/user_record.h"
-#include "session/door.h"
+#include "session/facts.h"
 #include "session/errors.h"
 
 namespace quentar {

@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "session/door.h"
+#include "game/player.h"
+#include "platform/platform.h"
+#include "session/facts.h"
 #include "session/errors.h"
 
 namespace quentar {

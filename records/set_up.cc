@@ -7,20 +7,16 @@
 #include <string_view>
 
 #include "records/user_record.h"
-#include "records/visit_log.h"
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "session/errors.h"
 #include "session/serial/port.h"
 #include "session/serial/setup.h"
-#include "session/terminal.h"
 
 namespace quentar {
 namespace {
 
 using Kind = PathFacts::Kind;
-
-constexpr size_t kConfigLines = 12;
 
 SetUpItem Ok(std::string text) { return SetUpItem{true, std::move(text), ""}; }
 
@@ -292,7 +288,7 @@ SetUpItem NumberLine(const std::string& text, const char* line,
 }
 
 SetUpItem CallersLine(FileSystem& files, const Config& config) {
-  if (UsesBoardDriver(config)) {
+  if (config.boardDriver) {
     if (FossilPortFor(config) == 0) {
       return Wrong("line 9 is Y but line 7 \"" + config.portSetting +
                        "\" does not begin with a number other than 0: every "
@@ -342,9 +338,8 @@ SetUpItem LogFile(FileSystem& files, Looks& looks, const char* name) {
 
 }  // namespace
 
-std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door) {
-  FileSystem& files = *door.io.files;
-  const Config& config = door.config;
+std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files,
+                                            const Config& config) {
   Looks looks(files);
   // The user file is not looked at: the check-in before has opened it for
   // reading and writing, or ended the visit naming what is wrong.
@@ -367,16 +362,16 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
                   "give the path of the node's configuration file")};
   }
   std::vector<std::string> lines;
-  if (const Status read = files.ReadLines(configPath, kConfigLines, lines);
-      !read.ok()) {
-    return {Wrong("the configuration file cannot be read: " + read.message(),
-                  "point at a plain file the board's user can read")};
-  }
-  if (lines.size() < kConfigLines) {
+  const Status read = ReadConfigLines(files, configPath, lines);
+  if (read.code() == kErrPastEnd) {
     return {Wrong("the configuration file " + configPath + " has " +
                       Plural(static_cast<long>(lines.size()), "line") +
                       "; it needs 12 (empty lines count)",
                   "add the missing lines")};
+  }
+  if (!read.ok()) {
+    return {Wrong("the configuration file cannot be read: " + read.message(),
+                  "point at a plain file the board's user can read")};
   }
   ParseConfig(lines, config);
   Looks looks(files);
@@ -409,15 +404,6 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
 std::string SetUpLine(const SetUpItem& item) {
   if (item.ok || item.fix.empty()) return item.text;
   return item.text + ". Fix: " + item.fix;
-}
-
-void ReportSetUpProblems(Door& door) {
-  for (const SetUpItem& item : CheckWhatAVisitNeeds(door)) {
-    if (item.ok) continue;
-    const std::string line = SetUpLine(item);
-    Paint(door, Frame{}.Local("Set-up: " + line + kLineEnd));
-    LogSetUpProblem(door, line);
-  }
 }
 
 }  // namespace quentar

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "session/door.h"
+#include "platform/platform.h"
+#include "session/facts.h"
 #include "session/errors.h"
 
 namespace quentar {
@@ -27,11 +28,13 @@ struct SetUpItem {
   std::string fix;   // how to mend it; empty when ok
 };
 
-// The cheap looks of a visit, on door.config as read, after the check-in
-// (which has opened QUENTAR.USR for reading and writing, or ended the
-// visit): the door's directory can be written, PLAYER.DOC is a readable
+// The cheap looks of a visit, on the configuration as read, after the
+// check-in (which has opened QUENTAR.USR for reading and writing, or ended
+// the visit): the door's directory can be written, PLAYER.DOC is a readable
 // regular file, and each bulletin's directory exists and can be written.
-std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door);
+// The visit shows and logs the problems (visit/session.h).
+std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files,
+                                            const Config& config);
 
 // Every item of `quentar --check` for the configuration at configPath,
 // read into `config` (a missing or short file is the one item). Adds to
@@ -43,11 +46,6 @@ std::vector<SetUpItem> CheckWhatAVisitNeeds(Door& door);
 // device opens, QUENTAR.ERR and QUENTAR.LOG can be written.
 std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
                                   Config& config);
-
-// The visit's looks reported: each problem as one line on the console
-// (nothing reaches the caller, nor standard error) and one in QUENTAR.LOG
-// (records/visit_log.h SetUpLogLine).
-void ReportSetUpProblems(Door& door);
 
 // "the problem. Fix: the fix" as one line.
 std::string SetUpLine(const SetUpItem& item);

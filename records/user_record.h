@@ -35,7 +35,9 @@
 #include <string>
 #include <string_view>
 
-#include "session/door.h"
+#include "game/player.h"
+#include "platform/platform.h"
+#include "session/facts.h"
 
 namespace quentar {
 

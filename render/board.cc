@@ -4,7 +4,7 @@
 
 #include "game/cards.h"
 #include "render/card_art.h"
-#include "session/door.h"
+#include "session/facts.h"
 #include "text/ansi.h"
 
 namespace quentar {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "session/door.h"
+#include "session/facts.h"
 #include "session/frame.h"
 
 namespace quentar {

@@ -1,6 +1,6 @@
 #include "render/questions.h"
 
-#include "session/door.h"
+#include "session/facts.h"
 #include "text/printable.h"
 
 namespace quentar {

@@ -1,5 +1,6 @@
 #include "render/title.h"
 
+#include "session/visit_clock.h"
 #include "text/ansi.h"
 
 namespace quentar {

@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include "session/door.h"
+#include "session/facts.h"
 #include "session/frame.h"
-#include "session/visit_clock.h"
 
 namespace quentar {
 

@@ -10,8 +10,6 @@ namespace quentar {
 
 namespace {
 
-constexpr size_t kConfigLines = 12;
-
 // The tail with leading blanks skipped, up to its first carriage return.
 std::string_view TrimmedTail(std::string_view tail) {
   size_t start = tail.find_first_not_of(' ');
@@ -61,10 +59,22 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config) {
   SetPlaysPerDay(config, line(6));
   config.portSetting = line(7);
   config.portIrq = line(8);
-  config.useFossil = line(9);
-  config.hardwareFlow = line(10);
+  SetUseFossil(config, line(9));
+  SetHardwareFlow(config, line(10));
   config.line11 = line(11);
   config.purgeDays = ToSingle(ReadNumber(line(12)));
+}
+
+Status ReadConfigLines(FileSystem& files, const std::string& path,
+                       std::vector<std::string>& lines) {
+  lines.clear();
+  if (Status read = files.ReadLines(path, kConfigLines, lines); !read.ok()) {
+    return read;
+  }
+  if (lines.size() >= kConfigLines) return Status();
+  return StepFailed(kErrPastEnd, "reading " + path + ": " +
+                                     std::to_string(lines.size()) +
+                                     " lines, 12 needed");
 }
 
 void ReadConfig(Door& door) {
@@ -79,17 +89,14 @@ void ReadConfig(Door& door) {
   // as its read's failure tells.
   bool firstTry = true, missing = false;
   Guard(FileWorkOf(door), Handler::kConfig, [&]() -> Status {
-    Status read = door.io.files->ReadLines(path, kConfigLines, lines);
+    Status read = ReadConfigLines(*door.io.files, path, lines);
     const bool first = std::exchange(firstTry, false);
-    if (!read.ok() && first && NothingToRead(*door.io.files, path, read)) {
+    if (!read.ok() && read.code() != kErrPastEnd && first &&
+        NothingToRead(*door.io.files, path, read)) {
       missing = true;
       return Status();
     }
-    if (!read.ok()) return read;
-    if (lines.size() >= kConfigLines) return Status();
-    return StepFailed(kErrPastEnd, "reading " + path + ": " +
-                                       std::to_string(lines.size()) +
-                                       " lines, 12 needed");
+    return read;
   });
   if (missing) {
     ShowRefusal(door, "Your configuration file does not exist!\r\n",

@@ -41,6 +41,19 @@ bool LocalSwitchInTail(std::string_view tail);
 // port.h translates the caller's side).
 bool Utf8SwitchInTail(std::string_view tail);
 
+// Lines of the configuration file.
+inline constexpr size_t kConfigLines = 12;
+
+// The one reader of the configuration file, for a visit and for the
+// sysop's commands: the first twelve lines of the file at `path` into
+// `lines` (more are not read), each taken whole. A file of fewer is
+// kErrPastEnd, "reading " + path + ": N lines, 12 needed", with the lines
+// it has in `lines`; any other failure is the read's own. It refuses
+// nothing and shows nothing: each caller words its own message (a file
+// that is not there among them).
+[[nodiscard]] Status ReadConfigLines(FileSystem& files, const std::string& path,
+                                     std::vector<std::string>& lines);
+
 // Fills Config from the first twelve lines (more are ignored); purgeDays is
 // line 12 read as a number. Missing lines count as empty (ReadConfig never
 // passes fewer than twelve).

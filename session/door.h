@@ -1,8 +1,11 @@
 // The shared records of one visit, each of one concern, gathered in the one
-// `Door` of the run. What works on most of the visit (the screens, the key
-// waits, the command loop, the end) takes the Door; what works on a few of
-// its records takes those, so that its signature says what it touches and a
-// test calls it without a whole Door.
+// `Door` of the run. The configuration, the caller's session, the tally and
+// the door's file names are in session/facts.h, the clock's readings in
+// session/visit_clock.h, below the Door, for the code that reads them alone
+// (the screens' drawing, the file work). What works on most of the visit (the
+// screens, the key waits, the command loop, the end) takes the Door; what works
+// on a few of its records takes those, so that its signature says what it
+// touches and a test calls it without a whole Door.
 #pragma once
 
 #include <deque>
@@ -13,96 +16,14 @@
 #include "game/game_state.h"
 #include "game/player.h"
 #include "platform/platform.h"
+#include "session/facts.h"
+#include "session/visit_clock.h"
 #include "session/visit_end.h"
 #include "text/ansi.h"
 #include "text/cp437.h"
-#include "text/numbers.h"
 #include "text/telnet.h"
 
 namespace quentar {
-
-inline constexpr const char* kVersion = "1.2";
-inline constexpr const char* kLineEnd = "\r\n";
-inline constexpr const char* kUserFileName = "QUENTAR.USR";
-inline constexpr const char* kErrorLogName = "QUENTAR.ERR";
-inline constexpr const char* kInstructionsName = "PLAYER.DOC";
-inline constexpr const char* kVisitLogName = "QUENTAR.LOG";
-
-// The twelve configuration lines, as text (the screens and files show them
-// as the sysop wrote them), with the numbers the door computes with parsed
-// once beside them (ReadNumber; set the pair with the Set functions below).
-struct Config {
-  std::string bbsName;            // 1
-  std::string line2;              // 2, read and not used
-  std::string dropfilePath;       // 3
-  std::string ansiBulletinPath;   // 4
-  std::string plainBulletinPath;  // 5
-  std::string playsPerDay;        // 6
-  std::string portSetting;        // 7
-  std::string portIrq;            // 8
-  std::string useFossil;          // 9
-  std::string hardwareFlow;       // 10
-  std::string line11;             // 11, read and not used
-  float purgeDays = 0;            // 12, as a number
-  double playsPerDayLimit = 0;    // 6, as a number
-};
-
-// How a DOOR32.SYS hands the caller over (its line 1).
-enum class CommType {
-  kNone,     // not a DOOR32.SYS
-  kLocal,    // 0
-  kSerial,   // 1
-  kTelnet,   // 2
-  kUnknown,  // anything else: refused at set-up
-};
-
-// The caller's values, as text, with the time left and the two flags parsed
-// once beside them (set each pair with the Set functions below).
-struct SessionInfo {
-  std::string callerName;
-  std::string secondsLeft;
-  double secondsLeftValue = 0;  // secondsLeft as a number
-  std::string ansiFlag;
-  bool ansi = true;  // ansiFlag is anything but exactly "0"
-  std::string localFlag;
-  bool local = false;  // localFlag is exactly "1"
-  std::string connectionText;
-  // A DOOR32.SYS only: the caller's line is the inherited descriptor
-  // commHandle (line 2), a socket or a serial line (line 1). kNone for
-  // every other dropfile: configuration lines 7 to 10 choose the line.
-  CommType commType = CommType::kNone;
-  int commHandle = -1;
-  // commHandle is the caller's connection: a stream socket, connected or
-  // just hung up (LookAtHandOver, session/serial/setup.h).
-  bool handleIsConnection = false;
-  // The node the dropfile names (DOOR.SYS line 4, DOOR32.SYS line 11, the
-  // digit of DORINFOn.DEF), without blanks; empty when it names none. Only
-  // the visit log shows it.
-  std::string node;
-};
-
-inline void SetPlaysPerDay(Config& config, std::string text) {
-  config.playsPerDayLimit = ReadNumber(text);
-  config.playsPerDay = std::move(text);
-}
-
-inline void SetSecondsLeft(SessionInfo& session, std::string text) {
-  session.secondsLeftValue = ReadNumber(text);
-  session.secondsLeft = std::move(text);
-}
-
-// The readers write "1" or "0", but CHAIN.TXT and DORINFOn.DEF pass the
-// board's own text on: only an exact "0" turns ANSI off (a blank, "00" or
-// " 0" leaves it on), and only an exact "1" makes a visit local.
-inline void SetAnsiFlag(SessionInfo& session, std::string text) {
-  session.ansi = text != "0";
-  session.ansiFlag = std::move(text);
-}
-
-inline void SetLocalFlag(SessionInfo& session, std::string text) {
-  session.local = text == "1";
-  session.localFlag = std::move(text);
-}
 
 // State of the serial-port component (session/serial/port.h).
 struct PortState {
@@ -123,18 +44,6 @@ struct PortState {
   bool telnet = false;
   TelnetFilter telnetFilter;
   bool dropDtr = false;  // the sysop hung up: a serial line drops DTR
-};
-
-// The visit's clock (session/visit_clock.h): the readings taken at start-up
-// that the session clock counts from, and what the status line shows of it.
-struct VisitClock {
-  double sessionStart = 0;     // seconds since midnight at start-up; moved
-                               // back by 86400 at each midnight
-  double wallAtStart = 0;      // seconds since midnight at start-up, fixed
-  double monotonicStart = 0;   // monotonic reading taken at start-up
-  float shownMinutes = 0;      // minutes last drawn on the status line
-  double statusHelpUntil = 0;  // F1's key help is on the status line until
-                               // this monotonic time (0: not shown)
 };
 
 // The marks an end leaves, so that an end found while it runs does not wait
@@ -166,15 +75,6 @@ struct Notices {
   std::string lastNotice;  // the last notice for the sysop (a refusal)
   std::string lineNote;    // how the caller's line was found, when the
                            // dropfile alone did not say
-};
-
-// The visit's own games, which the visit log counts and the save adds to
-// the player's record.
-struct VisitTally {
-  int gamesDealt = 0;              // in this visit
-  int gamesWon = 0;                // in this visit
-  bool dailyPlaysChecked = false;  // set by CheckDailyPlays: from then on
-                                   // playsToday counts today's deals
 };
 
 // Values of the visit, one record for each concern.

@@ -61,6 +61,8 @@ std::vector<const char*> AdviceLines(Handler handler) {
 
 }  // namespace
 
+FileWork FileWorkOf(Door& door) { return {*door.io.clock, *door.io.files}; }
+
 bool IsRetried(Handler handler, ErrorCode code) {
   switch (code) {
     case kErrPermission:

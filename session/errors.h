@@ -15,9 +15,12 @@
 #include <functional>
 #include <string>
 
-#include "session/door.h"
+#include "platform/platform.h"
+#include "session/visit_end.h"
 
 namespace quentar {
+
+struct Door;
 
 // How long a sharing conflict is retried, and the pause between tries.
 inline constexpr double kRetrySeconds = 10.0;
@@ -47,9 +50,7 @@ struct FileWork {
   Clock& clock;
   FileSystem& files;
 };
-inline FileWork FileWorkOf(Door& door) {
-  return {*door.io.clock, *door.io.files};
-}
+FileWork FileWorkOf(Door& door);
 
 // Runs step until it succeeds. A failure whose code the handler retries is
 // tried again after kRetryPause (work.clock.Sleep, never a spin), for at most

@@ -14,6 +14,11 @@ double Now(Door& door) { return door.io.clock->MonotonicSeconds(); }
 
 }  // namespace
 
+bool CallerGone(Door& door) {
+  return CarrierLost(LineOf(door)) || door.io.events->HangUpRequested() ||
+         door.io.console->HungUp() || door.visit.ends.sysopHungUp;
+}
+
 void Show(Door& door, std::string_view text) {
   // The caller first: the console's copy never delays the caller's.
   Transmit(LineOf(door), door.visit.screens.caller, text);

@@ -36,6 +36,11 @@ void ShowRefusal(Door& door, std::string_view text, std::string_view detail);
 // touched: a caller's clear is "\e[2J" sent by whoever clears.
 void ClearLocalText(Door& door);
 
+// The caller has gone: carrier lost, a hang-up signal, the local keyboard
+// at end of file, or the sysop's Alt-H. All end the visit as a lost carrier
+// does.
+bool CallerGone(Door& door);
+
 // The session check, cheap enough to run after every drawn element:
 //   1. the caller gone: the visit ends (kCallerGone);
 //   2. midnight: a reading below sessionStart moves sessionStart back 86400;

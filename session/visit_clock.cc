@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "session/serial/port.h"
-
 namespace quentar {
 namespace {
 
@@ -37,11 +35,6 @@ float MinutesLeft(Clock& clock, const VisitClock& times,
                   const SessionInfo& session) {
   return static_cast<float>(
       (session.secondsLeftValue - SecondsUsed(clock, times)) / 60.0);
-}
-
-bool CallerGone(Door& door) {
-  return CarrierLost(LineOf(door)) || door.io.events->HangUpRequested() ||
-         door.io.console->HungUp() || door.visit.ends.sysopHungUp;
 }
 
 std::string MinutesField(float minutes) {

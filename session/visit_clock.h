@@ -5,9 +5,22 @@
 
 #include <string>
 
-#include "session/door.h"
+#include "platform/platform.h"
+#include "session/facts.h"
 
 namespace quentar {
+
+// The visit's clock: the readings taken at start-up
+// that the session clock counts from, and what the status line shows of it.
+struct VisitClock {
+  double sessionStart = 0;     // seconds since midnight at start-up; moved
+                               // back by 86400 at each midnight
+  double wallAtStart = 0;      // seconds since midnight at start-up, fixed
+  double monotonicStart = 0;   // monotonic reading taken at start-up
+  float shownMinutes = 0;      // minutes last drawn on the status line
+  double statusHelpUntil = 0;  // F1's key help is on the status line until
+                               // this monotonic time (0: not shown)
+};
 
 // Columns of the status line: the minutes field and its label.
 inline constexpr int kMinutesColumn = 70;
@@ -26,10 +39,6 @@ double SecondsUsed(Clock& clock, const VisitClock& times);
 // check has seen yet counts as that reading plus 86400.
 float MinutesLeft(Clock& clock, const VisitClock& times,
                   const SessionInfo& session);
-// The caller has gone: carrier lost, a hang-up signal, the local keyboard
-// at end of file, or the sysop's Alt-H. All end the visit as a lost carrier
-// does.
-bool CallerGone(Door& door);
 
 // The minutes field of the status line, "##.##": rounded to two decimals,
 // right-aligned in five characters (" 5.00", "59.98").

@@ -118,7 +118,11 @@ TEST(ParseConfig, SwitchesTakeOnlyTheSingleLetter) {
     const char* line9;
     const char* line10;
     int flow;
-  } cases[] = {{"Y", "y", 2}, {"yes", "yes", 1}, {"y", "Y ", 1}, {"N", "Y", 2}};
+    bool boardDriver;
+  } cases[] = {{"Y", "y", 2, true},
+               {"yes", "yes", 1, false},
+               {"y", "Y ", 1, true},
+               {"N", "Y", 2, false}};
   for (const Case& c : cases) {
     std::vector<std::string> lines = kLines;
     lines[8] = c.line9;
@@ -126,6 +130,7 @@ TEST(ParseConfig, SwitchesTakeOnlyTheSingleLetter) {
     Config config;
     ParseConfig(lines, config);
     EXPECT_EQ(config.useFossil, c.line9);  // kept exactly: "yes" is not "Y"
+    EXPECT_EQ(config.boardDriver, c.boardDriver) << c.line9;
     EXPECT_EQ(FlowControlFor(config), c.flow) << c.line10;
   }
 }
@@ -238,6 +243,41 @@ TEST(ReadConfig, ElevenLinesEndWithError62) {
             "it is setup properly.\r\n"
             "reading QUENTAR.CFG: 11 lines, 12 needed\r\n");
   EXPECT_EQ(t.line.out, "");
+}
+
+// The one reader every caller words its messages from: the lines it has,
+// and which failure, for a whole, a short, an empty and a missing file.
+TEST(ReadConfigLines, GivesTheLinesOrWhatFailed) {
+  const std::vector<std::string> eleven(kLines.begin(), kLines.end() - 1);
+  struct Case {
+    const char* name;
+    const char* file;  // written unless null
+    std::string text;
+    ErrorCode code;
+    size_t lines;
+    const char* message;
+  } cases[] = {
+      {"thirteen lines", "Q.CFG", Join(kLines, "\n") + "13\n", 0, 12, ""},
+      {"eleven lines", "Q.CFG", Join(eleven, "\r\n"), kErrPastEnd, 11,
+       "reading Q.CFG: 11 lines, 12 needed"},
+      {"empty", "Q.CFG", "", kErrPastEnd, 0,
+       "reading Q.CFG: 0 lines, 12 needed"},
+      {"missing", nullptr, "", kErrFileNotFound, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    if (c.file != nullptr) t.dir.Write(c.file, c.text);
+    std::vector<std::string> lines = {"left from before"};
+    const Status read = ReadConfigLines(t.files, "Q.CFG", lines);
+    EXPECT_EQ(read.code(), c.code) << c.name;
+    EXPECT_EQ(lines.size(), c.lines) << c.name;
+    if (c.message != nullptr) {
+      EXPECT_EQ(read.message(), c.message) << c.name;
+    }
+    if (c.lines == 12) {
+      EXPECT_EQ(lines, kLines) << c.name;
+    }
+  }
 }
 
 // One slip in the configuration must not turn a file of the door into a

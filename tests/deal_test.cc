@@ -26,7 +26,9 @@ struct Dealer {
   GameState game;
   UserRecord player;
   FakeRandom random;
-  void Deal() { DealGame(game, player, random); }
+  void Deal() {
+    DealGame(game, player, [this] { return random.Next(); });
+  }
 };
 
 // Every pile of the deal, one string.

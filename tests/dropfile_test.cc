@@ -510,7 +510,7 @@ TEST(IdentifyCaller, StandsAsideForACallerOnTheConsolesTerminal) {
     SCOPED_TRACE(c.what);
     TestDoor t;
     t.console.isCallersTerminal = true;
-    t.door.config.useFossil = c.useFossil;
+    SetUseFossil(t.door.config, c.useFossil);
     t.door.config.dropfilePath = "DOOR.SYS";
     t.door.visit.start.commandTail = "QUENTAR.CFG";
     if (c.line1 != nullptr)

@@ -154,7 +154,7 @@ TEST(WholeVisit, WinningGameShowsTheWinAndTheBonusOnTheNextBoard) {
     std::vector<double> values =
         ShuffleValues(DeckForDeal(kWinnableColumns, plan.stock));
     t.random.values.assign(values.begin(), values.end());
-    DealGame(t.door.game, t.door.player, t.random);
+    DealGame(t.door.game, t.door.player, [&] { return t.random.Next(); });
     DrawBoard(t.door);
     SendKeys(t, plan.keys + "Y3" + "QN");
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -13,13 +14,18 @@
 
 #include "platform/posix/files.h"
 #include "league/packet.h"
+#include "league/signing.h"
 #include "tests/support/fakes.h"
+#include "tests/support/forwarding_files.h"
 #include "tests/support/records_fixtures.h"
 
 namespace quentar::test {
 namespace {
 
-constexpr char kKey[] = "salt-and-tide-2026-league";
+const std::string kHarbourSeed(kSeedBytes, '\x01');
+const std::string kLightSeed(kSeedBytes, '\x02');
+const std::vector<LeagueMember> kMembers = {
+    {"HARBOUR", PublicKeyOf(kHarbourSeed)}, {"LIGHT", PublicKeyOf(kLightSeed)}};
 constexpr char kLeague[] = "Harbour League";
 constexpr int64_t kNow = 1800000000;
 
@@ -46,6 +52,7 @@ struct Board {
               "Quiet Harbour BBS\r\nnot used\r\nDOOR.SYS\r\nHIGH.ANS\r\n"
               "HIGH.ASC\r\n5\r\n1\r\n0\r\nY\r\nY\r\nnot used\r\n30\r\n");
     Settings("");
+    dir.Write(kLeagueKeyFile, KeyFileText(kHarbourSeed));
     dir.Write(
         kUserFileName,
         UserFileBytes({Player("GRACE HOPPER", "12-21-2026", 400, 9),
@@ -54,9 +61,10 @@ struct Board {
   }
   void Settings(const std::string& extra) {
     dir.Write("QUENTAR.LGC",
-              "league = Harbour League\nboard = HARBOUR\nkey = " +
-                  std::string(kKey) + "\ninbound = " + dir.File("inb") +
-                  "\noutbound = " + dir.File("outb") +
+              "league = Harbour League\nboard = HARBOUR\nmember = HARBOUR " +
+                  HexOf(kMembers[0].publicKey) + "\nmember = LIGHT " +
+                  HexOf(kMembers[1].publicKey) + "\ninbound = " +
+                  dir.File("inb") + "\noutbound = " + dir.File("outb") +
                   "\nzone = 1\nnode = 1:1/2\nnode = 1:1/3\n"
                   "ansi_bulletin = LEAGUE.ANS\nplain_bulletin = LEAGUE.ASC\n" +
                   extra);
@@ -72,13 +80,13 @@ struct Board {
   // A packet from another board, dropped into the inbound.
   void Receive(const std::string& name, const std::string& id, int64_t stamp,
                const std::vector<LeaguePlayer>& players,
-               const std::string& key = kKey) {
+               const std::string& seed = kLightSeed) {
     BoardStanding b;
     b.id = id;
     b.name = id + " BBS";
     b.stamp = stamp;
     b.players = players;
-    dir.Write("inb/" + name, EncodePacket(kLeague, b, key));
+    dir.Write("inb/" + name, EncodePacket(kLeague, b, seed));
   }
   std::vector<std::string> Inbound() {
     std::vector<std::string> names;
@@ -98,7 +106,7 @@ TEST(LeagueExport, QueuesACopyForEveryNodeUnderTheMailersBusyFlag) {
   BoardStanding sent;
   std::string why;
   ASSERT_TRUE(DecodePacket(a.dir.Read("outb/HARBOUR-1800000000-00010002.qlp"),
-                           kLeague, kKey, kNow, sent, why))
+                           kLeague, kMembers, kNow, sent, why))
       << why;
   EXPECT_EQ(sent.name, "Quiet Harbour BBS");
   ASSERT_EQ(sent.players.size(), 2u);  // the purged slot is not sent
@@ -144,14 +152,89 @@ TEST(LeagueExport, ANodeThatCannotBeWrittenFailsAndTheOthersAreQueued) {
   EXPECT_TRUE(a.dir.Has("LEAGUE.ASC"));
 }
 
+// Anyone who may write the mailer's outbound may plant a link under the
+// next packet's name or a flow file's: the export writes through neither.
+TEST(LeagueExport, NeverWritesThroughALinkPlantedInTheOutbound) {
+  Board a;
+  a.dir.Write("victim", "precious\n");
+  ASSERT_EQ(symlink(a.dir.File("victim").c_str(),
+                    a.dir.File("outb/HARBOUR-1800000000-00010002.qlp").c_str()),
+            0);
+  ASSERT_EQ(symlink(a.dir.File("victim").c_str(),
+                    a.dir.File("outb/00010003.flo").c_str()),
+            0);
+  EXPECT_EQ(a.Run("--league-export"), 2);
+  EXPECT_EQ(a.dir.Read("victim"), "precious\n");
+  EXPECT_NE(a.out.find("1:1/2 skipped: creating " +
+                       a.dir.File("outb/HARBOUR-1800000000-00010002.qlp") +
+                       ": something is there already"),
+            std::string::npos)
+      << a.out;
+  EXPECT_NE(
+      a.out.find("1:1/3 skipped: appending to " +
+                 a.dir.File("outb/00010003.flo") + ": it is a symbolic link"),
+      std::string::npos)
+      << a.out;
+  // Nothing of ours is left behind for either node.
+  EXPECT_FALSE(a.dir.Has("outb/00010002.flo"));
+  EXPECT_FALSE(a.dir.Has("outb/HARBOUR-1800000000-00010003.qlp"));
+  EXPECT_FALSE(a.dir.Has("outb/00010003.bsy"));
+}
+
+// Files that are in the inbound when it is listed but swapped for a link
+// or a FIFO before they are read.
+class SwappingInbound : public ForwardingFiles {
+ public:
+  SwappingInbound(FileSystem& real, TempDir& dir)
+      : ForwardingFiles(real), dir_(dir) {}
+  Status ListFiles(const std::string& d,
+                   std::vector<std::string>& names) override {
+    Status s = ForwardingFiles::ListFiles(d, names);
+    unlink(dir_.File("inb/a.qlp").c_str());
+    EXPECT_EQ(
+        symlink(dir_.File("shadow").c_str(), dir_.File("inb/a.qlp").c_str()),
+        0);
+    unlink(dir_.File("inb/b.qlp").c_str());
+    EXPECT_EQ(mkfifo(dir_.File("inb/b.qlp").c_str(), 0644), 0);
+    return s;
+  }
+
+ private:
+  TempDir& dir_;
+};
+
+TEST(LeagueImport, APacketSwappedForALinkIsRefusedNotFollowed) {
+  Board b;
+  SwappingInbound swapping(b.files, b.dir);
+  b.io.files = &swapping;
+  // The decoy: a valid packet outside the inbound.
+  BoardStanding decoy;
+  decoy.id = "LIGHT";
+  decoy.name = "Shadow";
+  decoy.stamp = kNow;
+  decoy.players = {{"SHADOW", 99999, 1, 1, "12-24-2026"}};
+  b.dir.Write("shadow", EncodePacket(kLeague, decoy, kLightSeed));
+  b.Receive("a.qlp", "LIGHT", kNow - 5, {});
+  b.Receive("b.qlp", "LIGHT", kNow - 5, {});
+  ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
+  EXPECT_EQ(b.dir.Read("LEAGUE.ASC").find("SHADOW"), std::string::npos);
+  EXPECT_NE(b.out.find("a.qlp refused: reading " + b.dir.File("inb/a.qlp") +
+                       ": it is a symbolic link (set aside as .bad)"),
+            std::string::npos)
+      << b.out;
+  EXPECT_NE(b.out.find("b.qlp refused: reading"), std::string::npos);
+  EXPECT_TRUE(b.dir.Has("shadow"));
+}
+
 TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
   Board b;
   const std::string users = b.dir.Read(kUserFileName);
   b.dir.Write("inb/aaa.qlp", "QUENTAR-LEAGUE-PACKET 1\nleague 00\n");
-  b.Receive("bbb.qlp", "FORGER", kNow - 5,
-            {{"MALLORY", 99999, 1, 1, "12-24-2026"}},
-            "not-the-league-key-at-all");
-  b.Receive("ccc.QLP", "HARBOUR", kNow - 5, {});  // this board's own id
+  // A member's key signing for another board.
+  b.Receive("bbb.qlp", "LIGHT", kNow - 5,
+            {{"MALLORY", 99999, 1, 1, "12-24-2026"}}, kHarbourSeed);
+  // This board's own id.
+  b.Receive("ccc.QLP", "HARBOUR", kNow - 5, {}, kHarbourSeed);
   b.Receive("ddd.qlp.1", "LIGHT", kNow - 10,
             {{"ALAN TURING", 700, 10, 4, "12-22-2026"}});
   b.dir.Write("inb/00010001.pkt", "netmail for the tosser");
@@ -164,8 +247,8 @@ TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
   // The sender's file names reach the sysop's terminal harmless.
   EXPECT_NE(b.out.find("e?[2Jvil.qlp refused"), std::string::npos) << b.out;
   EXPECT_EQ(b.out.find('\x1b'), std::string::npos);
-  EXPECT_NE(b.out.find("bbb.qlp refused: it is not signed with this "
-                       "league's key (set aside as .bad)"),
+  EXPECT_NE(b.out.find("bbb.qlp refused: it is not signed with board "
+                       "LIGHT's key (set aside as .bad)"),
             std::string::npos)
       << b.out;
   EXPECT_NE(b.out.find("ddd.qlp.1 taken: board LIGHT, 1 players"),
@@ -205,6 +288,88 @@ TEST(LeagueImport, AnOlderPacketNeverReplacesANewerOne) {
   EXPECT_EQ(plain.find("NEW "), std::string::npos);
 }
 
+// The key command makes the board's key once, for its user alone, and
+// prints the member line the other boards list; the export signs with it
+// and refuses without it, or when this board's own member line is another
+// key's.
+TEST(LeagueKey, MadeOnceAndTheExportSignsWithIt) {
+  Board a;
+  ASSERT_TRUE(a.files.RemoveFile(kLeagueKeyFile).ok());
+  EXPECT_EQ(a.Run("--league-export"), 1);
+  EXPECT_NE(a.err.find("no league key"), std::string::npos) << a.err;
+  EXPECT_FALSE(a.dir.Has("outb/00010002.flo"));
+  EXPECT_EQ(a.Run("--league-import"), 0) << a.err;  // needs no key
+
+  const char* argv[] = {"quentar", "--league-key"};
+  std::ostringstream out, err;
+  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, out, err), 0) << err.str();
+  struct stat st;
+  ASSERT_EQ(stat(a.dir.File(kLeagueKeyFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string printed = out.str();
+  const size_t at = printed.find("member = HARBOUR ");
+  ASSERT_NE(at, std::string::npos) << printed;
+  std::string key;
+  ASSERT_TRUE(BytesOfHex(printed.substr(at + 17, 64), kPublicKeyBytes, key));
+  // Asked again: the same key, not a new one.
+  std::ostringstream again;
+  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, again, err), 0);
+  EXPECT_NE(again.str().find(printed.substr(at, 81)), std::string::npos);
+
+  // This board's member line still names the old key: refused.
+  EXPECT_EQ(a.Run("--league-export"), 1);
+  EXPECT_NE(a.err.find("with a public key that is not QUENTAR.KEY's"),
+            std::string::npos)
+      << a.err;
+  std::string settings = a.dir.Read("QUENTAR.LGC");
+  settings.replace(settings.find(HexOf(kMembers[0].publicKey)), 64, HexOf(key));
+  a.dir.Write("QUENTAR.LGC", settings);
+  ASSERT_EQ(a.Run("--league-export"), 0) << a.err;
+  BoardStanding sent;
+  std::string why;
+  EXPECT_TRUE(DecodePacket(a.dir.Read("outb/HARBOUR-1800000000-00010002.qlp"),
+                           kLeague, {{"HARBOUR", key}}, kNow, sent, why))
+      << why;
+  EXPECT_FALSE(DecodePacket(a.dir.Read("outb/HARBOUR-1800000000-00010002.qlp"),
+                            kLeague, kMembers, kNow, sent, why));
+}
+
+// Under busy nodes every goodbye may start a run: none of them waits for
+// another, and one run in the interval does the work of all.
+TEST(LeagueAfterVisit, NeverWaitsAndSkipsWithinTheInterval) {
+  Board a;
+  a.Settings("after_visit = both\nafter_visit_interval = 5\n");
+  const AfterVisit both{true, true};
+  ASSERT_TRUE(
+      a.other.OpenRecords("QUENTAR.LGK", LockMode::kExclusive, a.held).ok());
+  for (int visit = 0; visit < 3; ++visit) {
+    EXPECT_EQ(RunLeagueAfterVisit(a.io, "quentar.cfg", both, kNow), 0);
+  }
+  EXPECT_EQ(a.clock.slept, 0.0);  // not a moment's wait
+  EXPECT_FALSE(a.dir.Has("outb/00010002.flo"));
+  const std::string log = a.dir.Read("QUENTAR.LGL");
+  EXPECT_NE(log.find("after a visit: skipped: another league run is going"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("skipped"), log.rfind("skipped")) << "logged once";
+  a.held.reset();
+
+  // The sysop's own run goes; after it, visits within five minutes skip.
+  ASSERT_EQ(a.Run("--league-export", kNow), 0) << a.err;
+  EXPECT_EQ(RunLeagueAfterVisit(a.io, "quentar.cfg", both, kNow + 299), 0);
+  EXPECT_FALSE(a.dir.Has("outb/HARBOUR-1800000299-00010002.qlp"));
+  EXPECT_NE(a.dir.Read("QUENTAR.LGL")
+                .find("skipped: a league run was 299 seconds ago"),
+            std::string::npos);
+  EXPECT_EQ(RunLeagueAfterVisit(a.io, "quentar.cfg", both, kNow + 300), 0);
+  EXPECT_TRUE(a.dir.Has("outb/HARBOUR-1800000300-00010002.qlp"));
+  // An interval of 0: every visit runs.
+  a.Settings("after_visit = export\nafter_visit_interval = 0\n");
+  EXPECT_EQ(RunLeagueAfterVisit(a.io, "quentar.cfg", {false, true}, kNow + 301),
+            0);
+  EXPECT_TRUE(a.dir.Has("outb/HARBOUR-1800000301-00010002.qlp"));
+}
+
 TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
   struct Case {
     const char* name;
@@ -216,7 +381,7 @@ TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
        [](Board& b) { EXPECT_TRUE(b.files.RemoveFile("QUENTAR.LGC").ok()); },
        "No league is set up"},
       {"a faulty setting", [](Board& b) { b.Settings("zone = 3\n"); },
-       "line 11: zone"},
+       "line 12: zone"},
       {"a bulletin over the user file",
        [](Board& b) {
          b.dir.Write("QUENTAR.LGC",

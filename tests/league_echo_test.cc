@@ -16,6 +16,7 @@
 #include "league/commands.h"
 #include "league/echo_settings.h"
 #include "league/packet.h"
+#include "league/signing.h"
 #include "league/tic.h"
 #include "platform/posix/files.h"
 #include "tests/support/fakes.h"
@@ -24,7 +25,20 @@
 namespace quentar::test {
 namespace {
 
-constexpr char kKey[] = "salt-and-tide-2026-league";
+// Each board's key pair from a seed of its own.
+std::string SeedOf(const std::string& board) {
+  std::string seed(kSeedBytes, '\0');
+  for (size_t i = 0; i < seed.size(); ++i) {
+    seed[i] = board[i % board.size()];
+  }
+  return seed;
+}
+std::string MemberLine(const std::string& board) {
+  return "member = " + board + " " + HexOf(PublicKeyOf(SeedOf(board))) + "\n";
+}
+const std::vector<LeagueMember> kMembers = {
+    {"HARBOUR", PublicKeyOf(SeedOf("HARBOUR"))},
+    {"LIGHT", PublicKeyOf(SeedOf("LIGHT"))}};
 constexpr char kLeague[] = "Harbour League";
 constexpr int64_t kNow = 1800000000;
 
@@ -130,8 +144,10 @@ TEST(EchoPacketName, IsEightThreeUpperCaseAndTheSameForABoard) {
 }
 
 std::vector<std::string> SettingsWith(const std::vector<std::string>& extra) {
+  std::string light = MemberLine("LIGHT");
+  light.pop_back();
   std::vector<std::string> lines = {
-      "league = Harbour League", "board = HARBOUR", std::string("key = ") + kKey,
+      "league = Harbour League", "board = HARBOUR", light,
       "inbound = /srv/inb",      "outbound = /srv/outb", "zone = 1",
       "ansi_bulletin = L.ANS",   "plain_bulletin = L.ASC"};
   lines.insert(lines.end(), extra.begin(), extra.end());
@@ -210,11 +226,13 @@ struct EchoBoard {
           Player("PLAYER " + std::to_string(i), "12-21-2026", 100 * i, 9));
     }
     dir.Write(kUserFileName, UserFileBytes(players));
+    dir.Write(kLeagueKeyFile, KeyFileText(SeedOf("HARBOUR")));
   }
   void Settings(const std::string& extra) {
     dir.Write("QUENTAR.LGC",
-              "league = Harbour League\nboard = HARBOUR\nkey = " +
-                  std::string(kKey) + "\ninbound = " + dir.File("inb") +
+              "league = Harbour League\nboard = HARBOUR\n" +
+                  MemberLine("HARBOUR") + MemberLine("LIGHT") +
+                  MemberLine("DUNE") + "inbound = " + dir.File("inb") +
                   "\noutbound = " + dir.File("outb") +
                   "\nzone = 1\naddress = 1:1/10\nuplink = 1:1/100 SECRET\n"
                   "file_echo = QLEAGUE\n"
@@ -243,7 +261,7 @@ std::string PacketOf(const std::string& id, int64_t stamp,
   b.name = id + " BBS";
   b.stamp = stamp;
   b.players = {{player, 700, 10, 4, "12-22-2026"}};
-  return EncodePacket(kLeague, b, kKey);
+  return EncodePacket(kLeague, b, SeedOf(id));
 }
 
 // The TIC a hub sends with a packet.
@@ -269,7 +287,7 @@ TEST(EchoExport, QueuesThePacketAndItsTicForTheUplinkOnce) {
   const std::string packet = a.dir.Read("outb/HARBOUR.QLP");
   BoardStanding sent;
   std::string why;
-  ASSERT_TRUE(DecodePacket(packet, kLeague, kKey, kNow, sent, why)) << why;
+  ASSERT_TRUE(DecodePacket(packet, kLeague, kMembers, kNow, sent, why)) << why;
   EXPECT_EQ(sent.players.size(), 10u);  // the best ten of twelve
   EXPECT_EQ(sent.players[0].name, "PLAYER 11");
 

@@ -10,15 +10,24 @@
 #include "league/bulletins.h"
 #include "league/packet.h"
 #include "league/settings.h"
+#include "league/signing.h"
 #include "tests/support/screen_model.h"
-#include "league/sha256.h"
 
 namespace quentar::test {
 namespace {
 
 constexpr char kLeague[] = "Harbour League";
-constexpr char kKey[] = "salt-and-tide-2026-league";
 constexpr int64_t kNow = 1800000000;
+// Each board's key: fixed seeds, so the packets are the same every run.
+const std::string kHarbourSeed(kSeedBytes, '\x01');
+const std::string kLightSeed(kSeedBytes, '\x02');
+
+const std::vector<LeagueMember>& Members() {
+  static const std::vector<LeagueMember> members = {
+      {"HARBOUR", PublicKeyOf(kHarbourSeed)},
+      {"LIGHT", PublicKeyOf(kLightSeed)}};
+  return members;
+}
 
 BoardStanding Harbour(int64_t stamp = kNow - 60) {
   BoardStanding b;
@@ -32,14 +41,15 @@ BoardStanding Harbour(int64_t stamp = kNow - 60) {
 
 // A body sealed as the door seals one, for packets the door would never
 // write.
-std::string Sealed(const std::string& body, const std::string& key = kKey) {
-  return body + "sum " + DigestHex(Sha256(body)) + "\nmac " +
-         DigestHex(HmacSha256(key, body)) + "\n";
+std::string Sealed(const std::string& body,
+                   const std::string& seed = kHarbourSeed) {
+  return body + "sum " + Sha256Hex(body) + "\nsig " + HexOf(Sign(seed, body)) +
+         "\n";
 }
 
 // The packet's body with one line replaced (`from` the whole old line).
 std::string Edited(const std::string& from, const std::string& to) {
-  std::string packet = EncodePacket(kLeague, Harbour(), kKey);
+  std::string packet = EncodePacket(kLeague, Harbour(), kHarbourSeed);
   std::string body = packet.substr(0, packet.find("sum "));
   size_t at = body.find(from);
   EXPECT_NE(at, std::string::npos) << from;
@@ -48,20 +58,20 @@ std::string Edited(const std::string& from, const std::string& to) {
 
 bool Reads(const std::string& packet, std::string& why) {
   BoardStanding b;
-  return DecodePacket(packet, kLeague, kKey, kNow, b, why);
+  return DecodePacket(packet, kLeague, Members(), kNow, b, why);
 }
 
 TEST(LeaguePacket, ReadsBackWhatItWrote) {
-  const std::string packet = EncodePacket(kLeague, Harbour(), kKey);
+  const std::string packet = EncodePacket(kLeague, Harbour(), kHarbourSeed);
   EXPECT_EQ(packet.substr(0, packet.find("player")),
-            "QUENTAR-LEAGUE-PACKET 1\n"
+            "QUENTAR-LEAGUE-PACKET 2\n"
             "league 486172626f7572204c6561677565\n"
             "board HARBOUR\n"
             "name 517569657420486172626f757220424253\n"
             "stamp 1799999940\n");
   BoardStanding b;
   std::string why;
-  ASSERT_TRUE(DecodePacket(packet, kLeague, kKey, kNow, b, why)) << why;
+  ASSERT_TRUE(DecodePacket(packet, kLeague, Members(), kNow, b, why)) << why;
   EXPECT_EQ(b.id, "HARBOUR");
   EXPECT_EQ(b.name, "Quiet Harbour BBS");
   EXPECT_EQ(b.stamp, kNow - 60);
@@ -72,14 +82,14 @@ TEST(LeaguePacket, ReadsBackWhatItWrote) {
   // Every byte of a name travels, none can end a line.
   BoardStanding odd = Harbour();
   odd.players[0].name = std::string("A\nB \x1b[2J\xff\r", 10);
-  ASSERT_TRUE(DecodePacket(EncodePacket(kLeague, odd, kKey), kLeague, kKey,
-                           kNow, b, why))
+  ASSERT_TRUE(DecodePacket(EncodePacket(kLeague, odd, kHarbourSeed), kLeague,
+                           Members(), kNow, b, why))
       << why;
   EXPECT_EQ(b.players[0].name, odd.players[0].name);
 }
 
 TEST(LeaguePacket, RefusesWhatIsDamagedForgedOrOutOfRange) {
-  const std::string good = EncodePacket(kLeague, Harbour(), kKey);
+  const std::string good = EncodePacket(kLeague, Harbour(), kHarbourSeed);
   std::string flipped = good;
   flipped[flipped.find("900")] = '8';
   const std::string body = good.substr(0, good.find("sum "));
@@ -91,13 +101,20 @@ TEST(LeaguePacket, RefusesWhatIsDamagedForgedOrOutOfRange) {
       {"empty", "", "not a league packet"},
       {"cut short", good.substr(0, good.size() - 10), "not a league packet"},
       {"one byte changed", flipped, "damaged"},
-      {"sealed with another key", Sealed(body, "another-league-key!!"),
-       "not signed"},
-      {"no MAC line", body + "sum " + DigestHex(Sha256(body)) + "\n",
+      // A member that signs for another board with its own key.
+      {"signed by another member", Sealed(body, kLightSeed),
+       "not signed with board HARBOUR's key"},
+      {"signed by no member", Sealed(body, std::string(kSeedBytes, '\x07')),
+       "not signed with board HARBOUR's key"},
+      {"a board that is no member", Edited("board HARBOUR", "board FORGER"),
+       "names board FORGER, which is not a member"},
+      {"no signature line", body + "sum " + Sha256Hex(body) + "\n",
        "not a league packet"},
+      {"a signature cut short", good.substr(0, good.size() - 3) + "\n",
+       "not a league packet"},
+      {"the shared-key format of version 1",
+       Edited("QUENTAR-LEAGUE-PACKET 2", "QUENTAR-LEAGUE-PACKET 1"), "version"},
       {"too large", good + std::string(kMostPacketBytes, 'x'), "larger"},
-      {"another version",
-       Edited("QUENTAR-LEAGUE-PACKET 1", "QUENTAR-LEAGUE-PACKET 2"), "version"},
       {"another league",
        Edited("league 486172626f7572204c6561677565", "league 4f74686572"),
        "another league"},
@@ -105,9 +122,14 @@ TEST(LeaguePacket, RefusesWhatIsDamagedForgedOrOutOfRange) {
        "board id"},
       {"an id too long", Edited("board HARBOUR", "board ABCDEFGHIJK"),
        "board id"},
-      {"a stamp in the future",
-       Edited("stamp 1799999940", "stamp " + std::to_string(kNow + 86401)),
-       "stamp"},
+      // A stamp ahead would hold off the board's real packets as "not
+      // newer": a few minutes of clock difference are all that is taken.
+      {"a stamp 301 seconds ahead",
+       Edited("stamp 1799999940", "stamp " + std::to_string(kNow + 301)),
+       "301 seconds ahead of this board's clock"},
+      {"a stamp an hour ahead",
+       Edited("stamp 1799999940", "stamp " + std::to_string(kNow + 3600)),
+       "ahead"},
       {"a stamp of 0", Edited("stamp 1799999940", "stamp 0"), "stamp"},
       {"a stamp with a sign", Edited("stamp 1799999940", "stamp +1799999940"),
        "stamp"},
@@ -146,12 +168,17 @@ TEST(LeaguePacket, HoldsAtMostTheMostPlayers) {
   BoardStanding b = Harbour();
   b.players.assign(kMostPlayers, {std::string(50, 'W'), -2147483647 - 1,
                                   2147483647, 2147483647, "12-31-2026"});
-  std::string packet = EncodePacket(kLeague, b, kKey);
+  std::string packet = EncodePacket(kLeague, b, kHarbourSeed);
   EXPECT_LE(packet.size(), kMostPacketBytes);
   std::string why;
   EXPECT_TRUE(Reads(packet, why)) << why;
   b.players.push_back(b.players[0]);
-  EXPECT_FALSE(Reads(EncodePacket(kLeague, b, kKey), why));
+  EXPECT_FALSE(Reads(EncodePacket(kLeague, b, kHarbourSeed), why));
+  // Five minutes ahead is still taken.
+  EXPECT_TRUE(Reads(
+      EncodePacket(kLeague, Harbour(kNow + kMostStampAhead), kHarbourSeed),
+      why))
+      << why;
 }
 
 TEST(LeagueMerge, ReplacesOnlyThatBoardAndNeverWithAnOlderStanding) {
@@ -212,19 +239,20 @@ TEST(LeagueStandings, ReadBackWholeOrNotAtAll) {
 }
 
 TEST(LeagueSettings, ReadsTheFileAndNamesTheFaultyLine) {
-  const std::vector<std::string> good = {"# the league",
-                                         "league = Harbour League",
-                                         "  board=HARBOUR  ",
-                                         "key = salt-and-tide-2026-league",
-                                         "inbound = /var/spool/ftn/inb",
-                                         "outbound = /var/spool/ftn/outb",
-                                         "",
-                                         "zone = 2",
-                                         "node = 2:5020/1042",
-                                         "node = 1:1/2.7",
-                                         "ansi_bulletin = LEAGUE.ANS",
-                                         "plain_bulletin = LEAGUE.ASC",
-                                         "after_visit = both"};
+  const std::vector<std::string> good = {
+      std::string("# the league"),
+      "league = Harbour League",
+      "  board=HARBOUR  ",
+      "member = LIGHT " + HexOf(std::string(32, '\x02')),
+      "inbound = /var/spool/ftn/inb",
+      "outbound = /var/spool/ftn/outb",
+      "",
+      "zone = 2",
+      "node = 2:5020/1042",
+      "node = 1:1/2.7",
+      "ansi_bulletin = LEAGUE.ANS",
+      "plain_bulletin = LEAGUE.ASC",
+      "after_visit = both"};
   LeagueSettings s;
   std::string why;
   ASSERT_TRUE(ParseLeagueSettings(good, s, why)) << why;
@@ -233,6 +261,9 @@ TEST(LeagueSettings, ReadsTheFileAndNamesTheFaultyLine) {
   ASSERT_EQ(s.nodes.size(), 2u);
   EXPECT_EQ(FtnAddressText(s.nodes[1]), "1:1/2.7");
   EXPECT_TRUE(s.importAfterVisit && s.exportAfterVisit);
+  ASSERT_EQ(s.members.size(), 1u);
+  EXPECT_EQ(s.members[0].id, "LIGHT");
+  EXPECT_EQ(s.members[0].publicKey, std::string(32, '\x02'));
   // Binkley-style flow paths: the default zone, another zone, a point.
   EXPECT_EQ(FlowBase(s, s.nodes[0]), "/var/spool/ftn/outb/139c0412");
   EXPECT_EQ(FlowBase(s, s.nodes[1]),
@@ -240,17 +271,25 @@ TEST(LeagueSettings, ReadsTheFileAndNamesTheFaultyLine) {
 
   const struct {
     int line;  // replaced (1-based), or 0 to add the text
-    const char* text;
+    std::string text;
     const char* why;
   } cases[] = {
       {3, "board = ../x", "board must be"},
       {3, "# board gone", "board is missing"},
-      {4, "key = short", "at least 16"},
+      {4, "key = salt-and-tide-2026-league", "line 4: key is no longer used"},
+      {4, "member = LIGHT 0102", "line 4: member must be"},
+      {4, "member = ../x " + std::string(64, 'a'), "line 4: member must be"},
+      {4, "member = LIGHT " + std::string(64, 'A'), "line 4: member must be"},
+      {4, "member = HARBOUR " + std::string(64, 'a'), "no member is given"},
+      {0, "member = LIGHT " + std::string(64, 'a'),
+       "member LIGHT is given twice"},
       {5, "inbound = spool/inb", "absolute"},
       {8, "zone = 0", "line 8: zone"},
       {9, "node = 2:5020", "line 9: node"},
       {9, "node = 2:5020/99999", "line 9: node"},
       {13, "after_visit = sometimes", "line 13: after_visit"},
+      {0, "after_visit_interval = 1441", "line 14: after_visit_interval"},
+      {0, "after_visit_interval = -1", "line 14: after_visit_interval"},
       {0, "colour = blue", "line 14: \"colour\" is not"},
       {0, "league = again", "league is given twice"},
       {0, "no equals sign", "line 14: not a"},

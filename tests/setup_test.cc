@@ -32,7 +32,7 @@ TEST(PortSetup, DerivedValuesFromLinesSevenToTen) {
     Config config;
     config.portSetting = c.portSetting;
     config.portIrq = c.portIrq;
-    config.hardwareFlow = c.hardwareFlow;
+    SetHardwareFlow(config, c.hardwareFlow);
     SCOPED_TRACE("portSetting \"" + c.portSetting + "\"");
     EXPECT_EQ(FossilPortFor(config), c.fossilPort);
     EXPECT_EQ(UartPortFor(config), c.uartPort);
@@ -55,8 +55,8 @@ TEST(PortSetup, DirectModeOpensTheDeviceOfLineSeven) {
   for (const Case& c : cases) {
     TestDoor t;
     t.door.config.portSetting = c.portSetting;
-    t.door.config.useFossil = c.useFossil;
-    t.door.config.hardwareFlow = c.hardwareFlow;
+    SetUseFossil(t.door.config, c.useFossil);
+    SetHardwareFlow(t.door.config, c.hardwareFlow);
     SCOPED_TRACE("portSetting \"" + c.portSetting + "\"");
     EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
     EXPECT_EQ(t.line.openedPath, c.device);
@@ -92,7 +92,7 @@ TEST(PortSetup, ASerialPortThatCannotBeOpenedIsRefused) {
     SCOPED_TRACE(c.what);
     TestDoor t;
     t.door.config.portSetting = c.portSetting;
-    t.door.config.useFossil = c.useFossil;
+    SetUseFossil(t.door.config, c.useFossil);
     t.line.deviceOpenable = c.openable;
     EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), kExitRefused);
     ASSERT_EQ(t.console.notices.size(), 1u);
@@ -108,9 +108,9 @@ TEST(PortSetup, ASerialPortThatCannotBeOpenedIsRefused) {
 TEST(PortSetup, Door32SysUsesTheInheritedDescriptor) {
   for (CommType comm : {CommType::kTelnet, CommType::kSerial}) {
     TestDoor t;
-    t.door.config.useFossil = "N";
+    SetUseFossil(t.door.config, "N");
     t.door.config.portSetting = "/dev/ttyUSB0";
-    t.door.config.hardwareFlow = "Y";
+    SetHardwareFlow(t.door.config, "Y");
     t.door.session.commType = comm;
     t.door.session.commHandle = 7;
     EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
@@ -174,7 +174,7 @@ TEST(PortSetup, TheUtf8SwitchTranslatesTheCallersSideOnly) {
   const std::string board = "\x1b[2J\x1b[0;31;47mA\x03\xDA\xC4\xBF";
   for (bool utf8 : {false, true}) {
     TestDoor t;
-    t.door.config.useFossil = "Y";
+    SetUseFossil(t.door.config, "Y");
     t.door.config.portSetting = "1";
     t.door.visit.start.commandTail = utf8 ? "quentar.cfg /u" : "quentar.cfg";
     ASSERT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
@@ -196,8 +196,8 @@ TEST(PortSetup, TheUtf8SwitchTranslatesTheCallersSideOnly) {
 TEST(PortSetup, FossilModeOpensTheBoardsDriver) {
   TestDoor t;
   t.door.config.portSetting = "1";
-  t.door.config.useFossil = "y";
-  t.door.config.hardwareFlow = "Y";
+  SetUseFossil(t.door.config, "y");
+  SetHardwareFlow(t.door.config, "Y");
   EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
   EXPECT_EQ(t.door.port.kind, PortState::Kind::kStdio);
   EXPECT_EQ(t.door.port.carrierWatch, 2);
@@ -228,7 +228,7 @@ TEST(PortSetup, AnAbsentDriverIsRefusedAfterAPause) {
   for (const Case& c : cases) {
     TestDoor t;
     t.door.config.portSetting = c.portSetting;
-    t.door.config.useFossil = "Y";
+    SetUseFossil(t.door.config, "Y");
     t.line.stdioPresent = c.stdioPresent;
     SCOPED_TRACE("portSetting \"" + c.portSetting + "\"");
     EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), kExitRefused);
@@ -251,8 +251,8 @@ TEST(PortSetup, ALocalVisitOpensNoPortWhateverTheLinesSay) {
     TestDoor t;
     SetLocalFlag(t.door.session, "1");
     t.door.config.portSetting = "1";
-    t.door.config.useFossil = useFossil;
-    t.door.config.hardwareFlow = "Y";
+    SetUseFossil(t.door.config, useFossil);
+    SetHardwareFlow(t.door.config, "Y");
     t.line.stdioPresent = false;  // would be refused if it were looked at
     EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
     EXPECT_EQ(t.line.opens, 0);

@@ -29,7 +29,7 @@ const std::string kF1{'\0', 59};
 struct Board : TestDoor {
   Board() {
     OpenRemote();
-    DealGame(door.game, door.player, random);
+    DealGame(door.game, door.player, [&] { return random.Next(); });
     ShowBoard(door);
   }
   double start = clock.mono;

@@ -118,7 +118,7 @@ void CelebrateWin(Door& door) {
 void DealNextGame(GameState& game, UserRecord& player, Random& random,
                   VisitTally& tally) {
   ++tally.gamesDealt;
-  DealGame(game, player, random);
+  DealGame(game, player, [&random] { return random.Next(); });
 }
 
 }  // namespace quentar

@@ -5,6 +5,7 @@
 
 #include "records/checkin.h"
 #include "records/set_up.h"
+#include "records/visit_log.h"
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "session/serial/setup.h"
@@ -94,6 +95,16 @@ void RunSession(Door& door) {
   DealNextGame(door.game, door.player, *door.io.random, door.visit.tally);
   ShowBoard(door);
   RunCommandLoop(door);
+}
+
+void ReportSetUpProblems(Door& door) {
+  for (const SetUpItem& item :
+       CheckWhatAVisitNeeds(*door.io.files, door.config)) {
+    if (item.ok) continue;
+    const std::string line = SetUpLine(item);
+    Paint(door, Frame{}.Local("Set-up: " + line + kLineEnd));
+    LogSetUpProblem(door, line);
+  }
 }
 
 void RequireAnsi(Door& door) {

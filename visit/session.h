@@ -5,7 +5,7 @@
 // the session clock, the local console, the configuration, the random seed
 // (once per run, from the clock), the dropfile or, with "/L", the local
 // name, check-in, the 3600-second cap on the time left, the two channels,
-// the ANSI refusal, the set-up looks (records/set_up.h: the sysop is told,
+// the ANSI refusal, the set-up looks (ReportSetUpProblems: the sysop is told,
 // the caller sees nothing of them), the title screen with the first draw
 // mode, the daily plays, the first deal and board, then the command loop.
 // Until the channels are open every message goes to the local console only.
@@ -47,4 +47,10 @@ void CapTimeLeft(SessionInfo& session);
 // with CR LF as a notice for the sysop, the same text without a line end to
 // the caller, and the visit ends (kRefused); nothing is saved.
 void RequireAnsi(Door& door);
+// The set-up looks of a visit (records/set_up.h CheckWhatAVisitNeeds)
+// reported: each problem as one line on the console, "Set-up: " + the
+// problem and its fix (nothing reaches the caller, nor standard error), and
+// one in QUENTAR.LOG (records/visit_log.h SetUpLogLine).
+void ReportSetUpProblems(Door& door);
+
 }  // namespace quentar

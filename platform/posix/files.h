@@ -112,6 +112,8 @@
 #include "platform/platform.h"
 #include "platform/posix/case_lookup.h"
 #include "platform/posix/failure.h"
+#include "platform/posix/mailer_files.h"
+#include "platform/posix/paths.h"
 #include "platform/posix/recent_looks.h"
 #include "platform/posix/tty_listing.h"
 
@@ -165,6 +167,14 @@ class PosixFileSystem : public FileSystem {
                      std::unique_ptr<RecordFile>& out) override {
     return Reported(failure_, OpenRecordsNoting(path, mode, out));
   }
+  Status TryOpenRecords(const std::string& path, LockMode mode,
+                        std::unique_ptr<RecordFile>& out) override {
+    const double wait = lockWaitSeconds_;
+    lockWaitSeconds_ = 0;  // one try
+    const ErrorCode code = OpenRecordsNoting(path, mode, out);
+    lockWaitSeconds_ = wait;
+    return Reported(failure_, code);
+  }
   Status ListFiles(const std::string& dir,
                    std::vector<std::string>& names) override {
     return Reported(failure_, ListFilesNoting(dir, names));
@@ -180,6 +190,30 @@ class PosixFileSystem : public FileSystem {
   Status CreateNew(const std::string& path, std::string_view bytes) override {
     recent_.ForgetAll();
     return Reported(failure_, CreateNewNoting(path, bytes));
+  }
+  // platform/posix/mailer_files.h.
+  Status CreateForMailer(const std::string& path,
+                         std::string_view bytes) override {
+    recent_.ForgetAll();
+    return Reported(failure_, CreateForMailerNoting(Joined(baseDir_, path),
+                                                    bytes, failure_));
+  }
+  Status AppendForMailer(const std::string& path,
+                         std::string_view bytes) override {
+    recent_.ForgetAll();
+    return Reported(failure_, AppendForMailerNoting(Joined(baseDir_, path),
+                                                    bytes, failure_));
+  }
+  Status ReadReceived(const std::string& path, size_t most,
+                      std::string& out) override {
+    return Reported(failure_, ReadReceivedNoting(Joined(baseDir_, path), most,
+                                                 out, failure_));
+  }
+  Status CreatePrivate(const std::string& path,
+                       std::string_view bytes) override {
+    recent_.ForgetAll();
+    return Reported(
+        failure_, CreatePrivateNoting(Joined(baseDir_, path), bytes, failure_));
   }
   // Resolves the name as the readers do; readable and writable by
   // faccessat with the effective ids. A directory on the way that cannot

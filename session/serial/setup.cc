@@ -27,13 +27,7 @@ std::string DevicePathFor(const Config& config) {
   return std::string(WithoutTrailing(setting, " \t"));
 }
 
-bool UsesBoardDriver(const Config& config) {
-  return UpperAscii(config.useFossil) == "Y";
-}
-
-int FlowControlFor(const Config& config) {
-  return UpperAscii(config.hardwareFlow) == "Y" ? 2 : 1;
-}
+int FlowControlFor(const Config& config) { return config.rtsCts ? 2 : 1; }
 
 int FossilPortFor(const Config& config) {
   return ClampedInt(ReadNumber(config.portSetting), INT_MIN, INT_MAX);
@@ -65,12 +59,12 @@ bool CallerOnBoardDriver(const SessionInfo& session, const Config& config) {
   switch (session.commType) {
     case CommType::kSerial: return false;
     case CommType::kTelnet:
-      return !session.handleIsConnection && UsesBoardDriver(config);
+      return !session.handleIsConnection && config.boardDriver;
     case CommType::kNone:
     case CommType::kLocal:
     case CommType::kUnknown: break;
   }
-  return UsesBoardDriver(config);
+  return config.boardDriver;
 }
 
 namespace {
@@ -120,7 +114,7 @@ void OpenChannels(Door& door) {
     // connection, when it runs the door on one, else on the connection.
     const std::string note = "DOOR32.SYS comm type 0 with a connection as " +
                              HandleText(door) + ": a remote caller, on ";
-    if (UsesBoardDriver(config) && TryBoardDriver(door, flow)) {
+    if (config.boardDriver && TryBoardDriver(door, flow)) {
       door.visit.notices.lineNote = note + "standard input and output";
       door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
       return;
@@ -150,7 +144,7 @@ void OpenChannels(Door& door) {
                          "1 (serial) and 2 (telnet).\r\n");
     EndVisitWith(EndCause::kRefused);
   }
-  if (UsesBoardDriver(config)) {
+  if (config.boardDriver) {
     int16_t status = 0;
     OpenPort(LineOf(door), door.io.files, FossilPortFor(config), status, 0, 0,
              0, 0, flow, 1);

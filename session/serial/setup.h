@@ -10,11 +10,11 @@
 
 namespace quentar {
 
-// Derived values of the set-up, from the configuration lines as text.
-// The board's driver (standard input and output): useFossil is "Y" or "y".
-bool UsesBoardDriver(const Config& config);
-// Flow control: 2 (RTS/CTS) when hardwareFlow in upper case is "Y", else 1
-// (XON/XOFF).
+// Derived values of the set-up, from the configuration lines. The board's
+// driver (standard input and output) is config.boardDriver: useFossil is
+// "Y" or "y".
+// Flow control: 2 (RTS/CTS) when hardwareFlow is "Y" or "y"
+// (config.rtsCts), else 1 (XON/XOFF).
 int FlowControlFor(const Config& config);
 // The FOSSIL port: portSetting as a decimal number, rounded; 1 = COM1.
 int FossilPortFor(const Config& config);

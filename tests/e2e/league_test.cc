@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "league/signing.h"
 #include "tests/e2e/visit_support.h"
 
 namespace quentar::test {
@@ -48,11 +49,13 @@ TEST_F(LeagueAfterVisit, RunsAfterTheGoodbyeWhenTheSettingsAskForIt) {
   mkdir(dir.File("inb").c_str(), 0755);
   mkdir(dir.File("outb").c_str(), 0755);
   dir.Write("QUENTAR.LGC",
-            "league = Harbour League\nboard = HARBOUR\n"
-            "key = salt-and-tide-2026-league\ninbound = " +
-                dir.File("inb") + "\noutbound = " + dir.File("outb") +
+            "league = Harbour League\nboard = HARBOUR\nmember = LIGHT " +
+                HexOf(PublicKeyOf(std::string(kSeedBytes, '\x02'))) +
+                "\ninbound = " + dir.File("inb") +
+                "\noutbound = " + dir.File("outb") +
                 "\nzone = 1\nnode = 1:1/2\nansi_bulletin = LEAGUE.ANS\n"
                 "plain_bulletin = LEAGUE.ASC\nafter_visit = both\n");
+  dir.Write("QUENTAR.KEY", KeyFileText(std::string(kSeedBytes, '\x01')));
   dir.Write("inb/broken.qlp", "not a packet\n");
   Visit();
   ASSERT_TRUE(Appears("LEAGUE.ASC", 10)) << "the league run did not finish";

@@ -62,6 +62,7 @@ if [ "$arch" != "$native" ]; then
     wanted+=("crossbuild-essential-$arch")
   have_package "libc6:$arch" || wanted+=("libc6:$arch")
   have_package "libstdc++6:$arch" || wanted+=("libstdc++6:$arch")
+  have_package "libsodium-dev:$arch" || wanted+=("libsodium-dev:$arch")
   have_qemu || wanted+=(qemu-user-static)
   if ((${#wanted[@]} > 0)); then
     if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then

@@ -19,7 +19,6 @@ import subprocess
 import time
 import zlib
 
-KEY = "salt-and-tide-2026-league"
 LEAGUE = "Harbour League"
 AREA = "QLEAGUE"
 
@@ -180,20 +179,34 @@ class Board(Node):
         self.write("quentar.cfg", "\r\n".join(lines) + "\r\n")
         with open(os.path.join(self.door, "QUENTAR.USR"), "wb") as f:
             f.write(b"".join(record(*p) for p in players))
+        self.uplink, self.password = uplink, password
+        self.import_dir = import_dir
+        self.member = None
+
+    def make_key(self, quentar):
+        """The board's own key pair; its member line, as the door prints
+        it for the other sysops."""
+        self.write("QUENTAR.LGC", "board = %s\n" % self.board_id)
+        out = self.run(quentar, "--league-key")
+        self.member = [l for l in out.splitlines()
+                       if l.startswith("member = ")][0]
+
+    def configure(self, members):
         self.write("QUENTAR.LGC", "\n".join([
             "league = " + LEAGUE,
-            "board = " + board_id,
-            "key = " + KEY,
+            "board = " + self.board_id,
+        ] + members + [
             "inbound = " + self.inbound,
             "outbound = " + self.outbound,
             "zone = 1",
-            "address = " + address,
-            "uplink = %s %s" % (uplink, password),
+            "address = " + self.address,
+            "uplink = %s %s" % (self.uplink, self.password),
             "file_echo = " + AREA.lower(),
             "ansi_bulletin = LEAGUE.ANS",
             "plain_bulletin = LEAGUE.ASC",
             "board_table = yes",
-        ] + (["import_dir = " + import_dir] if import_dir else [])) + "\n")
+        ] + (["import_dir = " + self.import_dir] if self.import_dir else []))
+            + "\n")
 
     def write(self, name, text):
         with open(os.path.join(self.door, name), "w", encoding="latin-1") as f:

@@ -25,7 +25,6 @@ import time
 
 SKIP = 77
 DEADLINE = 60.0  # seconds binkd gets to carry one packet
-KEY = "salt-and-tide-2026-league"
 
 
 def find_binkd():
@@ -97,12 +96,23 @@ class Board:
         with open(os.path.join(self.door, name), "rb") as f:
             return f.read()
 
+    def make_key(self, quentar):
+        """The board's own key; its member line, as the sysop gives it."""
+        self.write("QUENTAR.LGC", "board = %s\n" % self.board_id)
+        done = self.run(quentar, "--league-key")
+        lines = [l for l in done.stdout.decode().splitlines()
+                 if l.startswith("member = ")]
+        check(done.returncode == 0 and len(lines) == 1,
+              "%s --league-key: %r" % (self.board_id, done))
+        self.member = lines[0] if lines else ""
+
     def configure(self, other):
         self.write("QUENTAR.LGC", "\n".join([
             "# the league between the two test boards",
             "league = Harbour League",
             "board = " + self.board_id,
-            "key = " + KEY,
+            self.member,
+            other.member,
             "inbound = " + self.inbound,
             "outbound = " + self.outbound,
             "zone = 1",
@@ -227,6 +237,8 @@ def main():
     b = Board(root, "b", 2, "LIGHT", "Lighthouse BBS", [
         ("ALAN TURING", "12-22-2026", 700, 10, 4),
         ("EVE\x1b[2JMALLORY", "12-23-2026", 100, 3, 1)])
+    a.make_key(quentar)
+    b.make_key(quentar)
     a.configure(b)
     b.configure(a)
     try:
@@ -238,7 +250,7 @@ def main():
 
         # A damaged packet waits in B's inbound beside the one to come.
         with open(os.path.join(b.inbound, "broken.qlp"), "w") as f:
-            f.write("QUENTAR-LEAGUE-PACKET 1\nleague 00\n")
+            f.write("QUENTAR-LEAGUE-PACKET 2\nleague 00\n")
         report = carry(quentar, a, b)
         check("taken: board HARBOUR, 2 players" in report,
               "B took A's packet: %r" % report)

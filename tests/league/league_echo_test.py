@@ -123,7 +123,7 @@ class Network:
     own system (a point of it, 1:N/0.1) sends its packet to the hub and
     reads the others in the hub's file area (import_dir)."""
 
-    def __init__(self, root, binkd, nets, zone_hub):
+    def __init__(self, root, quentar, binkd, nets, zone_hub):
         self.boards, self.net_hubs = [], []
         self.zone = None
         self.score = 0
@@ -147,6 +147,11 @@ class Network:
             self.zone = self.add_hub(root, "1:1/0", {
                 a: "ZONE%d" % n for n, a in enumerate(hub_addresses)}, "ZONE")
         self.hubs = self.net_hubs + ([self.zone] if self.zone else [])
+        for board in self.boards:
+            board.make_key(quentar)
+        members = [b.member for b in self.boards]
+        for board in self.boards:
+            board.configure(members)
         self.mailer = ftn_net.Mailer(self.boards + self.hubs)
         # A board and its hub: over binkd.
         self.leg = (self.boards[0], self.net_hubs[0])
@@ -386,11 +391,13 @@ def main():
               "(apt-get install binkd, or scripts/install-deps.sh)")
         return SKIP
     root = tempfile.mkdtemp(prefix="quentar-echo-")
-    if bench:
-        net = Network(root, binkd, [19] * 9 + [18], zone_hub=True)
-    else:
-        net = Network(root, binkd, [3, 3], zone_hub=False)
+    net = None
     try:
+        if bench:
+            net = Network(root, quentar, binkd, [19] * 9 + [18],
+                          zone_hub=True)
+        else:
+            net = Network(root, quentar, binkd, [3, 3], zone_hub=False)
         net.start()
         time.sleep(0.5)
         if bench:
@@ -398,8 +405,9 @@ def main():
         else:
             run_test(quentar, net)
     finally:
-        net.stop()
-        if failures:
+        if net:
+            net.stop()
+        if failures and net:
             for b in net.binkd:
                 if os.path.exists(b.log):
                     print("---", b.log)

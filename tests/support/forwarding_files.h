@@ -72,6 +72,10 @@ class ForwardingFiles : public FileSystem {
                      std::unique_ptr<RecordFile>& out) override {
     return real_.OpenRecords(path, mode, out);
   }
+  Status TryOpenRecords(const std::string& path, LockMode mode,
+                        std::unique_ptr<RecordFile>& out) override {
+    return real_.TryOpenRecords(path, mode, out);
+  }
   Status ListFiles(const std::string& dir,
                    std::vector<std::string>& names) override {
     return real_.ListFiles(dir, names);
@@ -84,6 +88,22 @@ class ForwardingFiles : public FileSystem {
   }
   Status CreateNew(const std::string& path, std::string_view bytes) override {
     return real_.CreateNew(path, bytes);
+  }
+  Status CreateForMailer(const std::string& path,
+                         std::string_view bytes) override {
+    return real_.CreateForMailer(path, bytes);
+  }
+  Status AppendForMailer(const std::string& path,
+                         std::string_view bytes) override {
+    return real_.AppendForMailer(path, bytes);
+  }
+  Status ReadReceived(const std::string& path, size_t most,
+                      std::string& out) override {
+    return real_.ReadReceived(path, most, out);
+  }
+  Status CreatePrivate(const std::string& path,
+                       std::string_view bytes) override {
+    return real_.CreatePrivate(path, bytes);
   }
   PathFacts LookAt(const std::string& path) override {
     return real_.LookAt(path);
