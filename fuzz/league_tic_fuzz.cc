@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (why.empty()) std::abort();
     return 0;
   }
-  if (!quentar::IsPlainFileName(tic.file) || tic.from.empty() ||
-      tic.size < 0 || !tic.hasCrc || tic.seenby.size() > bytes.size() ||
+  if (!quentar::IsPlainFileName(tic.file) || tic.from.empty() || tic.size < 0 ||
+      !tic.hasCrc || tic.seenby.size() > bytes.size() ||
       tic.path.size() > quentar::kMostTicLines) {
     std::abort();
   }

@@ -32,9 +32,6 @@ std::vector<BoardTableRow> BoardTableRows(const std::string& ownId,
                                           const std::vector<LeaguePlayer>& own,
                                           const Standings& standings);
 
-// "MM-DD-YYYY" of a Unix time, in UTC.
-std::string UtcDate(int64_t seconds);
-
 std::string BoardTable(const std::vector<BoardTableRow>& rows,
                        const BulletinColours& c);
 

@@ -517,13 +517,12 @@ void League::Export() {
   for (const FtnAddress& node : settings_.nodes) {
     if (QueueFor(node, packet)) ++queued;
   }
-  const EchoExport echo = ExportToUplinks(
-      files_, *io_.clock, settings_, packet, standing.stamp,
-      [this](const std::string& line) { Report(line); });
+  const EchoExport echo =
+      ExportToUplinks(files_, *io_.clock, settings_, packet, standing.stamp,
+                      [this](const std::string& line) { Report(line); });
   nodeFailed_ = nodeFailed_ || echo.failed;
   Report("export: " + std::to_string(standing.players.size()) +
-         " players, stamp " +
-         std::to_string(standing.stamp) + ", queued for " +
+         " players, stamp " + std::to_string(standing.stamp) + ", queued for " +
          std::to_string(queued) + " of " +
          std::to_string(settings_.nodes.size()) + " nodes");
 }
@@ -542,8 +541,7 @@ void League::WriteBulletins() {
   if (Status s = files_.ReplaceFile(settings_.ansiBulletin, ansi); !s.ok()) {
     Failed(s, "Writing the league bulletin " + settings_.ansiBulletin);
   }
-  if (Status s = files_.ReplaceFile(settings_.plainBulletin, plain);
-      !s.ok()) {
+  if (Status s = files_.ReplaceFile(settings_.plainBulletin, plain); !s.ok()) {
     Failed(s, "Writing the league bulletin " + settings_.plainBulletin);
   }
 }

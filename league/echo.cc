@@ -1,10 +1,10 @@
 #include "league/echo.h"
 
 #include <cstdio>
-#include <ctime>
 #include <utility>
 
 #include "league/tic.h"
+#include "league/utc_time.h"
 #include "text/numbers.h"
 #include "text/printable.h"
 
@@ -38,7 +38,8 @@ bool IsNameOrRenamed(const std::string& name, const std::string& file) {
   const std::string upper = UpperAscii(name);
   const std::string want = UpperAscii(file);
   if (upper == want) return true;
-  return upper.size() > want.size() + 1 && upper.compare(0, want.size(), want) == 0 &&
+  return upper.size() > want.size() + 1 &&
+         upper.compare(0, want.size(), want) == 0 &&
          upper[want.size()] == '.' &&
          upper.find_first_not_of("0123456789", want.size() + 1) ==
              std::string::npos;
@@ -61,18 +62,6 @@ bool IsEchoPacketName(const std::string& name) {
 
 bool SameNoCase(const std::string& a, const std::string& b) {
   return UpperAscii(a) == UpperAscii(b);
-}
-
-std::string UtcText(int64_t seconds) {
-  const auto t = static_cast<time_t>(seconds);
-  struct tm parts {};
-  if (gmtime_r(&t, &parts) == nullptr) return "";
-  char text[64];
-  if (std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y UTC", &parts) ==
-      0) {
-    return "";
-  }
-  return text;
 }
 
 std::string TicName(const std::string& board, const FtnAddress& uplink) {
@@ -194,10 +183,11 @@ EchoExport ExportToUplinks(FileSystem& files, Clock& clock,
     tic.crc = TicCrc(packet);
     tic.desc = "QUENTAR league standing of board " + s.board;
     tic.created = "by QUENTAR";
-    tic.path.push_back({own, now, UtcText(now)});
+    tic.path.push_back({own, now, UtcTimeText(now)});
     tic.seenby = {own, address};
     tic.pw = link.password;
-    const std::string ticPath = s.outbound + "/" + TicName(s.board, link.address);
+    const std::string ticPath =
+        s.outbound + "/" + TicName(s.board, link.address);
     const std::string flow = FlowBase(s, link.address) + ".flo";
     Status queued = Rewrite(files, ticPath, EncodeTic(tic));
     // The packet first: a TIC processor finds the file when its TIC comes.
@@ -225,7 +215,10 @@ class Importer {
  public:
   Importer(FileSystem& files, const LeagueSettings& s, int64_t now,
            Standings& standings, const EchoReport& report)
-      : files_(files), s_(s), now_(now), standings_(standings),
+      : files_(files),
+        s_(s),
+        now_(now),
+        standings_(standings),
         report_(report) {}
 
   void Inbound();
@@ -288,10 +281,8 @@ Importer::Offered Importer::Offer(const std::string& bytes,
       report_("import: " + shown + " taken: board " + standing.id + ", " +
               std::to_string(standing.players.size()) + " players");
       return Offered::kTaken;
-    case Merge::kNotNewer:
-      return Offered::kOld;
-    case Merge::kFull:
-      break;
+    case Merge::kNotNewer: return Offered::kOld;
+    case Merge::kFull: break;
   }
   why = "the league holds " + std::to_string(kMostBoards) + " boards already";
   return Offered::kRefused;
@@ -339,13 +330,12 @@ void Importer::Ticked(const std::string& name,
     if (FtnAddressText(u.address) == tic.from) link = &u;
   }
   if (link == nullptr) {
-    Aside(both, about, "it comes from " + tic.from +
-                           ", not an uplink of this board");
+    Aside(both, about,
+          "it comes from " + tic.from + ", not an uplink of this board");
     return;
   }
   if (!SameNoCase(link->password, tic.pw)) {
-    Aside(both, about,
-          "its password is not the one of uplink " + tic.from);
+    Aside(both, about, "its password is not the one of uplink " + tic.from);
     return;
   }
   // The file with the TIC's size and CRC, under its name or binkd's.
@@ -375,7 +365,8 @@ void Importer::Ticked(const std::string& name,
       Aside({ticPath}, about, "its file did not come within a day");
       return;
     }
-    report_("import: " + about + " left for the next run: its file has not "
+    report_("import: " + about +
+            " left for the next run: its file has not "
             "arrived yet");
     return;
   }
@@ -383,15 +374,13 @@ void Importer::Ticked(const std::string& name,
   const std::string took = PrintableText(packetName) + " (" + shown + ")";
   switch (Offer(packet, took, why)) {
     case Offered::kOwn:
-    case Offered::kRefused:
-      Aside({ticPath, packetPath}, took, why);
-      return;
+    case Offered::kRefused: Aside({ticPath, packetPath}, took, why); return;
     case Offered::kOld:
-      report_("import: " + took + " removed: that board has a standing as "
+      report_("import: " + took +
+              " removed: that board has a standing as "
               "new or newer");
       break;
-    case Offered::kTaken:
-      break;
+    case Offered::kTaken: break;
   }
   ++found.handled;
   found.take.push_back(packetPath);
@@ -400,7 +389,8 @@ void Importer::Ticked(const std::string& name,
 
 void Importer::Inbound() {
   std::vector<std::string> names;
-  if (!files_.ListFiles(s_.inbound, names).ok()) return;  // the plain import says why
+  if (!files_.ListFiles(s_.inbound, names).ok())
+    return;  // the plain import says why
   for (const std::string& name : names) {
     if (EndsWithNoCase(name, ".TIC")) Ticked(name, names);
   }
@@ -445,14 +435,16 @@ void Importer::ImportDir() {
       const FileIdentity before = files_.Identify(path);
       std::string refused;
       if (!Read(path, kMostPacketBytes, bytes, refused)) {
-        if (!refused.empty()) report_("import: " + shown + " refused: " + refused);
+        if (!refused.empty())
+          report_("import: " + shown + " refused: " + refused);
         break;
       }
       const FileIdentity after = files_.Identify(path);
       whole = SameIdentity(before, after) && before.exists;
     }
     if (!whole) {
-      report_("import: " + shown + " left for the next run: it changed while "
+      report_("import: " + shown +
+              " left for the next run: it changed while "
               "it was read");
       continue;
     }

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-
 namespace quentar {
 namespace {
 
@@ -49,10 +48,11 @@ bool ReadEchoSetting(const std::string& key, const std::string& value,
     if (!ParseFtnAddress(address, link.address) ||
         (blank != std::string::npos &&
          !IsWord(link.password, kMostTicPasswordBytes))) {
-      why = "uplink must be a hub's address and, after a blank, the TIC "
-            "password agreed with it (1 to " +
-            std::to_string(kMostTicPasswordBytes) +
-            " bytes, no blanks): uplink = 2:5020/100 SECRET";
+      why =
+          "uplink must be a hub's address and, after a blank, the TIC "
+          "password agreed with it (1 to " +
+          std::to_string(kMostTicPasswordBytes) +
+          " bytes, no blanks): uplink = 2:5020/100 SECRET";
       return true;
     }
     for (const Uplink& other : s.uplinks) {
@@ -73,8 +73,7 @@ bool ReadEchoSetting(const std::string& key, const std::string& value,
     if (!Once(seen, key, why)) return true;
     if (!IsAreaTag(value)) {
       why = "file_echo must be the echo's area tag, 1 to " +
-            std::to_string(kMostAreaBytes) +
-            " printable bytes without blanks";
+            std::to_string(kMostAreaBytes) + " printable bytes without blanks";
       return true;
     }
     s.fileEcho = value;
@@ -107,7 +106,8 @@ bool ReadEchoSetting(const std::string& key, const std::string& value,
     }
     if (s.playersPerPacket != 0) {
       why = "players is given twice";
-    } else if (!digits || n < kLeastPlayersPerPacket || n > kMostPlayersPerPacket) {
+    } else if (!digits || n < kLeastPlayersPerPacket ||
+               n > kMostPlayersPerPacket) {
       why = "players must be a number from " +
             std::to_string(kLeastPlayersPerPacket) + " to " +
             std::to_string(kMostPlayersPerPacket);

@@ -39,14 +39,13 @@ inline constexpr size_t kMostPlayersPerPacket = 100;
 // True when `key` is one of the echo's keys: its value is then read into
 // `s`, and `why` says what is wrong with it (empty when nothing is).
 [[nodiscard]] bool ReadEchoSetting(const std::string& key,
-                                   const std::string& value,
-                                   LeagueSettings& s, std::string& why);
+                                   const std::string& value, LeagueSettings& s,
+                                   std::string& why);
 
 // After every line: the echo's keys together, and the defaults of those
 // not given. False and why ("uplink needs file_echo, the area tag the hub
 // gave the league's echo").
-[[nodiscard]] bool CheckEchoSettings(LeagueSettings& s,
-                                     std::string& why);
+[[nodiscard]] bool CheckEchoSettings(LeagueSettings& s, std::string& why);
 
 // True for an area tag as file_echo takes it; also a TIC file's Area.
 bool IsAreaTag(const std::string& tag);

@@ -73,8 +73,8 @@ uint32_t TicCrc(std::string_view bytes) {
   uLong crc = crc32(0L, Z_NULL, 0);
   // zlib takes a uInt a call: a large buffer in pieces.
   while (!bytes.empty()) {
-    const size_t piece = bytes.size() < (size_t{1} << 30) ? bytes.size()
-                                                          : size_t{1} << 30;
+    const size_t piece =
+        bytes.size() < (size_t{1} << 30) ? bytes.size() : size_t{1} << 30;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()),
                 static_cast<uInt>(piece));
     bytes.remove_prefix(piece);
@@ -89,8 +89,8 @@ bool IsPlainFileName(std::string_view name) {
   for (char c : name) {
     const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                        (c >= '0' && c <= '9');
-    if (!alnum && std::string_view("._-~!#$%&+").find(c) ==
-                      std::string_view::npos) {
+    if (!alnum &&
+        std::string_view("._-~!#$%&+").find(c) == std::string_view::npos) {
       return false;
     }
   }
@@ -140,11 +140,23 @@ bool DecodeTic(std::string_view bytes, Tic& tic, std::string& why) {
     return false;
   }
   // Which single fields were given: a second one is a fault, not a choice.
-  enum Single { kArea, kOrigin, kFrom, kTo, kFile, kReplaces, kSize, kCrc,
-                kDesc, kCreated, kPw, kSingles };
+  enum Single {
+    kArea,
+    kOrigin,
+    kFrom,
+    kTo,
+    kFile,
+    kReplaces,
+    kSize,
+    kCrc,
+    kDesc,
+    kCreated,
+    kPw,
+    kSingles
+  };
   static constexpr const char* kNames[kSingles] = {
-      "Area", "Origin", "From", "To", "File", "Replaces",
-      "Size", "Crc", "Desc", "Created", "Pw"};
+      "Area", "Origin", "From", "To",      "File", "Replaces",
+      "Size", "Crc",    "Desc", "Created", "Pw"};
   bool seen[kSingles] = {};
   // Old DOS writers end the file with ^Z.
   while (!bytes.empty() && bytes.back() == '\x1a') bytes.remove_suffix(1);
@@ -162,8 +174,8 @@ bool DecodeTic(std::string_view bytes, Tic& tic, std::string& why) {
       return false;
     }
     if (line.size() > kMostTicLineBytes) {
-      why = where + "longer than " + std::to_string(kMostTicLineBytes) +
-            " bytes";
+      why =
+          where + "longer than " + std::to_string(kMostTicLineBytes) + " bytes";
       return false;
     }
     for (char c : line) {
@@ -177,9 +189,9 @@ bool DecodeTic(std::string_view bytes, Tic& tic, std::string& why) {
     if (line.empty()) continue;
     const size_t blank = line.find_first_of(" \t");
     const std::string_view keyword = line.substr(0, blank);
-    const std::string_view value =
-        blank == std::string_view::npos ? std::string_view{}
-                                        : Trimmed(line.substr(blank));
+    const std::string_view value = blank == std::string_view::npos
+                                       ? std::string_view{}
+                                       : Trimmed(line.substr(blank));
     if (SameWord(keyword, "Path")) {
       const size_t space = value.find(' ');
       const std::string_view rest = space == std::string_view::npos
@@ -247,8 +259,14 @@ bool DecodeTic(std::string_view bytes, Tic& tic, std::string& why) {
         break;
       case kSize: ok = Decimal(text, 12, tic.size); break;
       case kCrc: ok = tic.hasCrc = Hex32(text, tic.crc); break;
-      case kDesc: tic.desc = text; ok = true; break;
-      case kCreated: tic.created = text; ok = true; break;
+      case kDesc:
+        tic.desc = text;
+        ok = true;
+        break;
+      case kCreated:
+        tic.created = text;
+        ok = true;
+        break;
       case kPw: tic.pw = text; break;
       default: break;
     }

@@ -18,6 +18,7 @@
 #include "league/packet.h"
 #include "league/signing.h"
 #include "league/tic.h"
+#include "league/utc_time.h"
 #include "platform/posix/files.h"
 #include "tests/support/fakes.h"
 #include "tests/support/records_fixtures.h"
@@ -71,10 +72,11 @@ TEST(Tic, ReadsBackWhatItWroteAndWhatOtherProcessorsWrite) {
 
   // Keywords in any case, LF ends, a domain, several seen-bys on a line,
   // keywords it does not use, a DOS end of file.
-  ASSERT_TRUE(DecodeTic("area qleague\nfile a.qlp\nSIZE 3\ncrc ff\n"
-                        "from 2:5020/100.0@fidonet\nLDesc more\n"
-                        "SeenBy 2:5020/1 2:5020/2@fidonet\nMagic X\n\x1a",
-                        back, why))
+  ASSERT_TRUE(
+      DecodeTic("area qleague\nfile a.qlp\nSIZE 3\ncrc ff\n"
+                "from 2:5020/100.0@fidonet\nLDesc more\n"
+                "SeenBy 2:5020/1 2:5020/2@fidonet\nMagic X\n\x1a",
+                back, why))
       << why;
   EXPECT_EQ(back.from, "2:5020/100");
   EXPECT_EQ(back.crc, 0xffu);
@@ -82,8 +84,9 @@ TEST(Tic, ReadsBackWhatItWroteAndWhatOtherProcessorsWrite) {
 }
 
 TEST(Tic, RefusesWhatIsDamagedOrNamesAPath) {
-  const std::string whole = "Area QLEAGUE\r\nFile A.QLP\r\nSize 3\r\n"
-                            "Crc 1A2B3C4D\r\nFrom 1:1/100\r\n";
+  const std::string whole =
+      "Area QLEAGUE\r\nFile A.QLP\r\nSize 3\r\n"
+      "Crc 1A2B3C4D\r\nFrom 1:1/100\r\n";
   struct Case {
     std::string bytes;
     const char* why;
@@ -147,8 +150,8 @@ std::vector<std::string> SettingsWith(const std::vector<std::string>& extra) {
   std::string light = MemberLine("LIGHT");
   light.pop_back();
   std::vector<std::string> lines = {
-      "league = Harbour League", "board = HARBOUR", light,
-      "inbound = /srv/inb",      "outbound = /srv/outb", "zone = 1",
+      "league = Harbour League", "board = HARBOUR",       light,
+      "inbound = /srv/inb",      "outbound = /srv/outb",  "zone = 1",
       "ansi_bulletin = L.ANS",   "plain_bulletin = L.ASC"};
   lines.insert(lines.end(), extra.begin(), extra.end());
   return lines;
@@ -183,19 +186,21 @@ TEST(EchoSettings, ReadTheEchosKeysAndNameTheFaults) {
       {{"uplink = 1:1/100", "address = 1:1/10"}, "uplink needs file_echo"},
       {{"uplink = 1:1/100 two words"}, "line 9: uplink must be"},
       {{"uplink = hub"}, "line 9: uplink must be"},
-      {{"uplink = 1:1/1", "uplink = 1:1/1 X"}, "line 10: uplink 1:1/1 is given "
-                                               "twice"},
-      {{"node = 1:1/2", "players = 9"}, "line 10: players must be a number "
-                                        "from 10 to 100"},
+      {{"uplink = 1:1/1", "uplink = 1:1/1 X"},
+       "line 10: uplink 1:1/1 is given "
+       "twice"},
+      {{"node = 1:1/2", "players = 9"},
+       "line 10: players must be a number "
+       "from 10 to 100"},
       {{"node = 1:1/2", "players = 101"}, "players must be"},
       {{"node = 1:1/2", "players = 10", "players = 20"}, "players is given"},
-      {{"node = 1:1/2", "import_dir = files"}, "import_dir must be an absolute path"},
+      {{"node = 1:1/2", "import_dir = files"},
+       "import_dir must be an absolute path"},
       {{"node = 1:1/2", "file_echo = TWO WORDS"}, "file_echo must be"},
       {{"node = 1:1/2", "address = 1:1"}, "address must be"},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(ParseLeagueSettings(SettingsWith(c.extra), s, why))
-        << c.why;
+    EXPECT_FALSE(ParseLeagueSettings(SettingsWith(c.extra), s, why)) << c.why;
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
 }
@@ -384,8 +389,8 @@ TEST(EchoImport, TakesAPacketWithItsTicAndRefusesTheOthersWithTheirs) {
       continue;
     }
     EXPECT_EQ(plain.find("ALAN TURING"), std::string::npos) << c.name;
-    EXPECT_EQ(b.Inbound(), (std::vector<std::string>{"HUB00001.TIC.bad",
-                                                     tic.file + ".bad"}))
+    EXPECT_EQ(b.Inbound(),
+              (std::vector<std::string>{"HUB00001.TIC.bad", tic.file + ".bad"}))
         << c.name;
     EXPECT_NE(b.out.find(std::string("refused: ") + c.said), std::string::npos)
         << c.name << ": " << b.out;
@@ -401,8 +406,9 @@ TEST(EchoImport, ADamagedTicGoesAsideAndAnotherEchosIsLeftAlone) {
   b.dir.Write("inb/NODELIST.Z01", "nodelist");
   const std::string users = b.dir.Read(kUserFileName);
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
-  EXPECT_EQ(b.Inbound(), (std::vector<std::string>{
-                             "BROKEN.TIC.bad", "NODELIST.TIC", "NODELIST.Z01"}));
+  EXPECT_EQ(b.Inbound(),
+            (std::vector<std::string>{"BROKEN.TIC.bad", "NODELIST.TIC",
+                                      "NODELIST.Z01"}));
   EXPECT_NE(b.out.find("BROKEN.TIC refused: a damaged TIC file: line 2: File "
                        "is not in its form"),
             std::string::npos)
@@ -474,6 +480,9 @@ TEST(BoardTable, ListsEveryBoardBestFirstWithItsLastPacketsDay) {
   EXPECT_EQ(UtcDate(kNow), "01-15-2027");
   EXPECT_EQ(UtcDate(0), "01-01-1970");
   EXPECT_EQ(UtcDate(951782400), "02-29-2000");
+  EXPECT_EQ(UtcTimeText(kNow), "Fri Jan 15 08:00:00 2027 UTC");
+  EXPECT_EQ(UtcTimeText(0), "Thu Jan 01 00:00:00 1970 UTC");
+  EXPECT_EQ(UtcTimeText(-1), "Wed Dec 31 23:59:59 1969 UTC");
   EchoBoard b;
   b.Settings("board_table = yes\n");
   b.dir.Write("inb/LIGHT.QLP", PacketOf("LIGHT", kNow - 60, "ALAN TURING"));
