@@ -247,6 +247,7 @@ class Importer {
   int64_t now_;
   Standings& standings_;
   const EchoReport& report_;
+  std::set<std::string> used_;  // the inbound's files a TIC has taken
 };
 
 bool Importer::Read(const std::string& path, size_t most, std::string& bytes,
@@ -342,6 +343,8 @@ void Importer::Ticked(const std::string& name,
   std::string packet;
   std::string packetName;
   for (const std::string& f : files) {
+    // Two TIC files of the same packet (two routes): one file each.
+    if (used_.count(f) != 0) continue;
     std::string candidate;
     std::string refused;
     if (!Read(s_.inbound + "/" + f, kMostPacketBytes, candidate, refused)) {
@@ -370,6 +373,7 @@ void Importer::Ticked(const std::string& name,
             "arrived yet");
     return;
   }
+  used_.insert(packetName);
   const std::string packetPath = s_.inbound + "/" + packetName;
   const std::string took = PrintableText(packetName) + " (" + shown + ")";
   switch (Offer(packet, took, why)) {

@@ -458,9 +458,17 @@ TEST(EchoImport, TheSamePacketByTwoRoutesChangesNothing) {
   const std::string standings = b.dir.Read("QUENTAR.LGS");
   EXPECT_EQ(b.dir.Read("area/LIGHT.QLP"), packet);  // the area's, kept
 
-  // The same packet from the hub, then again from the area: nothing new.
+  // The same packet from two hubs (binkd named the second file), then
+  // again from the area: nothing new.
+  b.Settings("import_dir = " + b.dir.File("area") +
+             "\nuplink = 1:1/200 OTHER\n");
   b.dir.Write("inb/LIGHT.QLP", packet);
+  b.dir.Write("inb/LIGHT.QLP.1", packet);
   b.dir.Write("inb/HUB00001.TIC", EncodeTic(HubTic("LIGHT.QLP", packet)));
+  Tic second = HubTic("LIGHT.QLP", packet);
+  second.from = "1:1/200";
+  second.pw = "OTHER";
+  b.dir.Write("inb/HUB00002.TIC", EncodeTic(second));
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
   EXPECT_TRUE(b.Inbound().empty());
   EXPECT_EQ(b.dir.Read("QUENTAR.LGS"), standings);
