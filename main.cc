@@ -1,4 +1,4 @@
-// quentar CONFIGFILE [/L] [/U]: one caller's visit, started by the board in
+// quentar CONFIGFILE [/L] [/U] [/R]: one caller's visit, started by the board in
 // the door's directory. Exit status 0 after the goodbye, 1 for a start-up
 // refusal, 2 after an unexpected error. "--help" (or "-h") and "--version"
 // as the first argument only print and exit 0; "--players", "--remove" and
@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
   door.visit.start.commandTail = CommandTail(argc, argv);
 
   int status = RunVisit(door);
+  // A board may stop reading the moment the door exits: a refusal or an
+  // error it has not read yet would be cut short.
+  console.WaitUntilRead();
   // After the goodbye, the league's run (when QUENTAR.LGC asks for one)
   // goes on in a process of its own: the caller is back on the board now.
   const AfterVisit league = LeagueAfterVisit(files);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "league/check.h"
 #include "records/set_up.h"
 #include "session/door.h"
 
@@ -42,6 +43,7 @@ int RunCheck(int argc, const char* const* argv, Platform& io, std::string& out,
       out += (item.ok ? "  ok     " : "  WRONG  ") + SetUpLine(item) + "\n";
     }
   }
+  CheckLeague(*io.files, out, items, problems);
   const int configs = argc - 2;
   out += std::to_string(configs) +
          (configs == 1 ? " configuration, " : " configurations, ") +

@@ -9,7 +9,7 @@ namespace quentar {
 namespace {
 
 constexpr const char* kHowABoardStartsIt =
-    "usage: quentar CONFIGFILE [/L] [/U]\n"
+    "usage: quentar CONFIGFILE [/L] [/U] [/R]\n"
     "       quentar OPTION ...\n"
     "\n"
     "A Klondike solitaire door: a bulletin-board system starts it for one\n"
@@ -22,6 +22,9 @@ constexpr const char* kHowABoardStartsIt =
     "  /U                      the caller's terminal speaks UTF-8: the door\n"
     "                          sends UTF-8 instead of CP437 and reads the\n"
     "                          caller's keys as UTF-8\n"
+    "  /R                      the DOOR32.SYS socket is the board's own relay,\n"
+    "                          which speaks telnet with the caller: the door\n"
+    "                          sends no telnet (Synchronet is known by line 4)\n"
     "\n"
     "The sysop's commands, run in the door's directory:\n";
 

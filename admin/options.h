@@ -1,4 +1,4 @@
-// The program's command line: `quentar CONFIGFILE [/L] [/U]` for a visit,
+// The program's command line: `quentar CONFIGFILE [/L] [/U] [/R]` for a visit,
 // or one of the options below as the first argument. The list of options
 // is kept here, in one table: the usage text is made from it and an
 // argument that begins with "-" and is not in it is refused, so a typing

@@ -9,7 +9,11 @@
 namespace quentar {
 namespace {
 
-constexpr size_t kNameWidth = 19;
+// The high-score row's name field: the player's name, a blank and the
+// board's id in a column as wide as the longest id shown (at least the
+// heading's 5), so that a name keeps 19 to 24 characters.
+constexpr size_t kNameField = 30;
+constexpr size_t kLeastBoardWidth = 5;
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
@@ -18,10 +22,16 @@ std::string Bulletin(const std::string& league,
                      const std::vector<LeagueRow>& rows,
                      const std::string& today, const BulletinColours& c) {
   TopTen table;
+  size_t boardWidth = kLeastBoardWidth;
+  for (size_t r = 0; r < rows.size() && r < table.size(); ++r) {
+    boardWidth =
+        std::max(boardWidth, std::min(rows[r].board.size(), kMostIdBytes));
+  }
+  const size_t nameWidth = kNameField - 1 - boardWidth;
   for (size_t r = 0; r < rows.size() && r < table.size(); ++r) {
     const LeagueRow& l = rows[r];
-    table[r].name = FittedText(PrintableText(l.player.name), kNameWidth) + " " +
-                    FittedText(l.board, kMostIdBytes);
+    table[r].name = FittedText(PrintableText(l.player.name), nameWidth) + " " +
+                    FittedText(l.board, boardWidth);
     table[r].lastPlayed = l.player.lastPlayed;
     table[r].totalScore = static_cast<long>(l.player.score);
     table[r].gamesWon = static_cast<long>(l.player.won);
@@ -30,9 +40,9 @@ std::string Bulletin(const std::string& league,
       CentredInFrame(PrintableText(league.substr(0, kMostLeagueNameBytes)),
                      c.title, c),
       "TOP TEN LEAGUE SCORES!",
-      Blanks(5) + c.heads + "NAME" + Blanks(16) + "BOARD" + Blanks(7) +
-          "LAST PLAYED" + Blanks(7) + "SCORE" + Blanks(4) + "HANDS WON" +
-          Blanks(2) + c.frame,
+      Blanks(5) + c.heads + "NAME" + Blanks(nameWidth + 1 - 4) + "BOARD" +
+          Blanks(boardWidth + 2 - 5) + "LAST PLAYED" + Blanks(7) + "SCORE" +
+          Blanks(4) + "HANDS WON" + Blanks(2) + c.frame,
       table, today, c);
 }
 
@@ -81,10 +91,19 @@ std::vector<LeagueRow> LeagueTopTen(const std::string& ownId,
     if (b.id == ownId) continue;
     for (const LeaguePlayer& p : b.players) rows.push_back({b.id, p});
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const LeagueRow& a, const LeagueRow& b) {
-                     return a.player.score > b.player.score;
-                   });
+  // One order every board shares, whoever's players they are: score, then
+  // hands won (higher first), then board id and name (byte order).
+  std::sort(rows.begin(), rows.end(),
+            [](const LeagueRow& a, const LeagueRow& b) {
+              if (a.player.score != b.player.score) {
+                return a.player.score > b.player.score;
+              }
+              if (a.player.won != b.player.won) {
+                return a.player.won > b.player.won;
+              }
+              if (a.board != b.board) return a.board < b.board;
+              return a.player.name < b.player.name;
+            });
   if (rows.size() > 10) rows.resize(10);
   return rows;
 }

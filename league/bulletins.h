@@ -9,11 +9,14 @@
 //   5      "UPDATED ON: " + today's date
 //   7      the heads NAME, BOARD, LAST PLAYED, SCORE, HANDS WON
 //   9-18   the rows: the rank, then records/bulletins.h RowText of a row
-//          whose 30-character name is the player's first 19 characters,
-//          a blank and the board's id (10)
+//          whose 30-character name field holds the player's name, a blank
+//          and the board's id in a column as wide as the longest id shown
+//          (5 to 10): a name keeps 24 characters beside ids of up to 5,
+//          19 beside an id of 10 (the high-score bulletins show 30)
 //
-// Rows are ranked by score, higher first; of equal scores this board's
-// players come first, then the boards in id order, each in its own order.
+// Rows are ranked by score, higher first, then by hands won, higher first,
+// then by board id and by name: every board of the league ranks the same
+// players the same way, whichever board's own they are.
 #pragma once
 
 #include <string>

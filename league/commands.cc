@@ -22,6 +22,7 @@
 #include "session/config.h"
 #include "session/door.h"
 #include "session/errors.h"
+#include "session/visit_clock.h"
 #include "text/numbers.h"
 #include "text/printable.h"
 
@@ -35,6 +36,7 @@ constexpr size_t kLogLimit = size_t{1024} * 1024;
 // flag is waited for, and the pause between tries.
 constexpr double kWaitSeconds = 10.0;
 constexpr double kBusyPause = 0.2;
+constexpr size_t kMostBadPackets = 20;
 
 // The league's log and the mailer's flow files never grow into one of the
 // door's own files through a link.
@@ -95,6 +97,9 @@ class League {
   void ReadOwnPlayers();
   void ReadKey();
   void Lock();
+  // Removes the oldest .bad files past kMostBadPackets: packets refused
+  // from strangers never pile up without end.
+  void KeepFewBad();
   bool QueueFor(const FtnAddress& node, const std::string& packet);
 
   Platform& io_;
@@ -113,11 +118,7 @@ class League {
 
 void League::Report(const std::string& line) {
   out_ << line << "\n";
-  int seconds = static_cast<int>(io_.clock->SecondsSinceMidnight());
-  char time[16];
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", seconds / 3600 % 24,
-                seconds / 60 % 60, seconds % 60);
-  std::string entry = io_.clock->Today() + " " + time + " " + line + "\n";
+  std::string entry = LogStamp(*io_.clock) + " " + line + "\n";
   // The log is a record, not the work: a log that cannot be written does
   // not undo what was done.
   files_
@@ -354,6 +355,11 @@ void League::ReadOwnPlayers() {
   if (!read.ok()) Failed(read, "Reading QUENTAR.USR");
 }
 
+// "1 player", "2 players".
+std::string Players(size_t n) {
+  return std::to_string(n) + (n == 1 ? " player" : " players");
+}
+
 // "x.qlp", "X.QLP", "x.qlp.3": a packet as the mailer leaves it.
 bool IsPacketName(const std::string& name) {
   std::string upper = UpperAscii(name);
@@ -413,7 +419,7 @@ void League::Import() {
       case Merge::kTaken:
         changed = true;
         Report("import: " + shown + " taken: board " + standing.id + ", " +
-               std::to_string(standing.players.size()) + " players");
+               Players(standing.players.size()));
         break;
       case Merge::kNotNewer:
         Report("import: " + shown + " removed: board " + standing.id +
@@ -447,10 +453,40 @@ void League::Import() {
     Report("import: " + r.shown + " refused: " + r.why +
            (aside.empty() ? " (removed)" : " (set aside as .bad)"));
   }
+  if (!refused.empty() || !echo.aside.empty()) KeepFewBad();
   if (names.empty() ||
       (taken.empty() && refused.empty() && echo.handled == 0)) {
     Report("import: no packets in " + settings_.inbound);
   }
+}
+
+void League::KeepFewBad() {
+  std::vector<std::string> names;
+  if (!files_.ListFiles(settings_.inbound, names).ok()) return;
+  struct Aside {
+    int64_t modified;
+    std::string name;
+  };
+  std::vector<Aside> bad;
+  for (const std::string& name : names) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bad") == 0) {
+      const PathFacts facts = files_.LookAt(settings_.inbound + "/" + name);
+      bad.push_back({facts.modified, name});
+    }
+  }
+  if (bad.size() <= kMostBadPackets) return;
+  std::sort(bad.begin(), bad.end(), [](const Aside& a, const Aside& b) {
+    return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
+  });
+  size_t removed = 0;
+  for (size_t i = 0; i + kMostBadPackets < bad.size(); ++i) {
+    if (files_.RemoveFile(settings_.inbound + "/" + bad[i].name).ok()) {
+      ++removed;
+    }
+  }
+  Report("import: " + std::to_string(removed) +
+         " of the oldest packets set aside as .bad removed (at most " +
+         std::to_string(kMostBadPackets) + " are kept)");
 }
 
 bool League::QueueFor(const FtnAddress& node, const std::string& packet) {
@@ -521,8 +557,8 @@ void League::Export() {
       ExportToUplinks(files_, *io_.clock, settings_, packet, standing.stamp,
                       [this](const std::string& line) { Report(line); });
   nodeFailed_ = nodeFailed_ || echo.failed;
-  Report("export: " + std::to_string(standing.players.size()) +
-         " players, stamp " + std::to_string(standing.stamp) + ", queued for " +
+  Report("export: " + Players(standing.players.size()) + ", stamp " +
+         std::to_string(standing.stamp) + ", queued for " +
          std::to_string(queued) + " of " +
          std::to_string(settings_.nodes.size()) + " nodes");
 }

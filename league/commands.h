@@ -50,8 +50,9 @@
 // is refused too). A packet that is taken, or not newer than what the
 // standings hold, is removed once the standings are written; a refused
 // one is set aside as "<name>.bad" in the inbound (removed when that name
-// is taken) and logged with why. A packet that cannot be read is left for
-// the next run. Nothing in a packet names a path. The standings are
+// is taken) and logged with why; of the .bad files at most 20 are kept,
+// the oldest removed (and the log says so). A packet that cannot be read is
+// left for the next run. Nothing in a packet names a path. The standings are
 // written only when a packet changed them, so importing twice changes
 // nothing; the bulletins are written on every run (this board's players
 // and the date change).

@@ -236,6 +236,11 @@ class Importer {
     ++found.handled;
     found.aside.push_back({std::move(paths), shown, why});
   }
+  // True when the file came (was last changed) kTicWaitSeconds ago or
+  // more: its partner will not come now.
+  bool Waited(const std::string& path) {
+    return now_ - files_.LookAt(path).modified >= kTicWaitSeconds;
+  }
   // False for a file not read: `refused` says why when it is to be set
   // aside (a link, a FIFO, larger than `most`), else it is left (and
   // logged) for the next run.
@@ -363,8 +368,7 @@ void Importer::Ticked(const std::string& name,
       Aside(both, about, "its file's size or CRC is not the TIC's");
       return;
     }
-    const int64_t sent = tic.path.empty() ? 0 : tic.path.back().time;
-    if (now_ - sent > kTicWaitSeconds) {
+    if (Waited(ticPath)) {
       Aside({ticPath}, about, "its file did not come within a day");
       return;
     }
@@ -412,7 +416,7 @@ void Importer::Inbound() {
     }
     BoardStanding standing;
     if (DecodePacket(bytes, s_.league, s_.members, now_, standing, why) &&
-        now_ - standing.stamp <= kTicWaitSeconds) {
+        !Waited(path)) {
       report_("import: " + PrintableText(name) +
               " left for the next run: no TIC file names it yet");
       continue;

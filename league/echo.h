@@ -25,12 +25,12 @@
 // it), with the Size and Crc the TIC gives; its From must be an uplink
 // and its Pw that uplink's password (both empty, or the same in any
 // letter case). A TIC whose file has not arrived is left for the next run,
-// for at most kTicWaitSeconds after the last system in its Path sent it;
-// then it is set aside. A packet that passes is read as the full-mesh
+// for at most kTicWaitSeconds after the TIC arrived (its time of last
+// change); then it is set aside. A packet that passes is read as the full-mesh
 // import reads one (league/packet.h), and both files are removed once the
 // standings are written; a packet or TIC refused is set aside with its
 // partner as "<name>.bad". A packet named as the echo names them but named
-// by no TIC waits for its TIC as long, then is set aside. Seen-by lines
+// by no TIC waits for its TIC as long (a damaged one is set aside at once). Seen-by lines
 // are read but not asked for anything: the hub that sent a file need not
 // be in them.
 //

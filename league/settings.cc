@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kLargestAddressPart = 32767;
 constexpr int kMostAfterVisitMinutes = 1440;
+constexpr size_t kMostDomainBytes = 20;
 
 std::string_view Trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
@@ -41,7 +42,20 @@ std::string Hex(int value, int digits) {
 
 }  // namespace
 
-bool ParseFtnAddress(const std::string& text, FtnAddress& address) {
+bool ParseFtnAddress(const std::string& given, FtnAddress& address) {
+  // binkd's own form names the domain after '@' ("21:1/200@fidonet"): the
+  // domain is the mailer's business, the address is what the door uses.
+  std::string text = given;
+  if (size_t at = text.find('@'); at != std::string::npos) {
+    const std::string domain = text.substr(at + 1);
+    if (domain.empty() || domain.size() > kMostDomainBytes ||
+        domain.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
+            std::string::npos) {
+      return false;
+    }
+    text.resize(at);
+  }
   size_t colon = text.find(':');
   size_t slash = text.find('/');
   if (colon == std::string::npos || slash == std::string::npos ||
@@ -139,8 +153,11 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
     } else if (key == "node") {
       FtnAddress a;
       if (!ParseFtnAddress(value, a) || s.nodes.size() >= kMostNodes) {
-        why = at + "node must be a mailer's address such as 2:5020/1042" +
-              " (at most " + std::to_string(kMostNodes) + " nodes)";
+        why = at +
+              "node must be a mailer's address zone:net/node or "
+              "zone:net/node.point such as 2:5020/1042 (binkd's "
+              "2:5020/1042@fidonet is taken too; at most " +
+              std::to_string(kMostNodes) + " nodes)";
         return false;
       }
       s.nodes.push_back(a);
@@ -174,6 +191,12 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
             "own (quentar --league-key), and lists the others' with "
             "member lines";
       return false;
+    } else if (key == "mailer_config") {
+      if (!s.mailerConfig.empty() || value.empty()) {
+        why = at + "mailer_config must be given once, a path";
+        return false;
+      }
+      s.mailerConfig = value;
     } else if (key == "after_visit_interval") {
       if (intervalSeen || !Part(value, 0, s.afterVisitMinutes) ||
           s.afterVisitMinutes > kMostAfterVisitMinutes) {

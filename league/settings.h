@@ -19,18 +19,23 @@
 //   zone = 2                         that domain's default zone (binkd's
 //                                    domain line: its last number)
 //   node = 2:5020/1042               another board of the league, by its
-//                                    mailer's address; one line each
+//                                    mailer's address (binkd's
+//                                    2:5020/1042@fidonet too); one line
+//                                    each
 //   ansi_bulletin = LEAGUE.ANS       the two league bulletins (relative to
 //   plain_bulletin = LEAGUE.ASC      the door's directory)
 //   after_visit = no                 no, import, export or both: what a
 //                                    visit starts after its goodbye
+//   mailer_config = /etc/binkd/binkd.conf
+//                                    optional: binkd's configuration, for
+//                                    --check to look at its inbounds
 //   after_visit_interval = 5         minutes (0 to 1440) after any league
 //                                    run in which a visit starts none
 //
-// Every key but node, member, after_visit, after_visit_interval and the
-// echo's must be given once; node at most kMostNodes times, and at least
-// one node or uplink; member at least once for another board, at most
-// kMostMembers times, each id once. A "key" line (the shared key of the
+// Every key but node, member, mailer_config, after_visit,
+// after_visit_interval and the echo's must be given once; node at most
+// kMostNodes times, and at least one node or uplink; member at least once
+// for another board, at most kMostMembers times, each id once. A "key" line (the shared key of the
 // first packets) is refused, saying what replaced it.
 //
 // The league as a file echo (league/echo_settings.h reads these keys):
@@ -83,6 +88,7 @@ struct LeagueSettings {
   std::vector<FtnAddress> nodes;
   std::string ansiBulletin;
   std::string plainBulletin;
+  std::string mailerConfig;  // empty when not given
   bool importAfterVisit = false;
   bool exportAfterVisit = false;
   int afterVisitMinutes = 5;
@@ -108,7 +114,9 @@ struct LeagueSettings {
 std::string LeagueSettingOf(const std::vector<std::string>& lines,
                             const std::string& key);
 
-// "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1).
+// "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1), with or
+// without binkd's "@domain" after it (1 to 20 of A-Z a-z 0-9 - _), which
+// is dropped.
 [[nodiscard]] bool ParseFtnAddress(const std::string& text,
                                    FtnAddress& address);
 std::string FtnAddressText(const FtnAddress& address);

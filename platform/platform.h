@@ -18,8 +18,17 @@
 
 namespace quentar {
 
+// The local date and time of day of one reading of the wall clock.
+struct LocalMoment {
+  std::string date;                  // "MM-DD-YYYY"
+  double secondsSinceMidnight = 0;  // with fraction, 0 <= s < 86400
+};
+
 struct Clock {
   virtual ~Clock() = default;
+  // The date and the time of day from one reading: what stamps a log line,
+  // which two readings could put a day off at midnight.
+  [[nodiscard]] virtual LocalMoment Now() = 0;
   // Local wall clock: seconds since midnight, with fraction, 0 <= s < 86400.
   [[nodiscard]] virtual double SecondsSinceMidnight() = 0;
   // Seconds on a clock that never jumps (system time and DST changes do not
@@ -116,6 +125,13 @@ struct LineDevice {
   // is a stream socket that is connected, or was and whose peer has gone
   // (a caller who hung up just before the door began). Reads nothing.
   [[nodiscard]] virtual bool IsConnection(int fd) = 0;
+  // What fd is when it is no connection, in the sysop's words ("descriptor
+  // 9 is a pipe, not a socket", "descriptor -1 is not open"); empty for a
+  // connection. Reads nothing.
+  [[nodiscard]] virtual std::string WhyNoConnection(int fd) = 0;
+  // True when standard input and output are both what OpenStdio takes (a
+  // socket, a pipe or a terminal), asked without taking them over.
+  [[nodiscard]] virtual bool StdioIsLine() = 0;
   // Why the last OpenDevice or OpenInherited failed, as the system says it
   // ("No such file or directory"); empty after a success.
   [[nodiscard]] virtual std::string OpenFailure() const = 0;
@@ -185,6 +201,11 @@ struct PathFacts {
   bool writable = false;
   int64_t bytes = 0;  // a file's length
   std::string owner;  // "root:root", when it cannot be read or written
+  // When it exists: the permission bits (07777: setgid 02000, the group's
+  // 0070), its group's id and when it was last changed (Unix seconds).
+  int mode = 0;
+  int64_t groupId = -1;
+  int64_t modified = 0;
 };
 
 // Who the door runs as: the names of its effective user and group.
@@ -347,6 +368,10 @@ struct FileSystem {
   // saying why it cannot be opened.
   virtual Status ProbeDevice(const std::string& /*path*/) { return {}; }
   [[nodiscard]] virtual Identity RunningAs() { return {}; }
+  // A group's name for PathFacts::groupId; its number when it has none.
+  [[nodiscard]] virtual std::string GroupNameOf(int64_t groupId) {
+    return std::to_string(groupId);
+  }
   // The serial device the kernel lists at a UART's I/O address (a
   // configured base address such as 3F8): "/dev/ttyS0" and the like; empty
   // when none is listed or the system cannot tell.

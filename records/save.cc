@@ -44,10 +44,13 @@ UserRecord Merged(const UserRecord& base, const UserRecord& visit,
 
   // The visit's deals counted on its own day (visit.lastPlayed, set by the
   // daily plays' check); the file's plays count when they are of that day
-  // or of today, any older count is a day gone by.
+  // or of today, any older count is a day gone by. A negative count at
+  // check-in (a damaged record) started the day at none, as the daily
+  // plays' check starts it.
   const int64_t dealt = Added(
-      visit.playsToday,
-      atCheckIn.lastPlayed == visit.lastPlayed ? atCheckIn.playsToday : 0);
+      visit.playsToday, atCheckIn.lastPlayed == visit.lastPlayed
+                            ? std::max<int64_t>(0, atCheckIn.playsToday)
+                            : 0);
   const bool sameDay =
       base.lastPlayed == visit.lastPlayed || base.lastPlayed == today;
   out.playsToday = Clamped<int16_t>(onto(sameDay ? base.playsToday : 0, dealt));

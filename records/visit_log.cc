@@ -7,18 +7,11 @@
 
 #include "session/config.h"
 #include "session/terminal.h"
+#include "session/visit_clock.h"
 #include "text/printable.h"
 
 namespace quentar {
 namespace {
-
-std::string TimeOfDay(double seconds) {
-  long s = static_cast<long>(seconds);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", s / 3600 % 24,
-                s / 60 % 60, s % 60);
-  return text;
-}
 
 // A notice as one line: its line ends become " / ".
 std::string OneLine(const std::string& text) {
@@ -63,9 +56,7 @@ std::string LineStart(const Door& door) {
     node = node.substr(node.rfind('/') + 1);
     if (node.empty()) node = "no configuration";
   }
-  return door.io.clock->Today() + " " +
-         TimeOfDay(door.io.clock->SecondsSinceMidnight()) + " [" +
-         PrintableText(node) + "] ";
+  return LogStamp(*door.io.clock) + " [" + PrintableText(node) + "] ";
 }
 
 constexpr const char* kStopMark = "the visit log stops here: ";

@@ -47,6 +47,10 @@ bool Utf8SwitchInTail(std::string_view tail) {
   return SwitchInTail(tail, "/U");
 }
 
+bool RelaySwitchInTail(std::string_view tail) {
+  return SwitchInTail(tail, "/R");
+}
+
 void ParseConfig(const std::vector<std::string>& lines, Config& config) {
   auto line = [&](size_t n) -> std::string {
     return n <= lines.size() ? lines[n - 1] : std::string();
@@ -156,23 +160,31 @@ std::string BulletinOverADoorFile(FileSystem& fileSystem, const Config& config,
   // memory.
   std::vector<std::string> paths;
   for (const DoorFile& file : files) paths.push_back(file.path);
-  const std::vector<FileIdentity> ids = fileSystem.IdentifyEach(paths);
-  for (size_t i = 0; i < paths.size() && i < ids.size(); ++i) {
-    files[i].id = ids[i];
-  }
-  for (const DoorFile& written : files) {
-    if (written.fix == nullptr || written.path.empty()) continue;
-    for (const DoorFile& other : files) {
-      if (&other == &written || other.path.empty() ||
-          !SameIdentity(written.id, other.id)) {
-        continue;
-      }
-      return std::string("The ") + written.what + " " + written.path +
-             " is the " + other.what + " " + other.path + "!" +
-             std::string(lineEnd) + written.fix + std::string(lineEnd);
+  auto clash = [&]() -> std::string {
+    const std::vector<FileIdentity> ids = fileSystem.IdentifyEach(paths);
+    for (size_t i = 0; i < paths.size() && i < ids.size(); ++i) {
+      files[i].id = ids[i];
     }
-  }
-  return "";
+    for (const DoorFile& written : files) {
+      if (written.fix == nullptr || written.path.empty()) continue;
+      for (const DoorFile& other : files) {
+        if (&other == &written || other.path.empty() ||
+            !SameIdentity(written.id, other.id)) {
+          continue;
+        }
+        return std::string("The ") + written.what + " " + written.path +
+               " is the " + other.what + " " + other.path + "!" +
+               std::string(lineEnd) + written.fix + std::string(lineEnd);
+      }
+    }
+    return "";
+  };
+  // The paths are looked at one after the other: another node replacing
+  // both bulletins in between can give the new one the number the old
+  // other had just freed, two files that look like one for a moment. A
+  // clash that is real is there at a second look as well.
+  if (clash().empty()) return "";
+  return clash();
 }
 
 }  // namespace quentar

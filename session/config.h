@@ -40,6 +40,9 @@ bool LocalSwitchInTail(std::string_view tail);
 // The same for "/U": the caller's terminal speaks UTF-8 (session/serial/
 // port.h translates the caller's side).
 bool Utf8SwitchInTail(std::string_view tail);
+// The same for "/R": the DOOR32.SYS socket is the board's own relay, which
+// speaks telnet with the caller itself (session/serial/setup.h).
+bool RelaySwitchInTail(std::string_view tail);
 
 // Lines of the configuration file.
 inline constexpr size_t kConfigLines = 12;
@@ -93,7 +96,9 @@ void ReadConfig(Door& door);
 // dropfile, PLAYER.DOC), its two lines ended by `lineEnd`; empty when each
 // has a file of its own (an empty path is no clash). Each path is asked of
 // the file system once (FileSystem::Identify) and the pairs are compared in
-// memory.
+// memory; a clash found is looked for again, all paths asked anew, and
+// refused only when it is there once more (another node replacing the
+// bulletins meanwhile can make two files look like one for a moment).
 std::string BulletinOverADoorFile(FileSystem& files, const Config& config,
                                   const std::string& configPath,
                                   std::string_view lineEnd);

@@ -67,6 +67,9 @@ struct ScreenRecords {
 struct StartUp {
   std::string commandTail;          // the command line after the program name
   bool consoleChannelOpen = false;  // set by OpenChannels
+  // A local name typed and not yet confirmed: an end now saves nothing
+  // (no record, no bulletins) for a name nobody has said is theirs.
+  bool nameUnconfirmed = false;
 };
 
 // What the visit log tells beyond the counts: the last refusal the sysop

@@ -32,6 +32,10 @@ constexpr KindName kKindNames[] = {
     {"DOOR32.SYS", DropfileKind::kDoor32Sys},
 };
 
+// Formats of other boards (binary ones among them) whose names hold one of
+// the names above: EXITINFO.BBS holds INFO.BBS.
+constexpr const char* kOtherFormats[] = {"EXITINFO.BBS"};
+
 // Fixed fields are padded with blanks by some boards and NULs by others.
 std::string WithoutTrailingPadding(std::string_view text) {
   return std::string(WithoutTrailing(text, std::string_view(" \0", 2)));
@@ -58,7 +62,39 @@ std::string DorinfoNode(std::string_view path) {
 }  // namespace
 
 DropfileKind DropfileKindFor(std::string_view path) {
-  std::string upper = UpperAscii(path);
+  const std::string upper = UpperAscii(path);
+  // The parts of the path, the file's own name last ('\\' as well as '/':
+  // a configuration may be written with DOS paths).
+  std::vector<std::string_view> parts;
+  std::string_view rest = upper;
+  for (;;) {
+    const size_t cut = rest.find_first_of("/\\");
+    parts.push_back(rest.substr(0, cut));
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  auto kindOpening = [](std::string_view part) {
+    for (const KindName& k : kKindNames) {
+      if (part.substr(0, std::string_view(k.name).size()) == k.name) {
+        return k.kind;
+      }
+    }
+    return DropfileKind::kNone;
+  };
+  // The file's own name first; another board's format whose name holds
+  // one of ours is not read as ours, wherever it lies.
+  const DropfileKind named = kindOpening(parts.back());
+  if (named != DropfileKind::kNone) return named;
+  for (const char* other : kOtherFormats) {
+    if (parts.back().find(other) != std::string_view::npos) {
+      return DropfileKind::kNone;
+    }
+  }
+  // Then the directories, from the nearest up.
+  for (auto part = parts.rbegin() + 1; part != parts.rend(); ++part) {
+    const DropfileKind kind = kindOpening(*part);
+    if (kind != DropfileKind::kNone) return kind;
+  }
   for (const KindName& k : kKindNames) {
     if (upper.find(k.name) != std::string::npos) return k.kind;
   }
@@ -160,6 +196,7 @@ void ParseDropfileLines(DropfileKind kind,
           std::clamp(RoundWhole(ReadNumber(line(2))), -1L, long{INT_MAX}));
       SetLocalFlag(info, Flag(info.commType == CommType::kLocal));
       info.connectionText = line(3);
+      info.boardSoftware = line(4);
       info.node = Trimmed(line(11));
       break;
     }

@@ -3,8 +3,12 @@
 // start-up into door.session (five text fields) and never written. The text
 // stays CP437 bytes as the board wrote it.
 //
-// The reader is chosen from the upper-case form of the configured path by
-// the first of these names found anywhere in it (a directory name counts):
+// The reader is chosen from the upper-case form of the configured path: a
+// file name that begins with one of these names (in this order) chooses
+// it; otherwise the nearest directory whose name begins with one does;
+// otherwise the first name found anywhere in the path (MYDOOR.SYS is a
+// DOOR.SYS), unless the file's name is another board's format that holds
+// one of them (EXITINFO.BBS, binary, holds INFO.BBS), which is refused:
 //   CHAIN.TXT     20 lines: name 2, seconds 16, ANSI 14 as written,
 //                 local unless line 15 is "1", connection 20
 //   DOOR.SYS      20 lines: name 10, seconds 18, ANSI when 20 is "GR",
@@ -57,11 +61,11 @@ enum class DropfileKind {
 
 inline constexpr size_t kPcboardSysBytes = 127;
 
-// The reader for a path, chosen from its upper-case form by the first name
-// found in it, in the order CHAIN.TXT, DOOR.SYS, DORINFO, CALLINFO.BBS,
-// INFO.BBS, SFDOOR.DAT (which also covers SFDOORS.DAT), PCBOARD.SYS, and
-// last DOOR32.SYS (so that no path the others chose changes reader).
-// kNone when none is found.
+// The reader for a path, as above: the names in the order CHAIN.TXT,
+// DOOR.SYS, DORINFO, CALLINFO.BBS, INFO.BBS, SFDOOR.DAT (which also covers
+// SFDOORS.DAT), PCBOARD.SYS, and last DOOR32.SYS; the file's own name
+// before its directories, the directories before a name found inside
+// another. kNone when none is found, and for EXITINFO.BBS.
 DropfileKind DropfileKindFor(std::string_view path);
 // How many lines a line reader needs: a shorter file is error 62. 0 for
 // PCBOARD.SYS and kNone.

@@ -71,6 +71,12 @@ struct SessionInfo {
   // commHandle is the caller's connection: a stream socket, connected or
   // just hung up (LookAtHandOver, session/serial/setup.h).
   bool handleIsConnection = false;
+  // When it is not: what commHandle is instead, in the sysop's words
+  // ("descriptor 9 is a pipe, not a socket").
+  std::string handleWhyNot;
+  // The board's software as DOOR32.SYS line 4 names it ("Synchronet 3.19"):
+  // it tells a board's own relay from the caller's connection.
+  std::string boardSoftware;
   // The node the dropfile names (DOOR.SYS line 4, DOOR32.SYS line 11, the
   // digit of DORINFOn.DEF), without blanks; empty when it names none. Only
   // the visit log shows it.

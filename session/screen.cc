@@ -59,9 +59,15 @@ void ShowNoticeEverywhere(Door& door, std::string_view text) {
 }
 
 void ShowRefusal(Door& door, std::string_view text, std::string_view detail) {
-  door.io.console->WriteNotice(text);
-  if (!detail.empty()) door.io.console->WriteNoticeEverywhere(detail);
-  door.visit.notices.lastNotice = std::string(text) + std::string(detail);
+  // One notice, so that every place it goes gets every line of it: half a
+  // refusal in the board's log tells its sysop nothing.
+  const std::string whole = std::string(text) + std::string(detail);
+  if (detail.empty()) {
+    door.io.console->WriteNotice(whole);
+  } else {
+    door.io.console->WriteNoticeEverywhere(whole);
+  }
+  door.visit.notices.lastNotice = whole;
 }
 
 void ClearLocalText(Door& door) {

@@ -27,9 +27,10 @@ void ShowLocal(Door& door, std::string_view text);
 void ShowNotice(Door& door, std::string_view text);
 // The same on the console and on standard error both.
 void ShowNoticeEverywhere(Door& door, std::string_view text);
-// A refusal: its own text as ShowNotice shows it, then `detail` (what was
-// looked for and the system's reason, whole lines) as ShowNoticeEverywhere
-// does; the visit log gets both.
+// A refusal: its own text, then `detail` (what was looked for and the
+// system's reason, whole lines), as one notice: as ShowNoticeEverywhere
+// shows it when there is a detail (each line reaches the screen and
+// standard error alike), else as ShowNotice; the visit log gets both.
 void ShowRefusal(Door& door, std::string_view text, std::string_view detail);
 // Clears rows 1 to 24 of the local console to light grey on black and homes
 // its cursor; row 25 keeps the status line. The caller's screen is not

@@ -20,6 +20,15 @@ VisitClock StartVisitClock(Clock& clock) {
   return times;
 }
 
+std::string LogStamp(Clock& clock) {
+  const LocalMoment now = clock.Now();
+  const auto s = static_cast<long>(now.secondsSinceMidnight);
+  char time[16];
+  std::snprintf(time, sizeof time, " %02ld:%02ld:%02ld", s / 3600 % 24,
+                s / 60 % 60, s % 60);
+  return now.date + time;
+}
+
 double ClockReading(Clock& clock, const VisitClock& times) {
   double elapsed = clock.MonotonicSeconds() - times.monotonicStart;
   double reading = std::fmod(times.wallAtStart + elapsed, kDaySeconds);

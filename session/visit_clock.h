@@ -28,6 +28,9 @@ inline constexpr int kMinutesColumn = 70;
 // The visit's clock started now: the wall clock's seconds since midnight
 // (as sessionStart and wallAtStart) and the monotonic reading.
 VisitClock StartVisitClock(Clock& clock);
+// "MM-DD-YYYY HH:MM:SS" from one reading of the wall clock: the stamp of a
+// log line.
+std::string LogStamp(Clock& clock);
 // The session clock: seconds since midnight, measured as the wall clock at
 // start-up plus the monotonic time elapsed since, wrapped at 86400.
 double ClockReading(Clock& clock, const VisitClock& times);

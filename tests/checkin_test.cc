@@ -425,19 +425,46 @@ TEST(LocalPrompt, HoldsNoLockWhileWaitingForTheAnswer) {
   EXPECT_EQ(held, waits);
 }
 
-TEST(LocalPrompt, LeftUnansweredTheVisitEndsThroughTheGoodbye) {
+// A name the sysop has not said yes to is nobody's: an end at the question
+// (left unanswered, a hang-up signal, the terminal gone) saves no record
+// and writes no bulletin.
+TEST(LocalPrompt, AnEndBeforeTheAnswerSavesNothingUnderTheName) {
+  enum class End { kUnanswered, kSignal, kTerminalGone };
+  for (End end : {End::kUnanswered, End::kSignal, End::kTerminalGone}) {
+    TestDoor t;
+    WriteUsers(t, {Player("JANE DOE", kToday, 5)});
+    const std::string before = t.dir.Read(kUserFileName);
+    t.console.lines.push_back("NEW ONE");
+    if (end == End::kSignal) t.events.hangUpSignalAt = 3;
+    if (end == End::kTerminalGone) {
+      t.events.onWait = [&t] { t.console.hungUp = true; };
+    }
+    EXPECT_EQ(t.Run([&] { PromptLocalName(t.door); }), kExitGoodbye);
+    if (end == End::kUnanswered) {
+      EXPECT_TRUE(t.door.visit.ends.endedForInactivity);
+      EXPECT_NE(t.console.out.find("INACTIVITY WARNING"), std::string::npos);
+    }
+    EXPECT_EQ(t.console.out.find("Would you like"), std::string::npos);
+    EXPECT_EQ(t.dir.Read(kUserFileName), before) << static_cast<int>(end);
+    EXPECT_FALSE(t.dir.Has(t.door.config.ansiBulletinPath));
+    EXPECT_FALSE(t.dir.Has(t.door.config.plainBulletinPath));
+  }
+}
+
+// Once confirmed, the name is the player's, whatever ends the visit.
+TEST(LocalPrompt, AConfirmedNameIsSavedWhenTheVisitEndsAtOnce) {
   TestDoor t;
-  WriteUsers(t, {Player("JANE DOE", kToday, 5)});
   t.console.lines.push_back("NEW ONE");
-  EXPECT_EQ(t.Run([&] { PromptLocalName(t.door); }), kExitGoodbye);
-  EXPECT_TRUE(t.door.visit.ends.endedForInactivity);
-  EXPECT_NE(t.console.out.find("INACTIVITY WARNING"), std::string::npos);
-  EXPECT_EQ(t.console.out.find("Would you like"), std::string::npos);
+  t.console.Key("Y");
+  t.events.hangUpSignalAt = 3;
+  EXPECT_EQ(t.Run([&] {
+    PromptLocalName(t.door);
+    EndVisitWith(EndCause::kCallerGone);
+  }),
+            kExitGoodbye);
   std::vector<UserRecord> users = ReadUsers(t);
-  ASSERT_EQ(users.size(), 2u);
-  EXPECT_EQ(users[0].totalScore, 5);
-  EXPECT_EQ(EncodeRecord(users[1]),
-            EncodeRecord(Player("NEW ONE", kToday, 0, 0, 0, 0)));
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_TRUE(NameMatches(users[0], "NEW ONE"));
 }
 
 // --- Daily plays -----------------------------------------------------------

@@ -212,14 +212,14 @@ TEST(ReadConfig, RefusesWithoutAFileAndWritesNoLog) {
     ASSERT_EQ(mkdir(t.dir.File("sub").c_str(), 0755), 0);
     t.door.visit.start.commandTail = c.tail;
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused) << c.tail;
-    ASSERT_EQ(t.console.notices.size(), 2u) << c.tail;
-    EXPECT_EQ(t.console.notices[0], c.notice);
     std::string detail = c.detail;
     if (detail.find("DIR/") != std::string::npos) {
       detail.replace(detail.find("DIR"), 3, t.dir.path());
     }
-    EXPECT_EQ(t.console.notices[1], detail);
-    EXPECT_EQ(t.console.standardError, std::vector<std::string>{detail});
+    // Every line of the refusal on the screen and in the board's log alike.
+    EXPECT_EQ(t.console.notices, std::vector<std::string>{c.notice + detail});
+    EXPECT_EQ(t.console.standardError,
+              std::vector<std::string>{c.notice + detail});
     EXPECT_EQ(t.door.visit.notices.lastNotice, c.notice + detail);
     EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
     EXPECT_TRUE(t.console.closed);
@@ -378,6 +378,41 @@ TEST(ReadConfig, RefusesALogOrABulletinThatNamesAnotherOfTheDoorsFiles) {
     t.door.visit.start.commandTail = "QUENTAR.CFG";
     EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }), kExitRefused);
     EXPECT_EQ(t.console.notices, std::vector<std::string>{c.notice});
+  }
+}
+
+// Another node replacing both bulletins between two looks can make the new
+// plain one take the number the old ANSI one just freed: the clash is gone
+// at a second look, and the visit goes on.
+TEST(ReadConfig, TwoFilesThatLookLikeOneForAMomentAreLookedAtAgain) {
+  struct Reused : FailingFiles {
+    using FailingFiles::FailingFiles;
+    FileIdentity Identify(const std::string& path) override {
+      FileIdentity id = FailingFiles::Identify(path);
+      if (looks < 2 && path == "HIGH.ASC") {
+        id = FailingFiles::Identify("HIGH.ANS");  // the number reused
+      }
+      if (path == "HIGH.ASC") ++looks;
+      return id;
+    }
+    int looks = 0;
+  };
+  for (int clashingLooks : {1, 2}) {
+    SCOPED_TRACE(clashingLooks);
+    TestDoor t;
+    Reused reused(t.realFiles);
+    reused.looks = 2 - clashingLooks;
+    t.door.io.files = &reused;
+    std::vector<std::string> lines = kLines;
+    lines[3] = "HIGH.ANS";
+    lines[4] = "HIGH.ASC";
+    t.dir.Write("QUENTAR.CFG", Join(lines, "\r\n"));
+    t.dir.Write("HIGH.ANS", "one bulletin");
+    t.dir.Write("HIGH.ASC", "the other");
+    t.door.visit.start.commandTail = "QUENTAR.CFG";
+    // Once is a moment; a clash at both looks stands.
+    EXPECT_EQ(t.Run([&] { ReadConfig(t.door); }),
+              clashingLooks == 1 ? -1 : kExitRefused);
   }
 }
 

@@ -49,7 +49,7 @@ int ReadAs(TestDoor& t, const std::string& name, const std::string& text) {
   });
 }
 
-TEST(DropfileKindFor, ChoosesByTheFirstNameInThePath) {
+TEST(DropfileKindFor, ChoosesByTheFileNameThenItsDirectories) {
   struct Case {
     const char* path;
     DropfileKind kind;
@@ -64,11 +64,22 @@ TEST(DropfileKindFor, ChoosesByTheFirstNameInThePath) {
       {"SFDOOR.DAT", DropfileKind::kSfdoorDat},
       {"/sf/sfdoors.dat", DropfileKind::kSfdoorDat},
       {"PCBOARD.SYS", DropfileKind::kPcboardSys},
-      {"/bbs/door.sys/chain.txt", DropfileKind::kChainTxt},  // CHAIN first
-      {"/bbs/door.sys/whatever", DropfileKind::kDoorSys},    // a directory
+      {"/bbs/door.sys/chain.txt", DropfileKind::kChainTxt},
+      {"/bbs/door.sys/whatever", DropfileKind::kDoorSys},  // a directory
       {"/bbs/dropfile.dat", DropfileKind::kNone},
       {"DOOR32.SYS", DropfileKind::kDoor32Sys},
-      {"/bbs/door.sys/door32.sys", DropfileKind::kDoorSys},
+      // The file's own name before its directories.
+      {"/bbs/door.sys/door32.sys", DropfileKind::kDoor32Sys},
+      {"/bbs/DOOR.SYS.d/CALLINFO.BBS", DropfileKind::kCallinfoBbs},
+      {"C:\\DOOR.SYS\\PCBOARD.SYS", DropfileKind::kPcboardSys},
+      // The nearest directory named for a kind.
+      {"/bbs/chain.txt/dorinfo.d/node1", DropfileKind::kDorinfo},
+      // A name found inside another still chooses it...
+      {"/bbs/MYDOOR.SYS", DropfileKind::kDoorSys},
+      {"/bbs/node1.callinfo.bbs", DropfileKind::kCallinfoBbs},
+      // ...but another board's binary format is never read as one of ours.
+      {"/bbs/node1/EXITINFO.BBS", DropfileKind::kNone},
+      {"/bbs/door.sys/exitinfo.bbs", DropfileKind::kNone},
       {"DOORFILE.SR", DropfileKind::kNone},
       {"", DropfileKind::kNone},
   };
@@ -477,14 +488,13 @@ TEST(IdentifyCaller, RefusesAMissingOrUnknownDropfile) {
     t.door.config.dropfilePath = c.path;
     t.door.visit.start.commandTail = "QUENTAR.CFG";
     EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), kExitRefused);
-    ASSERT_EQ(t.console.notices.size(), 2u);
-    EXPECT_EQ(t.console.notices[0], c.notice);
     std::string detail = c.detail;
     if (detail.find("DIR") != std::string::npos) {
       detail.replace(detail.find("DIR"), 3, t.dir.path());
     }
-    EXPECT_EQ(t.console.notices[1], detail);
-    EXPECT_EQ(t.console.standardError, std::vector<std::string>{detail});
+    EXPECT_EQ(t.console.notices, std::vector<std::string>{c.notice + detail});
+    EXPECT_EQ(t.console.standardError,
+              std::vector<std::string>{c.notice + detail});
     EXPECT_FALSE(t.dir.Has("QUENTAR.ERR"));
   }
 }
@@ -518,8 +528,9 @@ TEST(IdentifyCaller, StandsAsideForACallerOnTheConsolesTerminal) {
     EXPECT_EQ(t.Run([&] { IdentifyCaller(t.door); }), c.status);
     EXPECT_EQ(t.console.standAsideAsked, c.standAside);
     if (c.status == kExitRefused) {
-      ASSERT_EQ(t.console.notices.size(), 2u);
-      EXPECT_EQ(t.console.notices[0], "Your BBS dropfile is missing\r\n");
+      ASSERT_EQ(t.console.notices.size(), 1u);
+      EXPECT_EQ(t.console.notices[0].rfind("Your BBS dropfile is missing\r\n", 0),
+                0u);
       // Written to the terminal only when the console did not stand aside.
       EXPECT_EQ(t.console.out.empty(), c.standAside == 1);
     }

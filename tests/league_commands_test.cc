@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/posix/files.h"
+#include "league/check.h"
 #include "league/packet.h"
 #include "league/signing.h"
 #include "tests/support/fakes.h"
@@ -251,13 +254,13 @@ TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
                        "LIGHT's key (set aside as .bad)"),
             std::string::npos)
       << b.out;
-  EXPECT_NE(b.out.find("ddd.qlp.1 taken: board LIGHT, 1 players"),
+  EXPECT_NE(b.out.find("ddd.qlp.1 taken: board LIGHT, 1 player\n"),
             std::string::npos);
   EXPECT_NE(b.dir.Read("QUENTAR.LGL").find("12-25-2026 12:00:00 import: "),
             std::string::npos);
   const std::string plain = b.dir.Read("LEAGUE.ASC");
-  EXPECT_NE(plain.find("ALAN TURING         LIGHT"), std::string::npos);
-  EXPECT_NE(plain.find("ADA LOVELACE        HARBOUR"), std::string::npos);
+  EXPECT_NE(plain.find("ALAN TURING            LIGHT"), std::string::npos);
+  EXPECT_NE(plain.find("ADA LOVELACE           HARBOUR"), std::string::npos);
   EXPECT_EQ(plain.find("MALLORY"), std::string::npos);
   EXPECT_TRUE(b.dir.Has("LEAGUE.ANS"));
   EXPECT_EQ(b.dir.Read(kUserFileName), users);  // only read
@@ -368,6 +371,103 @@ TEST(LeagueAfterVisit, NeverWaitsAndSkipsWithinTheInterval) {
   EXPECT_EQ(RunLeagueAfterVisit(a.io, "quentar.cfg", {false, true}, kNow + 301),
             0);
   EXPECT_TRUE(a.dir.Has("outb/HARBOUR-1800000301-00010002.qlp"));
+}
+
+// Refused packets from strangers never pile up: the oldest .bad files go.
+TEST(LeagueImport, KeepsAtMostTwentyPacketsSetAside) {
+  Board b;
+  for (int i = 0; i < 25; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "inb/junk%02d.qlp", i);
+    b.dir.Write(name, "not a packet\n");
+  }
+  ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
+  std::vector<std::string> left = b.Inbound();
+  EXPECT_EQ(left.size(), 20u);
+  EXPECT_EQ(left.front(), "junk05.qlp.bad");  // the oldest went
+  EXPECT_NE(b.out.find("5 of the oldest packets set aside as .bad removed "
+                       "(at most 20 are kept)"),
+            std::string::npos)
+      << b.out;
+}
+
+// --check's league lines on a set-up as the README gives it, and on each
+// fault a sysop may meet.
+TEST(LeagueCheck, LooksAtEveryLineTheKeyTheDirectoriesAndTheMailer) {
+  auto check = [](Board& b, int& problems) {
+    std::string out;
+    int items = 0;
+    problems = 0;
+    CheckLeague(b.files, out, items, problems);
+    return out;
+  };
+  auto setUp = [](Board& b) {
+    chmod(b.dir.File("inb").c_str(), 02770);
+    chmod(b.dir.File("outb").c_str(), 02770);
+    chmod(b.dir.File(kLeagueKeyFile).c_str(), 0600);
+    b.dir.Write("binkd.conf", "inbound " + b.dir.File("inb") +
+                                  "\ninbound-nonsecure " + b.dir.File("tinb") +
+                                  "\n");
+    b.Settings("mailer_config = " + b.dir.File("binkd.conf") + "\n");
+  };
+  {
+    Board b;
+    setUp(b);
+    int problems = -1;
+    const std::string out = check(b, problems);
+    EXPECT_EQ(problems, 0) << out;
+    EXPECT_NE(out.find("ok     every line is right: league Harbour League, "
+                       "board HARBOUR, 2 members, 2 nodes"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("ok     QUENTAR.KEY: this board's key"),
+              std::string::npos);
+    EXPECT_NE(out.find("(mode 2770)"), std::string::npos) << out;
+    EXPECT_NE(out.find("only password-protected sessions"), std::string::npos);
+  }
+  const struct {
+    const char* name;
+    std::function<void(Board&)> change;
+    const char* wrong;
+  } cases[] = {
+      {"a faulty line", [](Board& b) { b.Settings("zone = 0\n"); },
+       "WRONG  QUENTAR.LGC, line 12: zone"},
+      {"no key",
+       [](Board& b) { ASSERT_TRUE(b.files.RemoveFile(kLeagueKeyFile).ok()); },
+       "Fix: run quentar --league-key"},
+      {"a key others may read",
+       [](Board& b) { chmod(b.dir.File(kLeagueKeyFile).c_str(), 0644); },
+       "may be read by others than its owner (mode 0644). Fix: chmod 600"},
+      {"another key in this board's member line",
+       [](Board& b) {
+         b.dir.Write(kLeagueKeyFile,
+                     KeyFileText(std::string(kSeedBytes, '\x09')));
+       },
+       "lists this board HARBOUR with another key"},
+      {"an outbound its group may not write",
+       [](Board& b) { chmod(b.dir.File("outb").c_str(), 02750); },
+       "may not read, write and enter it (mode 2750). Fix: chmod g+rwxs"},
+      {"a missing inbound", [](Board& b) { rmdir(b.dir.File("inb").c_str()); },
+       "is not a directory"},
+      {"non-secure files in the league's inbound",
+       [](Board& b) {
+         b.dir.Write("binkd.conf", "inbound " + b.dir.File("inb") + "\n");
+       },
+       "files from sessions without a password land in the league's inbound"},
+  };
+  for (const auto& c : cases) {
+    Board b;
+    setUp(b);
+    c.change(b);
+    int problems = 0;
+    const std::string out = check(b, problems);
+    EXPECT_GE(problems, 1) << c.name;
+    EXPECT_NE(out.find(c.wrong), std::string::npos) << c.name << ":\n" << out;
+  }
+  Board none;
+  ASSERT_TRUE(none.files.RemoveFile("QUENTAR.LGC").ok());
+  int problems = 0;
+  EXPECT_EQ(check(none, problems), "");
 }
 
 TEST(LeagueCommands, RefuseBeforeTouchingAnything) {

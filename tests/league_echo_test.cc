@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <sstream>
 #include <string>
@@ -257,6 +258,12 @@ struct EchoBoard {
     EXPECT_TRUE(files.ListFiles(dir.File("inb"), names).ok());
     return names;
   }
+  // A file of the inbound as though it came at the commands' `when`.
+  void Came(const std::string& name, int64_t when = kNow - 10) {
+    const struct timeval times[2] = {{static_cast<time_t>(when), 0},
+                                     {static_cast<time_t>(when), 0}};
+    ASSERT_EQ(utimes(dir.File("inb/" + name).c_str(), times), 0) << name;
+  }
 };
 
 std::string PacketOf(const std::string& id, int64_t stamp,
@@ -420,6 +427,7 @@ TEST(EchoImport, ATicBeforeItsFileWaitsADayAndAPacketBeforeItsTicToo) {
   EchoBoard b;
   const std::string packet = PacketOf("LIGHT", kNow - 60, "ALAN TURING");
   b.dir.Write("inb/HUB00001.TIC", EncodeTic(HubTic("LIGHT.QLP", packet)));
+  b.Came("HUB00001.TIC");
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
   EXPECT_EQ(b.Inbound(), std::vector<std::string>{"HUB00001.TIC"});
   EXPECT_NE(b.out.find("left for the next run: its file has not arrived"),
@@ -435,10 +443,12 @@ TEST(EchoImport, ATicBeforeItsFileWaitsADayAndAPacketBeforeItsTicToo) {
   // A packet before its TIC waits; a TIC whose file never comes, and a
   // packet no TIC names, go aside after a day.
   b.dir.Write("inb/DUNE.QLP", PacketOf("DUNE", kNow, "DUNE PLAYER"));
+  b.Came("DUNE.QLP");
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
   EXPECT_EQ(b.Inbound(), std::vector<std::string>{"DUNE.QLP"});
   b.dir.Write("inb/HUB00002.TIC", EncodeTic(HubTic("GONE.QLP", packet)));
-  ASSERT_EQ(b.Run("--league-import", kNow + kTicWaitSeconds + 60), 0) << b.err;
+  b.Came("HUB00002.TIC");
+  ASSERT_EQ(b.Run("--league-import", kNow + kTicWaitSeconds), 0) << b.err;
   EXPECT_EQ(b.Inbound(),
             (std::vector<std::string>{"DUNE.QLP.bad", "HUB00002.TIC.bad"}));
   EXPECT_NE(b.out.find("its file did not come within a day"),

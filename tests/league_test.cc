@@ -304,6 +304,19 @@ TEST(LeagueSettings, ReadsTheFileAndNamesTheFaultyLine) {
     EXPECT_FALSE(ParseLeagueSettings(lines, s, why)) << c.text;
     EXPECT_NE(why.find(c.why), std::string::npos) << c.text << ": " << why;
   }
+  // binkd's own address form: the domain is dropped.
+  for (const auto& [text, address] :
+       {std::pair<std::string, std::string>{"21:1/200@fidonet", "21:1/200"},
+        {"2:5020/1042.7@fido-net_2", "2:5020/1042.7"}}) {
+    FtnAddress a;
+    EXPECT_TRUE(ParseFtnAddress(text, a)) << text;
+    EXPECT_EQ(FtnAddressText(a), address);
+  }
+  for (const char* text : {"21:1/200@", "21:1/200@fido net", "21:1/200@a/b",
+                           "@fidonet", "21:1/200@fidonet@x"}) {
+    FtnAddress a;
+    EXPECT_FALSE(ParseFtnAddress(text, a)) << text;
+  }
   std::vector<std::string> noNodes = good;
   noNodes[8] = noNodes[9] = "";
   EXPECT_FALSE(ParseLeagueSettings(noNodes, s, why));
@@ -333,14 +346,17 @@ TEST(LeagueBulletins, RankEveryBoardAndLookLikeTheHighScores) {
   EXPECT_EQ(screen.Text(2, 33, 14), "Harbour League");
   EXPECT_EQ(screen.Text(3, 29, 22), "TOP TEN LEAGUE SCORES!");
   EXPECT_EQ(screen.Text(5, 29, 22), "UPDATED ON: 12-25-2026");
+  // The board column as wide as the longest id shown (HARBOUR): the name
+  // keeps the rest of the 30-character field.
   EXPECT_EQ(screen.Text(7, 8, 61),
-            "NAME                BOARD       LAST PLAYED       SCORE    "
+            "NAME                   BOARD    LAST PLAYED       SCORE    "
             "HA");
-  // Equal scores: this board first; a name's escape is harmless.
+  // Equal scores and hands won: board id order; a name's escape is
+  // harmless.
   EXPECT_EQ(screen.Text(9, 3, 76),
-            "  1  ZED                 HARBOUR     12-24-2026        900    "
+            "  1  ZED                    HARBOUR  12-24-2026        900    "
             "    1        \xB3");
-  EXPECT_EQ(screen.Text(10, 8, 30), "EVE?[2JMALLORY WITH LIGHT     ");
+  EXPECT_EQ(screen.Text(10, 8, 30), "EVE?[2JMALLORY WITH A  LIGHT  ");
   EXPECT_EQ(screen.Text(11, 8, 19), "ALAN TURING        ");
   EXPECT_EQ(screen.Text(12, 8, 6), "YVONNE");
   EXPECT_EQ(screen.Text(13, 8, 4), "NONE");
@@ -359,6 +375,55 @@ TEST(LeagueBulletins, RankEveryBoardAndLookLikeTheHighScores) {
   plainScreen.Feed(plain);
   for (int row = 1; row <= 19; ++row) {
     EXPECT_EQ(plainScreen.Row(row), screen.Row(row)) << row;
+  }
+}
+
+// Two boards of the league show one table: equal scores rank by hands
+// won, then board id, then name, whichever board's own players they are.
+TEST(LeagueBulletins, EveryBoardRanksTiesTheSame) {
+  const std::vector<LeaguePlayer> harbour = {{"ZED", 500, 9, 2, "12-24-2026"},
+                                             {"AMY", 500, 9, 2, "12-24-2026"},
+                                             {"BOB", 500, 9, 3, "12-24-2026"}};
+  const std::vector<LeaguePlayer> light = {{"CAL", 500, 9, 2, "12-24-2026"},
+                                           {"DEE", 700, 9, 0, "12-24-2026"}};
+  auto standing = [](const std::string& id,
+                     const std::vector<LeaguePlayer>& players) {
+    Standings s;
+    BoardStanding b = Harbour(100);
+    b.id = id;
+    b.players = players;
+    MergeStanding(s, b);
+    return s;
+  };
+  const auto onHarbour =
+      LeagueTopTen("HARBOUR", harbour, standing("LIGHT", light));
+  const auto onLight =
+      LeagueTopTen("LIGHT", light, standing("HARBOUR", harbour));
+  auto order = [](const std::vector<LeagueRow>& rows) {
+    std::string text;
+    for (const LeagueRow& r : rows) text += r.player.name + "@" + r.board + " ";
+    return text;
+  };
+  EXPECT_EQ(order(onHarbour),
+            "DEE@LIGHT BOB@HARBOUR AMY@HARBOUR ZED@HARBOUR CAL@LIGHT ");
+  EXPECT_EQ(order(onLight), order(onHarbour));
+}
+
+// A board id of 10 leaves a name 19 characters; short ids leave it 24.
+TEST(LeagueBulletins, ANameKeepsWhatTheBoardColumnLeaves) {
+  const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (const auto& [id, shown] :
+       {std::pair<std::string, size_t>{"ABCDEFGHIJ", 19},
+        {"LIGHT", 24},
+        {"Q", 24}}) {
+    Standings s;
+    const auto rows = LeagueTopTen(id, {{name, 5, 1, 1, "12-24-2026"}}, s);
+    ScreenModel screen;
+    screen.Feed(LeaguePlainBulletin("L", rows, "12-25-2026"));
+    EXPECT_EQ(screen.Text(9, 8, 30),
+              name.substr(0, shown) + " " + id +
+                  std::string(30 - shown - 1 - id.size(), ' '))
+        << id;
   }
 }
 

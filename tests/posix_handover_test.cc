@@ -77,7 +77,7 @@ TEST(HandedSocket, ACallerGoneBeforeTheDoorIsTellsApartFromNoConnection) {
        "is a socket that is not connected"},
       {"a datagram socket", HandedSocket::kUnusable,
        "is a socket that is not a stream (TCP) socket"},
-      {"a pipe", HandedSocket::kUnusable, "is not a socket"},
+      {"a pipe", HandedSocket::kUnusable, "is a pipe, not a socket"},
       {"not open", HandedSocket::kUnusable, "is not open"},
   };
   for (const Case& c : cases) {

@@ -235,6 +235,18 @@ TEST(Save, AddsWhatOtherNodesSavedForThePlayerSinceCheckIn) {
        Player("JOHN SMITH", kToday, -7, -1, -3, -2),
        Player("JOHN SMITH", kToday, 101, 11, 3, 1),
        Player("JOHN SMITH", kToday, 1, 1, 1, 0)},
+      // A negative day's count read at check-in counts as none there too:
+      // five deals are five plays, never ten (nor 32,767).
+      {"a damaged day's count at check-in",
+       Player("JOHN SMITH", kToday, 100, 10, -5, 1),
+       Player("JOHN SMITH", kToday, 100, 10, -5, 1),
+       Player("JOHN SMITH", kToday, 100, 15, 5, 1),
+       Player("JOHN SMITH", kToday, 100, 15, 5, 1)},
+      {"the lowest day's count at check-in",
+       Player("JOHN SMITH", kToday, 100, 10, -32768, 1),
+       Player("JOHN SMITH", kToday, 100, 10, -32768, 1),
+       Player("JOHN SMITH", kToday, 100, 15, 5, 1),
+       Player("JOHN SMITH", kToday, 100, 15, 5, 1)},
       // A caller who used up yesterday's plays and hangs up on today's title
       // screen, before the day was counted, keeps today's plays.
       {"hung up before the day was counted",

@@ -154,17 +154,105 @@ TEST(PortSetup, Door32SysRefusesALineItCannotUse) {
   EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), kExitRefused);
   const std::string notice =
       "DOOR32.SYS hands the caller over as the socket handle 5, which cannot "
-      "be used: No such file or directory\r\n";
+      "be used: No such file or directory. Nothing else was tried: with line "
+      "9 Y the door takes standard input and output instead.\r\n";
   ASSERT_EQ(t.console.notices.size(), 1u);
   EXPECT_EQ(t.console.notices[0], notice);
   EXPECT_EQ(t.console.standardError, std::vector<std::string>{notice});
   EXPECT_FALSE(t.dir.Has(kUserFileName));
+
+  // With line 9 Y the board's driver was tried in the handle's place: the
+  // refusal says what the handle is, and that.
+  TestDoor tried;
+  tried.line.stdioPresent = false;
+  SetUseFossil(tried.door.config, "Y");
+  tried.door.config.portSetting = "1";
+  tried.door.session.commType = CommType::kTelnet;
+  tried.door.session.commHandle = 9;
+  LookAtHandOver(tried.door.session, tried.door.config, &tried.line);
+  EXPECT_EQ(tried.Run([&] { OpenChannels(tried.door); }), kExitRefused);
+  const std::string refusal =
+      "Fossil driver not present.\r\n"
+      "DOOR32.SYS handle 9 is no connection (descriptor 9 is not open): the "
+      "door tried standard input and output instead.\r\n"
+      "Line 9 is Y, but standard input and output are not a connection to a "
+      "caller (a socket, a pipe or a terminal).\r\n";
+  EXPECT_EQ(tried.console.notices, std::vector<std::string>{refusal});
+  EXPECT_EQ(tried.console.standardError, std::vector<std::string>{refusal});
 
   TestDoor unknown;
   unknown.door.session.commType = CommType::kUnknown;
   EXPECT_EQ(unknown.Run([&] { OpenChannels(unknown.door); }), kExitRefused);
   ASSERT_EQ(unknown.console.standardError.size(), 1u);
   EXPECT_EQ(unknown.line.opens, 0);
+}
+
+// DOOR32.SYS comm type 0 says "local" for every caller on some boards: with
+// the caller's connection as its handle, or, for a door run on standard
+// input and output (handle -1), with line 9 Y and a line there, it is a
+// remote caller; without either it stays a local visit.
+TEST(PortSetup, Door32SysCommTypeZeroIsLocalOnlyWithoutACaller) {
+  struct Case {
+    const char* what;
+    int handle;
+    const char* useFossil;
+    bool stdio;
+    bool local;
+    bool onStdio;
+  } cases[] = {
+      {"the connection as its handle", 5, "N", false, false, false},
+      {"handle -1, line 9 Y, standard input and output a line", -1, "Y", true,
+       false, true},
+      {"handle -1, line 9 y", -1, "y", true, false, true},
+      {"handle -1, line 9 N", -1, "N", true, true, false},
+      {"handle -1, line 9 Y, nothing on standard input and output", -1, "Y",
+       false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDoor t;
+    t.line.connectionFd = 5;
+    t.line.stdioPresent = c.stdio;
+    SetUseFossil(t.door.config, c.useFossil);
+    t.door.config.portSetting = "1";
+    t.door.session.commType = CommType::kLocal;
+    t.door.session.commHandle = c.handle;
+    SetLocalFlag(t.door.session, "1");
+    LookAtHandOver(t.door.session, t.door.config, &t.line);
+    EXPECT_EQ(t.door.session.local, c.local);
+    if (c.local) continue;
+    EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), -1);
+    EXPECT_EQ(t.line.inheritedFd, c.onStdio ? -1 : c.handle);
+    EXPECT_TRUE(t.line.open);
+    if (c.onStdio) {
+      EXPECT_EQ(t.door.visit.notices.lineNote,
+                "DOOR32.SYS comm type 0 with handle -1 (no connection) and "
+                "line 9 Y: a remote caller, on standard input and output");
+    }
+  }
+}
+
+// A board's own relay is told by DOOR32.SYS line 4, or by the sysop's /R
+// after the configuration's path (never inside the path).
+TEST(PortSetup, ABoardsRelayIsKnownByItsNameOrTheSysopsSwitch) {
+  struct Case {
+    const char* board;
+    const char* tail;
+    bool relay;
+  } cases[] = {
+      {"Synchronet 3.19c-Linux", "door.cfg", true},
+      {"  SYNCHRONET", "door.cfg", true},
+      {"Harbour BBS", "door.cfg", false},
+      {"", "door.cfg", false},
+      {"Mystic BBS", "door.cfg /r", true},
+      {"Mystic BBS", "/R/door.cfg", false},
+  };
+  for (const Case& c : cases) {
+    SessionInfo session;
+    session.boardSoftware = c.board;
+    EXPECT_EQ(SocketIsBoardsRelay(session, c.tail), c.relay)
+        << c.board << " " << c.tail;
+  }
 }
 
 // With /U the caller's side speaks UTF-8: CP437 out as UTF-8 (the clear
@@ -232,9 +320,10 @@ TEST(PortSetup, AnAbsentDriverIsRefusedAfterAPause) {
     t.line.stdioPresent = c.stdioPresent;
     SCOPED_TRACE("portSetting \"" + c.portSetting + "\"");
     EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), kExitRefused);
-    EXPECT_EQ(
-        t.console.notices,
-        (std::vector<std::string>{"Fossil driver not present.\r\n", c.detail}));
+    EXPECT_EQ(t.console.notices,
+              std::vector<std::string>{"Fossil driver not present.\r\n" +
+                                       c.detail});
+    EXPECT_EQ(t.console.standardError, t.console.notices);
     EXPECT_EQ(t.console.screen.Row(1).substr(0, 26),
               "Fossil driver not present.");
     EXPECT_EQ(t.clock.slept, 5);

@@ -59,6 +59,32 @@ TEST(VisitLog, OneLineSaysWhoPlayedHowLongAndHowTheVisitEnded) {
   }
 }
 
+// A wall clock at midnight that moves on a little at every reading, as the
+// real one does: one reading gives a date and a time that belong together.
+class MidnightClock : public FakeClock {
+ public:
+  MidnightClock() { wallAtStart = 86399.8 - 1000; }  // 23:59:59.8 at start
+  LocalMoment Now() override { return Read(); }
+  double SecondsSinceMidnight() override { return Read().secondsSinceMidnight; }
+  std::string Today() override { return Read().date; }
+
+ private:
+  LocalMoment Read() {
+    const double at = wallAtStart + mono;
+    mono += 0.3;
+    if (at < 86400) return {"06-15-2026", at};
+    return {"06-16-2026", at - 86400};
+  }
+};
+
+TEST(VisitLog, TheDateAndTimeOfALineAreOneReading) {
+  TestDoor t;
+  MidnightClock midnight;
+  t.door.io.clock = &midnight;
+  const std::string line = VisitLogLine(t.door, VisitEnd{EndCause::kDeclined});
+  EXPECT_EQ(line.substr(0, 20), "06-15-2026 23:59:59 ") << line;
+}
+
 // Every line names the node: the dropfile's, else the configuration's file
 // name; before the caller is known it says so.
 TEST(VisitLog, EveryLineNamesTheNodeAndACallerNotKnownYet) {

@@ -26,9 +26,11 @@ int RunEnd(Door& door, const VisitEnd& end) {
     case EndCause::kCallerGone:
     case EndCause::kInactivity: break;
   }
-  SavePlayer(FileWorkOf(door), door.session.callerName, door.visit.tally,
-             door.player, door.playerAtCheckIn);
-  WriteBulletins(FileWorkOf(door), door.config);
+  if (!door.visit.start.nameUnconfirmed) {
+    SavePlayer(FileWorkOf(door), door.session.callerName, door.visit.tally,
+               door.player, door.playerAtCheckIn);
+    WriteBulletins(FileWorkOf(door), door.config);
+  }
   FinishSession(door);
   return EndProgram(door, kExitGoodbye);
 }

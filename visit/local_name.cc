@@ -23,10 +23,14 @@ void PromptLocalName(Door& door) {
     if (name.empty()) EndVisitWith(EndCause::kRefused);
     if (IsInUserFile(FileWorkOf(door), name)) return;
 
+    // Until the answer, an end (a hang-up, the board's SIGTERM, the
+    // inactivity limit) saves no record under the name.
+    door.visit.start.nameUnconfirmed = true;
     Frame question;
     DrawUnknownName(question, name);
     Paint(door, question);
     std::string key = GetKey(door, "ynYN");
+    door.visit.start.nameUnconfirmed = false;
     if (key == "Y" || key == "y") return;
   }
 }

@@ -38,7 +38,7 @@ void IdentifyCaller(Door& door) {
   DropfileOutcome outcome =
       ReadDropfile(FileWorkOf(door), door.config.dropfilePath, door.session);
   if (outcome == DropfileOutcome::kRead)
-    LookAtHandOver(door.session, door.io.line);
+    LookAtHandOver(door.session, door.config, door.io.line);
   // A board that hands a remote caller over on standard input may have made
   // the caller's terminal the door's own: from here on no notice may reach
   // the caller, and the board's log (standard error) gets them instead.

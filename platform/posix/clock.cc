@@ -49,6 +49,12 @@ std::string DateText(const std::tm& local) {
   return text;
 }
 
+LocalMoment PosixClock::Now() {
+  long ns = 0;
+  const std::tm local = LocalNow(ns);
+  return LocalMoment{DateText(local), SecondsOfDay(local, ns)};
+}
+
 double PosixClock::SecondsSinceMidnight() {
   long ns = 0;
   std::tm local = LocalNow(ns);

@@ -30,6 +30,7 @@ std::string DateText(const std::tm& local);
 
 class PosixClock : public Clock {
  public:
+  LocalMoment Now() override;
   double SecondsSinceMidnight() override;
   double MonotonicSeconds() override;
   std::string Today() override;

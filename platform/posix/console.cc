@@ -170,6 +170,7 @@ void PosixConsole::Flush() {
 }
 
 void PosixConsole::WriteOut(const std::string& bytes) {
+  lastScreenWrite_ = MonotonicNow();
   size_t done = 0;
   double lastProgress = MonotonicNow();
   while (done < bytes.size()) {
@@ -219,6 +220,7 @@ void PosixConsole::WriteNotice(std::string_view text) {
   ConsoleTranslator plain;
   plain.Feed(text, out);
   WriteAll(noticeFd_, out);
+  lastNoticeWrite_ = MonotonicNow();
 }
 
 void PosixConsole::ClearText() {
@@ -359,6 +361,22 @@ void PosixConsole::WriteNoticeEverywhere(std::string_view text) {
   ConsoleTranslator plain;
   plain.Feed(text, out);
   WriteAll(noticeFd_, out);
+  lastNoticeWrite_ = MonotonicNow();
+}
+
+void PosixConsole::WaitUntilRead() {
+  const double until = MonotonicNow() + kDrainSeconds;
+  auto wait = [until](int fd, double lastWrite) {
+    if (lastWrite < 0) return;
+    WaitUntilTaken(fd, until - MonotonicNow(), lastWrite + kDrainSeconds,
+                   [] { return HangUpSignalArrived(); });
+  };
+  // Asked through standard input: /dev/tty shows a device of its own, not
+  // the pseudo-terminal it is.
+  if (fd_ >= 0 && IsSameTerminal(STDIN_FILENO)) {
+    wait(STDIN_FILENO, lastScreenWrite_);
+  }
+  wait(noticeFd_, lastNoticeWrite_);
 }
 
 void PosixConsole::StandAsideForStdio() {

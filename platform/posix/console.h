@@ -72,6 +72,15 @@ class PosixConsole : public Console {
 
   // True when fd is this console's own terminal device.
   bool IsSameTerminal(int fd) const;
+  // Before the door exits: waits until what it wrote where a board may be
+  // reading has been read, at most kDrainSeconds in all, so that a board
+  // which stops reading when the door exits keeps the last bytes: standard
+  // error once notices went there (a pipe to the board's log is measured),
+  // and the terminal when it is standard input's too (a board running the
+  // door on the caller's pseudo-terminal, whose reader cannot be seen: the
+  // last write plus the bound). Ends early at a hang-up signal.
+  void WaitUntilRead();
+  static constexpr double kDrainSeconds = 1.0;
   // Gives the screen back and acts as no console from then on: the terminal
   // has become the caller's line. Its line settings now belong to the line,
   // which restores them when it closes; Close then puts back the settings
@@ -133,6 +142,8 @@ class PosixConsole : public Console {
   bool haveSaved_ = false;
   bool statusDrawn_ = false;
   bool wroteAny_ = false;     // some byte has reached the screen
+  double lastScreenWrite_ = -1;  // monotonic time of the last (-1: none)
+  double lastNoticeWrite_ = -1;  // the same for standard error
   double lastQuiet_ = -1;     // the keyboard was last found empty (-1: never)
   std::string pendingSetup_;  // the text-area set-up, sent with first output
   // IsSameTerminal(0) as first answered; -1 until then.

@@ -224,6 +224,7 @@ class PosixFileSystem : public FileSystem {
     return Reported(failure_, ProbeDeviceNoting(path));
   }
   Identity RunningAs() override;
+  std::string GroupNameOf(int64_t groupId) override;
   // From the kernel's list under sysTtyDir (platform/posix/tty_listing.h).
   std::string SerialDeviceAt(int ioAddress) override;
   std::string sysTtyDir = kSysTtyDir;

@@ -29,6 +29,18 @@ HandedSocket SystemSays(std::string* whyNot, int fd) {
   return Unusable(whyNot, Descriptor(fd) + ": " + std::strerror(errno));
 }
 
+// What a descriptor that is no socket is, as a sysop would name it.
+std::string WhatItIs(int fd, const struct stat& st) {
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  if (S_ISREG(st.st_mode)) return "a regular file";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISCHR(st.st_mode)) {
+    return isatty(fd) != 0 ? "a terminal" : "a character device";
+  }
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  return "another kind of file";
+}
+
 // A stream socket without a peer: one whose connection has ended reads as
 // the end (0) or the reset; one never connected (or listening) says ENOTCONN.
 // The peek takes no byte.
@@ -72,7 +84,8 @@ HandedSocket LookAtHandedSocket(int fd, std::string* whyNot) {
   struct stat st;
   if (fstat(fd, &st) != 0) return SystemSays(whyNot, fd);
   if (!S_ISSOCK(st.st_mode)) {
-    return Unusable(whyNot, Descriptor(fd) + " is not a socket");
+    return Unusable(whyNot, Descriptor(fd) + " is " + WhatItIs(fd, st) +
+                                ", not a socket");
   }
   int type = 0;
   socklen_t size = sizeof type;

@@ -78,6 +78,9 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
                : S_ISDIR(st.st_mode) ? PathFacts::Kind::kDirectory
                                      : PathFacts::Kind::kOther;
   facts.bytes = static_cast<int64_t>(st.st_size);
+  facts.mode = static_cast<int>(st.st_mode & 07777);
+  facts.groupId = static_cast<int64_t>(st.st_gid);
+  facts.modified = static_cast<int64_t>(st.st_mtime);
   // As the door's own (effective) user: root may write what it does not
   // own, a read-only file system refuses everyone. Both asked at once;
   // each alone only when that is refused.
@@ -109,6 +112,10 @@ ErrorCode PosixFileSystem::ProbeDeviceNoting(const std::string& path) {
   }
   close(fd);
   return 0;
+}
+
+std::string PosixFileSystem::GroupNameOf(int64_t groupId) {
+  return GroupName(static_cast<gid_t>(groupId));
 }
 
 Identity PosixFileSystem::RunningAs() {

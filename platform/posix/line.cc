@@ -186,6 +186,17 @@ bool PosixLine::IsConnection(int fd) {
   return LookAtHandedSocket(fd, nullptr) != HandedSocket::kUnusable;
 }
 
+std::string PosixLine::WhyNoConnection(int fd) {
+  std::string whyNot;
+  (void)LookAtHandedSocket(fd, &whyNot);  // whyNot says all that is needed
+  return whyNot;
+}
+
+bool PosixLine::StdioIsLine() {
+  struct stat in, out;
+  return IsLine(stdinFd_, true, in) && IsLine(stdoutFd_, false, out);
+}
+
 void PosixLine::Start(int in, int out, bool rtsCts, bool device,
                       bool inMayBeTerminal, bool outMayBeTerminal) {
   // Whether each is a terminal, asked once.

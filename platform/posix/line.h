@@ -22,9 +22,10 @@
 //   A stream socket whose peer reset or closed it before the door began is
 //   taken all the same, and is hung up from the start.
 //   Anything else is refused and left as it was; OpenFailure then says why
-//   for the sysop: "descriptor 5 is not open"; for kSocket "... is not a
-//   socket", "... is a socket that is not a stream (TCP) socket", "... is
-//   a socket that is not connected" (a listening socket too); for kSerial
+//   for the sysop: "descriptor 5 is not open"; for kSocket "... is a pipe,
+//   not a socket" (or a terminal, a regular file, ...), "... is a socket
+//   that is not a stream (TCP) socket", "... is a socket that is not
+//   connected" (a listening socket too); for kSerial
 //   "... is not a terminal device", "... is not open for both reading and
 //   writing".
 // - No file status flag is ever changed: the open file of standard input
@@ -82,6 +83,8 @@ class PosixLine : public LineDevice {
   bool OpenDevice(const std::string& path, bool rtsCts) override;
   bool OpenInherited(int fd, Inherited kind, bool rtsCts) override;
   bool IsConnection(int fd) override;
+  std::string WhyNoConnection(int fd) override;
+  bool StdioIsLine() override;
   std::string OpenFailure() const override { return openFailure_; }
   // Clears DTR on a serial device with modem lines (TIOCMBIC), so that the
   // modem hangs up before the line is closed.

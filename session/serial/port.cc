@@ -94,7 +94,8 @@ void OpenPort(CallerLine line, FileSystem* files, int port,
   }
 }
 
-bool OpenInheritedPort(CallerLine line, int fd, bool socket, int flowControl) {
+bool OpenInheritedPort(CallerLine line, int fd, bool socket, int flowControl,
+                       bool telnet) {
   ClosePort(line);
   line.port = PortState{};
   line.port.carrierWatch = 2;
@@ -107,7 +108,7 @@ bool OpenInheritedPort(CallerLine line, int fd, bool socket, int flowControl) {
     return false;
   }
   line.port.kind = PortState::Kind::kInherited;
-  if (socket) {
+  if (socket && telnet) {
     line.port.telnet = true;
     if (!line.device->Write(TelnetFilter::Greeting())) line.port.hungUp = true;
   }

@@ -59,14 +59,16 @@ void OpenPort(CallerLine line, FileSystem* files, int port,
               const std::string& devicePath = "");
 // The caller's line handed over by the board as the inherited descriptor
 // `fd` (a DOOR32.SYS): a connected socket when `socket`, else a serial line.
-// Switches the carrier watch on (mode 2), as OpenPort does. On a socket the
-// caller's client speaks telnet: the door's greeting (text/telnet.h) goes
-// out at once, the client's negotiation is answered as its bytes are taken
-// in, only its keys reach the receive buffer (CR LF and CR NUL as one CR),
-// and every 0xFF sent is doubled. False, with port.openFailure saying why,
-// when the descriptor is not that.
+// Switches the carrier watch on (mode 2), as OpenPort does. On a socket
+// with `telnet` the caller's client speaks telnet: the door's greeting
+// (text/telnet.h) goes out at once, the client's negotiation is answered as
+// its bytes are taken in, only its keys reach the receive buffer (CR LF and
+// CR NUL as one CR), and every 0xFF sent is doubled. Without it (a board's
+// relay, which speaks telnet with the caller itself) bytes pass unchanged
+// both ways. False, with port.openFailure saying why, when the descriptor
+// is not that.
 [[nodiscard]] bool OpenInheritedPort(CallerLine line, int fd, bool socket,
-                                     int flowControl);
+                                     int flowControl, bool telnet = true);
 // Releases the line and gives back its settings; the received bytes are
 // forgotten. Harmless when nothing is open, and twice.
 void ClosePort(CallerLine line);

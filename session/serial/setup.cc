@@ -43,16 +43,28 @@ int InterruptLineFor(const Config& config) {
   return ClampedInt(ReadNumber(config.portIrq), INT16_MIN, INT16_MAX);
 }
 
-void LookAtHandOver(SessionInfo& session, LineDevice* line) {
+void LookAtHandOver(SessionInfo& session, const Config& config,
+                    LineDevice* line) {
   if (session.commType != CommType::kTelnet &&
       session.commType != CommType::kLocal) {
     return;
   }
   session.handleIsConnection =
       line != nullptr && line->IsConnection(session.commHandle);
-  if (session.commType == CommType::kLocal && session.handleIsConnection) {
-    SetLocalFlag(session, "0");
+  session.handleWhyNot.clear();
+  if (!session.handleIsConnection) {
+    session.handleWhyNot =
+        line != nullptr ? line->WhyNoConnection(session.commHandle)
+                        : "descriptor " + std::to_string(session.commHandle) +
+                              " is not open";
   }
+  if (session.commType != CommType::kLocal) return;
+  // A board that runs a door on standard input and output writes comm type
+  // 0 for its remote callers too: with line 9 Y and a line there, the caller
+  // is on it, never shown the sysop's console.
+  const bool onStdio =
+      config.boardDriver && line != nullptr && line->StdioIsLine();
+  if (session.handleIsConnection || onStdio) SetLocalFlag(session, "0");
 }
 
 bool CallerOnBoardDriver(const SessionInfo& session, const Config& config) {
@@ -65,6 +77,14 @@ bool CallerOnBoardDriver(const SessionInfo& session, const Config& config) {
     case CommType::kUnknown: break;
   }
   return config.boardDriver;
+}
+
+bool SocketIsBoardsRelay(const SessionInfo& session, std::string_view tail) {
+  if (RelaySwitchInTail(tail)) return true;
+  const std::string board = UpperAscii(session.boardSoftware);
+  const size_t first = board.find_first_not_of(" \t");
+  return first != std::string::npos &&
+         board.compare(first, 10, "SYNCHRONET") == 0;
 }
 
 namespace {
@@ -109,6 +129,12 @@ void OpenChannels(Door& door) {
         " is no connection: the caller is on standard "
         "input and output";
   }
+  if (comm == CommType::kLocal && !door.session.handleIsConnection) {
+    door.visit.notices.lineNote =
+        "DOOR32.SYS comm type 0 with " + HandleText(door) +
+        " (no connection) and line 9 Y: a remote caller, on standard input "
+        "and output";
+  }
   if (comm == CommType::kLocal && door.session.handleIsConnection) {
     // A remote caller all the same: on the terminal the board pumps to the
     // connection, when it runs the door on one, else on the connection.
@@ -125,14 +151,32 @@ void OpenChannels(Door& door) {
   if (handedOver) {
     // The board hands the caller over itself, whatever line 9 says.
     const bool socket = comm != CommType::kSerial;
+    const bool relay =
+        socket &&
+        SocketIsBoardsRelay(door.session, door.visit.start.commandTail);
+    if (relay) {
+      if (!door.visit.notices.lineNote.empty()) {
+        door.visit.notices.lineNote += "; ";
+      }
+      door.visit.notices.lineNote +=
+          "DOOR32.SYS " + HandleText(door) +
+          " is the board's relay, which speaks telnet with the caller: "
+          "no telnet from the door";
+    }
     if (!OpenInheritedPort(LineOf(door), door.session.commHandle, socket,
-                           flow)) {
+                           flow, !relay)) {
+      std::string tried;
+      if (comm == CommType::kTelnet) {
+        tried =
+            " Nothing else was tried: with line 9 Y the door takes standard "
+            "input and output instead.";
+      }
       ShowNoticeEverywhere(
           door, std::string("DOOR32.SYS hands the caller over as ") +
                     (socket ? "the socket" : "the serial line") + " handle " +
                     std::to_string(door.session.commHandle) +
-                    ", which cannot be used: " + door.port.openFailure +
-                    "\r\n");
+                    ", which cannot be used: " + door.port.openFailure + "." +
+                    tried + "\r\n");
       EndVisitWith(EndCause::kRefused);
     }
     door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
@@ -153,13 +197,22 @@ void OpenChannels(Door& door) {
       return;
     }
     ClosePort(LineOf(door));
-    ShowRefusal(door, kNoFossil,
-                FossilPortFor(config) == 0
-                    ? "Configuration line 7 \"" + config.portSetting +
-                          "\" does not begin with a number other than 0.\r\n"
-                    : std::string("Line 9 is Y, but standard input and output "
-                                  "are not a connection to a caller (a "
-                                  "socket, a pipe or a terminal).\r\n"));
+    std::string detail =
+        FossilPortFor(config) == 0
+            ? "Configuration line 7 \"" + config.portSetting +
+                  "\" does not begin with a number other than 0.\r\n"
+            : std::string("Line 9 is Y, but standard input and output "
+                          "are not a connection to a caller (a "
+                          "socket, a pipe or a terminal).\r\n");
+    // A DOOR32.SYS handle was looked at first: what it was, and that the
+    // board's driver was tried in its place.
+    if (comm == CommType::kTelnet || comm == CommType::kLocal) {
+      detail = "DOOR32.SYS " + HandleText(door) + " is no connection (" +
+               door.session.handleWhyNot +
+               "): the door tried standard input and output instead.\r\n" +
+               detail;
+    }
+    ShowRefusal(door, kNoFossil, detail);
     door.io.console->Close();
     door.visit.start.consoleChannelOpen = false;
     door.io.clock->Sleep(5);  // lets the sysop read it; watches nothing

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "session/door.h"
 
@@ -31,16 +32,28 @@ std::string DevicePathFor(const Config& config);
 
 // A DOOR32.SYS's handle, looked at once after the dropfile is read and
 // before anything is shown: session.handleIsConnection says whether it is
-// the caller's connection (asked of `line`; none: it is not). Comm type 0
-// (local) with a connection is a remote caller (localFlag becomes "0"): boards
-// that write 0 for every caller and hand the caller's socket over all the same.
-// Nothing for any other dropfile.
-void LookAtHandOver(SessionInfo& session, LineDevice* line);
+// the caller's connection (asked of `line`; none: it is not), and
+// session.handleWhyNot what it is when it is not. Comm type 0 (local) is a
+// remote caller (localFlag becomes "0") with a connection (boards that
+// write 0 for every caller and hand the caller's socket over all the
+// same), and without one when line 9 takes the board's driver and standard
+// input and output are a line (a board running a standard-I/O door writes
+// 0 with handle -1); comm type 0 without either stays local. Nothing for
+// any other dropfile.
+void LookAtHandOver(SessionInfo& session, const Config& config,
+                    LineDevice* line);
 // True when the caller is to be on the door's standard input and output:
 // line 9 "Y" or "y", unless a DOOR32.SYS hands over a connection (comm
 // type 2) or a serial line (comm type 1); for comm type 0 with a
 // connection, the board's driver is tried first.
 bool CallerOnBoardDriver(const SessionInfo& session, const Config& config);
+// True when a DOOR32.SYS socket is the board's own relay rather than the
+// caller's connection: the board has negotiated with the caller before the
+// door starts, takes telnet out of the caller's bytes and escapes every
+// 0xFF the door sends, so the door speaks no telnet there. The boards known
+// to do so by DOOR32.SYS line 4 (Synchronet, whose doors on Linux get a
+// loopback relay), or any board with "/R" on the command line.
+bool SocketIsBoardsRelay(const SessionInfo& session, std::string_view tail);
 
 // Opens both channels. Sets door.visit.start.consoleChannelOpen (the console
 // was taken over at start-up), then:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,12 @@ const std::string kGreeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
 
 // A DOOR32.SYS as a board writes it: comm type, handle, speed, board,
 // record, real name, handle (alias), security, minutes, emulation, node.
-std::string Door32Sys(int comm, int handle) {
+std::string Door32Sys(int comm, int handle,
+                      const std::string& board = "Harbour BBS") {
   std::vector<std::string> lines = {std::to_string(comm),
                                     std::to_string(handle),
                                     "115200",
-                                    "Harbour BBS",
+                                    board,
                                     "1",
                                     "Ada Lovelace",
                                     "countess",
@@ -68,17 +70,80 @@ void ExpectBoard(const ScreenModel& s) {
 
 class Door32 : public DoorTest {
  protected:
-  void LaunchOnTelnet(int handle = kHandle) {
+  void LaunchOnTelnet(int handle = kHandle,
+                      const std::string& board = "Harbour BBS",
+                      std::vector<std::string> args = {"quentar.cfg"}) {
     ConfigFile config;
     config.dropfile = "DOOR32.SYS";
     config.useFossil = "N";  // the dropfile's socket counts, not line 9
-    WriteFiles(config, Door32Sys(2, handle));
+    WriteFiles(config, Door32Sys(2, handle, board));
     LaunchOptions options;
     options.inheritedSocket = true;
     options.inheritedFd = kHandle;
-    Launch(options);
+    Launch(options, std::move(args));
   }
 };
+
+// What a caller's telnet client shows of the door's bytes after a board's
+// relay that escapes every IAC the door sends (0xFF doubled), as
+// Synchronet's does: the client takes IAC IAC as one 0xFF glyph.
+std::string ThroughTheRelay(const std::string& fromDoor) {
+  std::string escaped;
+  for (char c : fromDoor) {
+    escaped += c;
+    if (c == '\xFF') escaped += c;
+  }
+  return WithoutTelnet(escaped);
+}
+
+// On a board's own relay (Synchronet's by DOOR32.SYS line 4, any board's
+// with /R) the door speaks no telnet: the caller sees no IAC glyphs before
+// the title, and the board as ever. On the caller's own connection the
+// door still greets the client.
+struct RelayCase {
+  const char* what;
+  const char* board;  // DOOR32.SYS line 4
+  bool relaySwitch;   // /R on the command line
+  bool relay;
+};
+void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.what; }
+
+class BoardsRelay : public Door32,
+                    public ::testing::WithParamInterface<RelayCase> {};
+
+TEST_P(BoardsRelay, GetsNoTelnetCommands) {
+  const RelayCase& c = GetParam();
+  std::vector<std::string> args = {"quentar.cfg"};
+  if (c.relaySwitch) args.emplace_back("/R");
+  LaunchOnTelnet(kHandle, c.board, args);
+  size_t at = door.WaitForCaller(kTitleQuestion, 10);
+  ASSERT_NE(at, kNotFound) << door.errors();
+  at = Answer("3", kBoardEnd, at);
+  ASSERT_NE(at, kNotFound);
+  const std::string sent = door.caller().substr(0, at);
+  EXPECT_EQ(sent.rfind(kGreeting, 0) == 0, !c.relay);
+  if (c.relay) {
+    const std::string shown = ThroughTheRelay(sent);
+    EXPECT_EQ(shown.find('\xFF'), kNotFound) << "IAC glyphs on the screen";
+    ScreenModel board;
+    board.Feed(shown);
+    ExpectBoard(board);
+  }
+  door.HangUpCaller();
+  ASSERT_EQ(door.Wait(10), 0);
+  const bool noted = dir.Read("QUENTAR.LOG")
+                         .find("DOOR32.SYS handle 5 is the board's relay") !=
+                     std::string::npos;
+  EXPECT_EQ(noted, c.relay);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardsRelay,
+    ::testing::Values(
+        RelayCase{"Synchronet", "Synchronet 3.19c-Linux", false, true},
+        RelayCase{"NamedByTheSysop", "Harbour BBS", true, true},
+        RelayCase{"TheCallersOwnConnection", "Harbour BBS", false, false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // A whole visit as a board runs it: the door greets the telnet client,
 // answers its negotiation, takes CR NUL as Enter, plays, says goodbye, and
@@ -215,6 +280,13 @@ TEST(Door32HandOver, EachBoardsWayReachesTheCallerOrSaysWhyNot) {
        Title::kOnPty, false, 0,
        ": hang-up; DOOR32.SYS comm type 0 with a connection as handle 5: a "
        "remote caller, on standard input and output\n"},
+      // A standard-I/O door: comm type 0 with handle -1 for a remote caller
+      // on the board's pseudo-terminal, which is the door's own terminal.
+      {"comm type 0, handle -1, line 9 Y, the door on the caller's terminal",
+       0, -1, Socket::kNone, Stdio::kPty, false, true, "Y", Title::kOnPty,
+       false, 0,
+       ": hang-up; DOOR32.SYS comm type 0 with handle -1 (no connection) and "
+       "line 9 Y: a remote caller, on standard input and output\n"},
       {"comm type 0 without a connection, and no terminal", 0, kHandle,
        Socket::kNone, Stdio::kDevNull, false, false, "Y", Title::kNowhere,
        false, 1,

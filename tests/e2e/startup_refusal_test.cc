@@ -1,6 +1,7 @@
 // Start-up refusals of the real program: what the sysop, the caller and the
 // board's log see, the exit status, and that nothing is saved.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 
@@ -232,6 +233,71 @@ TEST_F(RefusalOnTheCallersTerminal, GoesToStandardErrorAndTheVisitLog) {
                      lookedFor + "\n"),
             std::string::npos)
       << log;
+}
+
+// A board that stops reading the moment the door exits, and looks at its
+// output only every 0.1 s meanwhile, as WWIV 5 and Envy read their
+// pseudo-terminal and Synchronet a door's standard error: every exit waits
+// until what it wrote there has been read.
+class BoardStopsReadingAtExit : public DoorTest {
+ protected:
+  LaunchOptions OnTheCallersTerminal() {
+    LaunchOptions options;
+    options.stdio = Stdio::kPty;
+    options.callerIsControllingTerminal = true;
+    options.boardReadsEvery = 0.1;
+    return options;
+  }
+};
+
+TEST_F(BoardStopsReadingAtExit, AnEarlyErrorReachesTheCallersTerminalWhole) {
+  dir.Write("quentar.cfg", ConfigFile().Text(5));
+  Launch(OnTheCallersTerminal());
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 2) << DescribeStatus(status);
+  // The whole of it, to the console's closing line end: no stray part of
+  // an escape sequence left for the board's next screen.
+  const std::string seen = door.caller();
+  EXPECT_NE(seen.find("UNEXPECTED ERROR: # 62"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("reading quentar.cfg: 5 lines, 12 needed"),
+            std::string::npos)
+      << seen;
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.substr(seen.size() - 2), "\r\n") << seen;
+}
+
+TEST_F(BoardStopsReadingAtExit, ARefusalReachesTerminalAndLogWhole) {
+  Launch(OnTheCallersTerminal(), {"missing.cfg"});
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 1) << DescribeStatus(status);
+  const std::string lookedFor =
+      "QUENTAR looked for it at " + dir.path() + "/missing.cfg";
+  // Both lines on the terminal and both in the board's log.
+  for (const std::string& seen : {door.caller(), door.errors()}) {
+    EXPECT_NE(seen.find("Your configuration file does not exist!"),
+              std::string::npos)
+        << seen;
+    EXPECT_NE(seen.find(lookedFor), std::string::npos) << seen;
+  }
+}
+
+TEST_F(BoardStopsReadingAtExit, AnErrorReportOnStandardErrorIsReadWhole) {
+  // No console, and an error log that cannot be written: the whole report
+  // goes to standard error, a pipe to the board's log.
+  dir.Write("quentar.cfg", ConfigFile().Text(11));
+  ASSERT_EQ(mkdir((dir.path() + "/QUENTAR.ERR").c_str(), 0755), 0);
+  LaunchOptions options;
+  options.console = false;
+  options.boardReadsEvery = 0.1;
+  Launch(options);
+  int status = door.Wait(10);
+  ASSERT_EQ(status, 2) << DescribeStatus(status);
+  const std::string& log = door.errors();
+  EXPECT_NE(log.find("The error log could not be written"), std::string::npos)
+      << log;
+  const std::string last = "reading quentar.cfg: 11 lines, 12 needed\r\n";
+  ASSERT_GE(log.size(), last.size()) << log;
+  EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
 }
 
 }  // namespace

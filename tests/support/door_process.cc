@@ -574,14 +574,20 @@ void DoorProcess::MarkTime() { markAt_ = Now(); }
 
 int DoorProcess::Wait(double seconds) {
   double deadline = Now() + seconds;
+  const double every = options_.boardReadsEvery;
   for (;;) {
     ReapIfExited();
     if (exited_) {
-      Drain();
+      if (every <= 0) Drain();
       return status_;
     }
     if (Now() >= deadline) return -1;
-    Pump(0.005);
+    if (every > 0) {
+      Drain();
+      usleep(static_cast<useconds_t>(every * 1e6));
+    } else {
+      Pump(0.005);
+    }
   }
 }
 

@@ -62,6 +62,13 @@ struct LaunchOptions {
   // With inheritedSocket: the connection is one end of a local socket pair
   // instead of TCP (the board's copy is the door's end all the same).
   bool inheritedSocketPair = false;
+  // A board that looks at the door's output only now and then, every this
+  // many seconds, and stops reading the caller's line and standard error
+  // the moment it sees the door has exited (WWIV 5 and Envy on their
+  // pseudo-terminal, Synchronet on standard error): Wait then takes
+  // nothing more once the door is gone. 0: the test reads every byte as it
+  // comes, and what is left at the exit too.
+  double boardReadsEvery = 0;
   // A program the door runs under (a tracer and its options), looked up on
   // PATH; the door's path and arguments follow its words.
   std::vector<std::string> wrapper;

@@ -25,6 +25,7 @@ class FakeClock : public Clock {
   std::string today = "06-15-2026";
   double slept = 0;  // total of Sleep calls
 
+  LocalMoment Now() override { return {Today(), SecondsSinceMidnight()}; }
   double SecondsSinceMidnight() override;
   double MonotonicSeconds() override { return mono; }
   std::string Today() override { return today; }
@@ -118,6 +119,12 @@ class FakeLine : public LineDevice {
   // The descriptor the board left a connected socket on (-1: none).
   int connectionFd = -1;
   bool IsConnection(int fd) override { return fd >= 0 && fd == connectionFd; }
+  std::string WhyNoConnection(int fd) override {
+    return IsConnection(fd) ? ""
+                            : "descriptor " + std::to_string(fd) +
+                                  " is not open";
+  }
+  bool StdioIsLine() override { return stdioPresent; }
   std::string OpenFailure() const override {
     return deviceOpenable ? "" : "No such file or directory";
   }

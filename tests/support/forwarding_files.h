@@ -112,6 +112,9 @@ class ForwardingFiles : public FileSystem {
     return real_.ProbeDevice(path);
   }
   Identity RunningAs() override { return real_.RunningAs(); }
+  std::string GroupNameOf(int64_t groupId) override {
+    return real_.GroupNameOf(groupId);
+  }
   std::string SerialDeviceAt(int ioAddress) override {
     return real_.SerialDeviceAt(ioAddress);
   }
