@@ -30,9 +30,9 @@
 // import reads one (league/packet.h), and both files are removed once the
 // standings are written; a packet or TIC refused is set aside with its
 // partner as "<name>.bad". A packet named as the echo names them but named
-// by no TIC waits for its TIC as long (a damaged one is set aside at once). Seen-by lines
-// are read but not asked for anything: the hub that sent a file need not
-// be in them.
+// by no TIC waits for its TIC as long (a damaged one is set aside at once).
+// Seen-by lines are read but not asked for anything: the hub that sent a file
+// need not be in them.
 //
 // Import from import_dir: every packet there is read (nothing there is
 // removed or renamed: the directory is the TIC processor's file area; this

@@ -35,8 +35,8 @@
 // Every key but node, member, mailer_config, after_visit,
 // after_visit_interval and the echo's must be given once; node at most
 // kMostNodes times, and at least one node or uplink; member at least once
-// for another board, at most kMostMembers times, each id once. A "key" line (the shared key of the
-// first packets) is refused, saying what replaced it.
+// for another board, at most kMostMembers times, each id once. A "key" line
+// (the shared key of the first packets) is refused, saying what replaced it.
 //
 // The league as a file echo (league/echo_settings.h reads these keys):
 //

@@ -46,13 +46,12 @@ std::string UtcTimeText(int64_t seconds) {
                                         "Sep", "Oct", "Nov", "Dec"};
   const Civil c = CivilOf(seconds);
   char text[128];
-  std::snprintf(text, sizeof text, "%s %s %02lld %02lld:%02lld:%02lld %lld UTC",
-                kDays[c.weekday], kMonths[c.month - 1],
-                static_cast<long long>(c.day),
-                static_cast<long long>(c.seconds / 3600),
-                static_cast<long long>(c.seconds / 60 % 60),
-                static_cast<long long>(c.seconds % 60),
-                static_cast<long long>(c.year));
+  std::snprintf(
+      text, sizeof text, "%s %s %02lld %02lld:%02lld:%02lld %lld UTC",
+      kDays[c.weekday], kMonths[c.month - 1], static_cast<long long>(c.day),
+      static_cast<long long>(c.seconds / 3600),
+      static_cast<long long>(c.seconds / 60 % 60),
+      static_cast<long long>(c.seconds % 60), static_cast<long long>(c.year));
   return text;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "league/board_table.h"
+#include "league/check.h"
 #include "league/commands.h"
 #include "league/echo_settings.h"
 #include "league/packet.h"
@@ -492,6 +493,21 @@ TEST(EchoImport, TheSamePacketByTwoRoutesChangesNothing) {
   EXPECT_NE(b.dir.Read("LEAGUE.ASC").find("ALAN TURING II"), std::string::npos);
   EXPECT_NE(b.out.find("DAMAGED.QLP refused"), std::string::npos) << b.out;
   EXPECT_TRUE(b.dir.Has("area/DAMAGED.QLP"));
+}
+
+TEST(EchoCheck, LooksAtImportDir) {
+  EchoBoard b;
+  for (const bool there : {false, true}) {
+    b.Settings("import_dir = " + b.dir.File(there ? "area" : "none") + "\n");
+    std::string out;
+    int items = 0, problems = 0;
+    CheckLeague(b.files, out, items, problems);
+    const std::string line = "import_dir " +
+                             b.dir.File(there ? "area" : "none") +
+                             (there ? ": a directory this user may list"
+                                    : " is not a directory this user may list");
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+  }
 }
 
 TEST(BoardTable, ListsEveryBoardBestFirstWithItsLastPacketsDay) {
