@@ -4,6 +4,7 @@
 
 #include "league/settings.h"
 #include "league/signing.h"
+#include "records/set_up.h"
 #include "text/printable.h"
 
 namespace quentar {
@@ -18,14 +19,14 @@ class Report {
       : out_(out), items_(items), problems_(problems) {}
   void Ok(const std::string& text) {
     ++items_;
-    out_ += "  ok     " + text + "\n";
+    out_ += CheckLines({{"ok", text}});
   }
   void Wrong(const std::string& text, const std::string& fix) {
     ++items_;
     ++problems_;
-    out_ += "  WRONG  " + text + ". Fix: " + fix + "\n";
+    out_ += CheckLines({{"WRONG", text + ". Fix: " + fix}});
   }
-  void Note(const std::string& text) { out_ += "  note   " + text + "\n"; }
+  void Note(const std::string& text) { out_ += CheckLines({{"note", text}}); }
 
  private:
   std::string& out_;
@@ -105,26 +106,28 @@ void CheckDirectory(FileSystem& files, const char* key, const std::string& dir,
                 (facts.owner.empty() ? "" : " (owned by " + facts.owner + ")") +
                 (listed.ok() ? "" : ": " + listed.message()),
             "make the board's user a member of the directory's group and "
-            "chmod g+rwxs " + facts.path);
+            "chmod g+rwxs " +
+                facts.path);
     return;
   }
   const std::string group = files.GroupNameOf(facts.groupId);
   if ((facts.mode & kGroupAll) != kGroupAll) {
     r.Wrong(what + ": its group " + group +
-                " may not read, write and enter it (mode " +
-                Octal(facts.mode) + ")",
+                " may not read, write and enter it (mode " + Octal(facts.mode) +
+                ")",
             "chmod g+rwxs " + facts.path);
     return;
   }
   if ((facts.mode & kSetGid) == 0 && who.group != group) {
-    r.Wrong(what + " is not setgid: the files the door makes there would "
-                   "get the door's group " +
+    r.Wrong(what +
+                " is not setgid: the files the door makes there would "
+                "get the door's group " +
                 who.group + ", not " + group,
             "chmod g+s " + facts.path);
     return;
   }
-  r.Ok(what + ": a directory this user may list and write, of group " +
-       group + " (mode " + Octal(facts.mode) + ")");
+  r.Ok(what + ": a directory this user may list and write, of group " + group +
+       " (mode " + Octal(facts.mode) + ")");
 }
 
 // The file area the board's own TIC processor files the echo in: only
@@ -164,8 +167,7 @@ void CheckBulletin(FileSystem& files, const char* key, const std::string& path,
 }
 
 // binkd's configuration: the first word of a line and the rest.
-void CheckMailer(FileSystem& files, const LeagueSettings& settings,
-                 Report& r) {
+void CheckMailer(FileSystem& files, const LeagueSettings& settings, Report& r) {
   if (settings.mailerConfig.empty()) {
     r.Note(
         "mailer_config is not given: not checked that binkd keeps the files "
@@ -202,12 +204,14 @@ void CheckMailer(FileSystem& files, const LeagueSettings& settings,
             "give binkd's inbound and QUENTAR.LGC's inbound the same "
             "directory");
   } else if (nonsecure.empty() || files.SameFile(nonsecure, inbound)) {
-    r.Wrong(what + ": files from sessions without a password land in the "
-                   "league's inbound",
+    r.Wrong(what +
+                ": files from sessions without a password land in the "
+                "league's inbound",
             "give binkd an inbound-nonsecure directory of its own");
   } else {
-    r.Ok(what + ": only password-protected sessions deliver into the "
-                "inbound");
+    r.Ok(what +
+         ": only password-protected sessions deliver into the "
+         "inbound");
   }
 }
 
@@ -222,9 +226,9 @@ void CheckLeague(FileSystem& files, std::string& out, int& items,
   LeagueSettings settings;
   std::string why;
   if (Status s = files.ReadLines(kLeagueSettingsFile, 0, lines); !s.ok()) {
-    r.Wrong(std::string(kLeagueSettingsFile) + " cannot be read: " +
-                s.message(),
-            "make it readable by the board's user");
+    r.Wrong(
+        std::string(kLeagueSettingsFile) + " cannot be read: " + s.message(),
+        "make it readable by the board's user");
     return;
   }
   if (!ParseLeagueSettings(lines, settings, why)) {

@@ -4,11 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <ostream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "session/config.h"
 #include "session/door.h"
 #include "session/errors.h"
+#include "session/sysop_command.h"
 #include "session/visit_clock.h"
 #include "text/numbers.h"
 #include "text/printable.h"
@@ -43,16 +41,6 @@ constexpr size_t kMostBadPackets = 20;
 const std::vector<std::string> kDoorFiles = {kUserFileName, kErrorLogName,
                                              kInstructionsName, kVisitLogName};
 
-// A run that ends before it is done: the status and the message for `err`.
-struct Stop {
-  int status;
-  std::string message;
-};
-
-[[noreturn]] void Refuse(std::string message) {
-  throw Stop{kExitRefused, std::move(message)};
-}
-
 // A run after a visit that is not needed now: why, for the log.
 struct Skip {
   std::string why;
@@ -61,7 +49,7 @@ struct Skip {
 class League {
  public:
   // `afterVisit`: a run no one waits for, which never waits itself.
-  League(Platform& io, int64_t now, std::ostream& out, bool afterVisit)
+  League(Platform& io, int64_t now, std::string& out, bool afterVisit)
       : io_(io),
         files_(*io.files),
         now_(now),
@@ -85,7 +73,7 @@ class League {
   [[noreturn]] void Failed(const Status& status, const std::string& doing) {
     std::string what = status.message();
     if (what.empty()) what = ErrorMeaning(status.code());
-    throw Stop{kExitError, doing + " failed: " + what + "\n"};
+    FailCommand(doing + " failed: " + what + "\n");
   }
   // Reports one line: to `out` and the league log.
   void Report(const std::string& line);
@@ -105,7 +93,7 @@ class League {
   Platform& io_;
   FileSystem& files_;
   int64_t now_;
-  std::ostream& out_;
+  std::string& out_;
   Config config_;
   LeagueSettings settings_;
   Standings standings_;
@@ -117,7 +105,7 @@ class League {
 };
 
 void League::Report(const std::string& line) {
-  out_ << line << "\n";
+  out_ += line + "\n";
   std::string entry = LogStamp(*io_.clock) + " " + line + "\n";
   // The log is a record, not the work: a log that cannot be written does
   // not undo what was done.
@@ -139,29 +127,30 @@ Status League::Retried(const std::function<Status()>& step, double pause) {
 
 void League::Prepare(const std::string& configPath, bool exportStanding) {
   if (!files_.Exists(configPath)) {
-    Refuse("The configuration file " + configPath + " does not exist.\n");
+    RefuseCommand("The configuration file " + configPath +
+                  " does not exist.\n");
   }
   std::vector<std::string> lines;
   const Status read = ReadConfigLines(files_, configPath, lines);
   if (read.code() == kErrPastEnd) {
-    Refuse("The configuration file " + configPath + " has " +
-           std::to_string(lines.size()) +
-           " lines; it needs 12 (empty lines count).\n");
+    RefuseCommand("The configuration file " + configPath + " has " +
+                  std::to_string(lines.size()) +
+                  " lines; it needs 12 (empty lines count).\n");
   }
   if (!read.ok()) Failed(read, "Reading the configuration file " + configPath);
   ParseConfig(lines, config_);
 
   if (!files_.Exists(kLeagueSettingsFile)) {
-    Refuse(std::string("No league is set up: there is no ") +
-           kLeagueSettingsFile +
-           " in the door's directory (README: \"A league across boards\").\n");
+    RefuseCommand(
+        std::string("No league is set up: there is no ") + kLeagueSettingsFile +
+        " in the door's directory (README: \"A league across boards\").\n");
   }
   if (Status s = files_.ReadLines(kLeagueSettingsFile, 0, lines); !s.ok()) {
     Failed(s, std::string("Reading ") + kLeagueSettingsFile);
   }
   std::string why;
   if (!ParseLeagueSettings(lines, settings_, why)) {
-    Refuse(std::string(kLeagueSettingsFile) + ", " + why + ".\n");
+    RefuseCommand(std::string(kLeagueSettingsFile) + ", " + why + ".\n");
   }
 
   // The bulletins replace whatever their paths name: never one of the
@@ -185,15 +174,15 @@ void League::Prepare(const std::string& configPath, bool exportStanding) {
   for (const auto& [key, path] : bulletins) {
     for (const std::string& file : own) {
       if (!file.empty() && files_.SameFile(*path, file)) {
-        Refuse(std::string(kLeagueSettingsFile) + ": " + key + " " + *path +
-               " is the door's file " + file +
-               "; give each league bulletin a file of its own.\n");
+        RefuseCommand(std::string(kLeagueSettingsFile) + ": " + key + " " +
+                      *path + " is the door's file " + file +
+                      "; give each league bulletin a file of its own.\n");
       }
     }
   }
   if (files_.SameFile(settings_.ansiBulletin, settings_.plainBulletin)) {
-    Refuse(std::string(kLeagueSettingsFile) +
-           ": ansi_bulletin and plain_bulletin are the same file.\n");
+    RefuseCommand(std::string(kLeagueSettingsFile) +
+                  ": ansi_bulletin and plain_bulletin are the same file.\n");
   }
 
   if (exportStanding) ReadKey();
@@ -241,11 +230,12 @@ void League::Lock() {
   if (locked.code() == kErrPermission) {
     const std::string& why = locked.message();
     if (why.find("held by another") != std::string::npos) {
-      Refuse(std::string("Another league import or export holds ") +
-             kLeagueLockFile + "; try again.\n");
+      RefuseCommand(std::string("Another league import or export holds ") +
+                    kLeagueLockFile + "; try again.\n");
     }
-    Refuse(std::string(kLeagueLockFile) + " could not be opened: " + why +
-           "; give this user write access to the door's directory.\n");
+    RefuseCommand(std::string(kLeagueLockFile) +
+                  " could not be opened: " + why +
+                  "; give this user write access to the door's directory.\n");
   }
   if (!locked.ok()) Failed(locked, std::string("Locking ") + kLeagueLockFile);
 }
@@ -274,8 +264,8 @@ bool ReadKeyFile(FileSystem& files, std::string& text) {
   if (!files.Exists(kLeagueKeyFile)) return false;
   const Status read = files.ReadBytes(kLeagueKeyFile, 4096, text);
   if (!read.ok() && read.code() != kErrPastEnd) {
-    throw Stop{kExitError, "Reading " + std::string(kLeagueKeyFile) +
-                               " failed: " + read.message() + "\n"};
+    FailCommand("Reading " + std::string(kLeagueKeyFile) +
+                " failed: " + read.message() + "\n");
   }
   return true;
 }
@@ -283,24 +273,24 @@ bool ReadKeyFile(FileSystem& files, std::string& text) {
 void League::ReadKey() {
   std::string text;
   if (!ReadKeyFile(files_, text)) {
-    Refuse(std::string("This board has no league key: there is no ") +
-           kLeagueKeyFile +
-           " in the door's directory. Run quentar --league-key once and "
-           "give the other sysops the member line it prints.\n");
+    RefuseCommand(std::string("This board has no league key: there is no ") +
+                  kLeagueKeyFile +
+                  " in the door's directory. Run quentar --league-key once and "
+                  "give the other sysops the member line it prints.\n");
   }
   if (!SeedOfKeyFile(text, seed_)) {
-    Refuse(std::string(kLeagueKeyFile) +
-           " is not a league key. Restore it from a backup; a new one "
-           "(quentar --league-key, once this one is moved away) needs a "
-           "new member line on every board.\n");
+    RefuseCommand(std::string(kLeagueKeyFile) +
+                  " is not a league key. Restore it from a backup; a new one "
+                  "(quentar --league-key, once this one is moved away) needs a "
+                  "new member line on every board.\n");
   }
   const std::string mine = PublicKeyOf(seed_);
   for (const LeagueMember& m : settings_.members) {
     if (m.id == settings_.board && m.publicKey != mine) {
-      Refuse(std::string(kLeagueSettingsFile) + " lists this board " +
-             settings_.board + " with a public key that is not " +
-             kLeagueKeyFile + "'s: it is member = " + settings_.board + " " +
-             HexOf(mine) + ", which every board must list.\n");
+      RefuseCommand(std::string(kLeagueSettingsFile) + " lists this board " +
+                    settings_.board + " with a public key that is not " +
+                    kLeagueKeyFile + "'s: it is member = " + settings_.board +
+                    " " + HexOf(mine) + ", which every board must list.\n");
     }
   }
 }
@@ -312,8 +302,8 @@ void League::ReadStandings() {
     const Status read =
         files_.ReadBytes(kStandingsFile, kMostStandingsBytes + 1, bytes);
     if (read.ok()) {
-      Refuse(std::string(kStandingsFile) + " is larger than " +
-             std::to_string(kMostStandingsBytes) + " bytes.\n");
+      RefuseCommand(std::string(kStandingsFile) + " is larger than " +
+                    std::to_string(kMostStandingsBytes) + " bytes.\n");
     }
     if (read.code() != kErrPastEnd) {
       Failed(read, std::string("Reading ") + kStandingsFile);
@@ -321,9 +311,9 @@ void League::ReadStandings() {
   }
   std::string why;
   if (!DecodeStandings(bytes, standings_, why)) {
-    Refuse(std::string(kStandingsFile) + " is not valid: " + why +
-           ". Restore it from a backup, or delete it: every board's "
-           "players come back with its next packet.\n");
+    RefuseCommand(std::string(kStandingsFile) + " is not valid: " + why +
+                  ". Restore it from a backup, or delete it: every board's "
+                  "players come back with its next packet.\n");
   }
 }
 
@@ -349,8 +339,9 @@ void League::ReadOwnPlayers() {
   // Held by another program past the wait, or not ours to open: the
   // failure says which.
   if (read.code() == kErrPermission) {
-    Refuse("QUENTAR.USR could not be read: " + read.message() +
-           "; try again, or give this user read and write access to it.\n");
+    RefuseCommand(
+        "QUENTAR.USR could not be read: " + read.message() +
+        "; try again, or give this user read and write access to it.\n");
   }
   if (!read.ok()) Failed(read, "Reading QUENTAR.USR");
 }
@@ -583,55 +574,53 @@ void League::WriteBulletins() {
 }
 
 int Run(Platform& io, const std::string& configPath, bool import,
-        bool exportStanding, int64_t now, std::ostream& out, std::ostream& err,
+        bool exportStanding, int64_t now, CommandOutput& output,
         bool afterVisit) {
-  League league(io, now, out, afterVisit);
-  try {
-    league.Prepare(configPath, exportStanding);
-    if (import) league.Import();
-    if (exportStanding) league.Export();
-    league.WriteBulletins();
-    league.MarkRun();
-    if (league.NodeFailed()) {
-      err << "The standing could not be queued for every node: the lines "
-             "above say why.\n";
-      return kExitError;
+  League league(io, now, output.out, afterVisit);
+  bool skipped = false;
+  bool marked = false;
+  const int status = RunSysopCommand(output, "The league run failed: ", [&] {
+    try {
+      league.Prepare(configPath, exportStanding);
+      if (import) league.Import();
+      if (exportStanding) league.Export();
+      league.WriteBulletins();
+      league.MarkRun();
+      marked = true;
+      if (league.NodeFailed()) {
+        output.err +=
+            "The standing could not be queued for every node: the lines "
+            "above say why.\n";
+        return kExitError;
+      }
+      return kExitDone;
+    } catch (const Skip& skip) {
+      league.NoteSkip(skip.why);
+      skipped = true;
+      return kExitDone;
     }
-    return kExitDone;
-  } catch (const Skip& skip) {
-    league.NoteSkip(skip.why);
-    return kExitDone;
-  } catch (const Stop& stop) {
-    league.MarkRun();
-    err << stop.message;
-    return stop.status;
-  } catch (const VisitEnd& end) {
-    league.MarkRun();
-    err << end.failure << "\n";
-    return kExitError;
-  } catch (const std::exception& e) {
-    league.MarkRun();
-    err << "The league run failed: " << e.what() << "\n";
-    return kExitError;
-  }
+  });
+  // A run that stopped counts as a run: the runs after visits wait their
+  // interval from it.
+  if (!skipped && !marked) league.MarkRun();
+  return status;
 }
 
 // --league-key: the board's key, made once; its member line printed.
-int MakeKey(Platform& io, std::ostream& out, std::ostream& err) {
+int MakeKey(Platform& io, CommandOutput& output) {
   FileSystem& files = *io.files;
-  try {
+  return RunSysopCommand(output, "Making the league key failed: ", [&] {
     std::string text, seed;
     const bool had = ReadKeyFile(files, text);
     if (had && !SeedOfKeyFile(text, seed)) {
-      Refuse(std::string(kLeagueKeyFile) +
-             " is there but is not a league key; move it away first.\n");
+      RefuseCommand(std::string(kLeagueKeyFile) +
+                    " is there but is not a league key; move it away first.\n");
     }
     if (!had) {
       seed = NewSeed();
       if (Status s = files.CreatePrivate(kLeagueKeyFile, KeyFileText(seed));
           !s.ok()) {
-        throw Stop{kExitError,
-                   "Making the league key failed: " + s.message() + "\n"};
+        FailCommand("Making the league key failed: " + s.message() + "\n");
       }
     }
     std::vector<std::string> lines;
@@ -641,18 +630,16 @@ int MakeKey(Platform& io, std::ostream& out, std::ostream& err) {
       std::string id = LeagueSettingOf(lines, "board");
       if (IsBoardId(id)) board = id;
     }
-    out << (had ? std::string("This board's league key is ") + kLeagueKeyFile
-                : std::string("A new league key is in ") + kLeagueKeyFile +
-                      " (readable by this user only: keep a copy of it "
-                      "somewhere safe)")
-        << ". Its member line, for this board's " << kLeagueSettingsFile
-        << " and every other board's:\n"
-        << "member = " << board << " " << HexOf(PublicKeyOf(seed)) << "\n";
+    output.out +=
+        (had ? std::string("This board's league key is ") + kLeagueKeyFile
+             : std::string("A new league key is in ") + kLeagueKeyFile +
+                   " (readable by this user only: keep a copy of it "
+                   "somewhere safe)") +
+        ". Its member line, for this board's " + kLeagueSettingsFile +
+        " and every other board's:\n" + "member = " + board + " " +
+        HexOf(PublicKeyOf(seed)) + "\n";
     return kExitDone;
-  } catch (const Stop& stop) {
-    err << stop.message;
-    return stop.status;
-  }
+  });
 }
 
 }  // namespace
@@ -664,18 +651,19 @@ bool IsLeagueCommand(const char* arg) {
 }
 
 int RunLeagueCommand(int argc, const char* const* argv, Platform& io,
-                     int64_t now, std::ostream& out, std::ostream& err) {
+                     int64_t now, CommandOutput& output) {
   if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--league-key") == 0) {
-    return MakeKey(io, out, err);
+    return MakeKey(io, output);
   }
   if (argc != 3 || !IsLeagueCommand(argv[1])) {
-    err << "usage: quentar --league-export CONFIG\n"
-           "       quentar --league-import CONFIG\n"
-           "       quentar --league-key\n";
+    output.err +=
+        "usage: quentar --league-export CONFIG\n"
+        "       quentar --league-import CONFIG\n"
+        "       quentar --league-key\n";
     return kExitRefused;
   }
   bool import = std::strcmp(argv[1], "--league-import") == 0;
-  return Run(io, argv[2], import, !import, now, out, err, false);
+  return Run(io, argv[2], import, !import, now, output, false);
 }
 
 AfterVisit LeagueAfterVisit(FileSystem& files) {
@@ -695,12 +683,11 @@ AfterVisit LeagueAfterVisit(FileSystem& files) {
 
 int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
                         const AfterVisit& what, int64_t now) {
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = Run(io, configPath, what.import, what.exportStanding, now, out,
-                   err, true);
+  CommandOutput output;
+  int status =
+      Run(io, configPath, what.import, what.exportStanding, now, output, true);
   if (status != kExitDone) {
-    std::string line = "after a visit: " + err.str();
+    std::string line = "after a visit: " + output.err;
     // The last word of a run no one watches: nowhere else to say it.
     io.files
         ->AppendFile(kLeagueLogFile, line, kLogLimit,

@@ -66,10 +66,10 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 
 #include "platform/platform.h"
+#include "session/sysop_command.h"
 
 namespace quentar {
 
@@ -85,10 +85,10 @@ bool IsLeagueCommand(const char* arg);
 
 // Runs the command of argv[1] with its configuration argv[2]. `now`: the
 // clock's seconds since 1970 (the packets' stamps). What was done goes to
-// `out` (and the league log), refusals and failures to `err`. Never
-// throws.
+// output.out (and the league log), refusals and failures to output.err
+// (session/sysop_command.h). Never throws.
 int RunLeagueCommand(int argc, const char* const* argv, Platform& io,
-                     int64_t now, std::ostream& out, std::ostream& err);
+                     int64_t now, CommandOutput& output);
 
 // What QUENTAR.LGC's after_visit asks of a visit that ended through the
 // goodbye. Both false when there is no league or the settings are faulty

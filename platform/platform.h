@@ -20,7 +20,7 @@ namespace quentar {
 
 // The local date and time of day of one reading of the wall clock.
 struct LocalMoment {
-  std::string date;                  // "MM-DD-YYYY"
+  std::string date;                 // "MM-DD-YYYY"
   double secondsSinceMidnight = 0;  // with fraction, 0 <= s < 86400
 };
 

@@ -47,10 +47,10 @@ UserRecord Merged(const UserRecord& base, const UserRecord& visit,
   // or of today, any older count is a day gone by. A negative count at
   // check-in (a damaged record) started the day at none, as the daily
   // plays' check starts it.
-  const int64_t dealt = Added(
-      visit.playsToday, atCheckIn.lastPlayed == visit.lastPlayed
-                            ? std::max<int64_t>(0, atCheckIn.playsToday)
-                            : 0);
+  const int64_t dealt =
+      Added(visit.playsToday, atCheckIn.lastPlayed == visit.lastPlayed
+                                  ? std::max<int64_t>(0, atCheckIn.playsToday)
+                                  : 0);
   const bool sameDay =
       base.lastPlayed == visit.lastPlayed || base.lastPlayed == today;
   out.playsToday = Clamped<int16_t>(onto(sameDay ? base.playsToday : 0, dealt));

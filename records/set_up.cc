@@ -12,6 +12,7 @@
 #include "session/errors.h"
 #include "session/serial/port.h"
 #include "session/serial/setup.h"
+#include "text/table.h"
 
 namespace quentar {
 namespace {
@@ -399,6 +400,11 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
   items.push_back(LogFile(files, looks, kErrorLogName));
   items.push_back(LogFile(files, looks, kVisitLogName));
   return items;
+}
+
+std::string CheckLines(const std::vector<std::vector<std::string>>& rows) {
+  const std::vector<TableColumn> columns = {{"", false, 5}, {"", false, 0}};
+  return TableText(columns, rows, "  ");
 }
 
 std::string SetUpLine(const SetUpItem& item) {

@@ -50,4 +50,10 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
 // "the problem. Fix: the fix" as one line.
 std::string SetUpLine(const SetUpItem& item);
 
+// The lines of a check (`quentar --check`, and the league's part of it,
+// league/check.h), one a row: the verdict ("ok", "WRONG" or "note") in a
+// column as wide as "WRONG", then what was found; indented two blanks, in
+// the sysop's commands' one table layout (text/table.h).
+std::string CheckLines(const std::vector<std::vector<std::string>>& rows);
+
 }  // namespace quentar

@@ -529,8 +529,9 @@ TEST(IdentifyCaller, StandsAsideForACallerOnTheConsolesTerminal) {
     EXPECT_EQ(t.console.standAsideAsked, c.standAside);
     if (c.status == kExitRefused) {
       ASSERT_EQ(t.console.notices.size(), 1u);
-      EXPECT_EQ(t.console.notices[0].rfind("Your BBS dropfile is missing\r\n", 0),
-                0u);
+      EXPECT_EQ(
+          t.console.notices[0].rfind("Your BBS dropfile is missing\r\n", 0),
+          0u);
       // Written to the terminal only when the console did not stand aside.
       EXPECT_EQ(t.console.out.empty(), c.standAside == 1);
     }

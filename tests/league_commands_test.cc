@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,10 +73,10 @@ struct Board {
   }
   int Run(const char* verb, int64_t now = kNow) {
     const char* argv[] = {"quentar", verb, "quentar.cfg"};
-    std::ostringstream o, e;
-    int status = RunLeagueCommand(3, argv, io, now, o, e);
-    out = o.str();
-    err = e.str();
+    CommandOutput output;
+    int status = RunLeagueCommand(3, argv, io, now, output);
+    out = output.out;
+    err = output.err;
     return status;
   }
   // A packet from another board, dropped into the inbound.
@@ -304,20 +303,20 @@ TEST(LeagueKey, MadeOnceAndTheExportSignsWithIt) {
   EXPECT_EQ(a.Run("--league-import"), 0) << a.err;  // needs no key
 
   const char* argv[] = {"quentar", "--league-key"};
-  std::ostringstream out, err;
-  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, out, err), 0) << err.str();
+  CommandOutput made;
+  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, made), 0) << made.err;
   struct stat st;
   ASSERT_EQ(stat(a.dir.File(kLeagueKeyFile).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  const std::string printed = out.str();
+  const std::string printed = made.out;
   const size_t at = printed.find("member = HARBOUR ");
   ASSERT_NE(at, std::string::npos) << printed;
   std::string key;
   ASSERT_TRUE(BytesOfHex(printed.substr(at + 17, 64), kPublicKeyBytes, key));
   // Asked again: the same key, not a new one.
-  std::ostringstream again;
-  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, again, err), 0);
-  EXPECT_NE(again.str().find(printed.substr(at, 81)), std::string::npos);
+  CommandOutput again;
+  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, again), 0) << again.err;
+  EXPECT_NE(again.out.find(printed.substr(at, 81)), std::string::npos);
 
   // This board's member line still names the old key: refused.
   EXPECT_EQ(a.Run("--league-export"), 1);

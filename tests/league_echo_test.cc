@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -248,10 +247,10 @@ struct EchoBoard {
   }
   int Run(const char* verb, int64_t now = kNow) {
     const char* argv[] = {"quentar", verb, "quentar.cfg"};
-    std::ostringstream o, e;
-    int status = RunLeagueCommand(3, argv, io, now, o, e);
-    out = o.str();
-    err = e.str();
+    CommandOutput output;
+    int status = RunLeagueCommand(3, argv, io, now, output);
+    out = output.out;
+    err = output.err;
     return status;
   }
   std::vector<std::string> Inbound() {

@@ -58,13 +58,24 @@ class PlayersTest : public ::testing::Test {
     args.insert(args.begin(), "quentar");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
+    CommandOutput output;
+    // On a terminal the question is answered with the input's first line,
+    // as it would be typed.
+    std::string answered;
+    if (interactive) {
+      output.ask = [&](CommandOutput& o, const std::string& question,
+                       std::string& answer) {
+        answered += o.out + question;
+        o.out.clear();
+        std::istringstream in(input);
+        return static_cast<bool>(std::getline(in, answer));
+      };
+    }
     Result r;
     r.status = RunPlayerCommand(static_cast<int>(argv.size()), argv.data(),
-                                t.door.io, in, out, err, interactive);
-    r.out = out.str();
-    r.err = err.str();
+                                t.door.io, output);
+    r.out = answered + output.out;
+    r.err = output.err;
     return r;
   }
 
@@ -740,11 +751,10 @@ TEST(PlayersWithANode, NoGameIsLostAndNoRecordTornWhileANodeSaves) {
   io.files = &files;
   auto run = [&](std::vector<const char*> argv, std::string& err) {
     argv.insert(argv.begin(), "quentar");
-    std::istringstream in;
-    std::ostringstream out, errors;
+    CommandOutput output;
     int status = RunPlayerCommand(static_cast<int>(argv.size()), argv.data(),
-                                  io, in, out, errors, false);
-    err = errors.str();
+                                  io, output);
+    err = output.err;
     return status;
   };
   int removed = 0;

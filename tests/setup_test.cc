@@ -320,9 +320,9 @@ TEST(PortSetup, AnAbsentDriverIsRefusedAfterAPause) {
     t.line.stdioPresent = c.stdioPresent;
     SCOPED_TRACE("portSetting \"" + c.portSetting + "\"");
     EXPECT_EQ(t.Run([&] { OpenChannels(t.door); }), kExitRefused);
-    EXPECT_EQ(t.console.notices,
-              std::vector<std::string>{"Fossil driver not present.\r\n" +
-                                       c.detail});
+    EXPECT_EQ(
+        t.console.notices,
+        std::vector<std::string>{"Fossil driver not present.\r\n" + c.detail});
     EXPECT_EQ(t.console.standardError, t.console.notices);
     EXPECT_EQ(t.console.screen.Row(1).substr(0, 26),
               "Fossil driver not present.");

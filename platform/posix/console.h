@@ -141,7 +141,7 @@ class PosixConsole : public Console {
   bool opened_ = false;      // Open ran and Close has not
   bool haveSaved_ = false;
   bool statusDrawn_ = false;
-  bool wroteAny_ = false;     // some byte has reached the screen
+  bool wroteAny_ = false;        // some byte has reached the screen
   double lastScreenWrite_ = -1;  // monotonic time of the last (-1: none)
   double lastNoticeWrite_ = -1;  // the same for standard error
   double lastQuiet_ = -1;     // the keyboard was last found empty (-1: never)

@@ -84,8 +84,8 @@ HandedSocket LookAtHandedSocket(int fd, std::string* whyNot) {
   struct stat st;
   if (fstat(fd, &st) != 0) return SystemSays(whyNot, fd);
   if (!S_ISSOCK(st.st_mode)) {
-    return Unusable(whyNot, Descriptor(fd) + " is " + WhatItIs(fd, st) +
-                                ", not a socket");
+    return Unusable(
+        whyNot, Descriptor(fd) + " is " + WhatItIs(fd, st) + ", not a socket");
   }
   int type = 0;
   socklen_t size = sizeof type;

@@ -29,8 +29,8 @@ enum class HandedSocket {
 // Looks at fd without taking any byte from it. For kUnusable, *whyNot (when
 // given) says why in the sysop's words: "descriptor 5 is not open", "... is
 // a pipe, not a socket" (a regular file, a directory, a terminal, a
-// character device, ...), "... is a socket that is not a stream (TCP) socket", "...
-// is a socket that is not connected".
+// character device, ...), "... is a socket that is not a stream (TCP) socket",
+// "... is a socket that is not connected".
 HandedSocket LookAtHandedSocket(int fd, std::string* whyNot);
 
 // Bytes written to fd that the other side has not taken yet: a socket's

@@ -163,8 +163,8 @@ void OpenChannels(Door& door) {
           " is the board's relay, which speaks telnet with the caller: "
           "no telnet from the door";
     }
-    if (!OpenInheritedPort(LineOf(door), door.session.commHandle, socket,
-                           flow, !relay)) {
+    if (!OpenInheritedPort(LineOf(door), door.session.commHandle, socket, flow,
+                           !relay)) {
       std::string tried;
       if (comm == CommType::kTelnet) {
         tried =
@@ -201,9 +201,10 @@ void OpenChannels(Door& door) {
         FossilPortFor(config) == 0
             ? "Configuration line 7 \"" + config.portSetting +
                   "\" does not begin with a number other than 0.\r\n"
-            : std::string("Line 9 is Y, but standard input and output "
-                          "are not a connection to a caller (a "
-                          "socket, a pipe or a terminal).\r\n");
+            : std::string(
+                  "Line 9 is Y, but standard input and output "
+                  "are not a connection to a caller (a "
+                  "socket, a pipe or a terminal).\r\n");
     // A DOOR32.SYS handle was looked at first: what it was, and that the
     // board's driver was tried in its place.
     if (comm == CommType::kTelnet || comm == CommType::kLocal) {

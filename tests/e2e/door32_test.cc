@@ -282,9 +282,9 @@ TEST(Door32HandOver, EachBoardsWayReachesTheCallerOrSaysWhyNot) {
        "remote caller, on standard input and output\n"},
       // A standard-I/O door: comm type 0 with handle -1 for a remote caller
       // on the board's pseudo-terminal, which is the door's own terminal.
-      {"comm type 0, handle -1, line 9 Y, the door on the caller's terminal",
-       0, -1, Socket::kNone, Stdio::kPty, false, true, "Y", Title::kOnPty,
-       false, 0,
+      {"comm type 0, handle -1, line 9 Y, the door on the caller's terminal", 0,
+       -1, Socket::kNone, Stdio::kPty, false, true, "Y", Title::kOnPty, false,
+       0,
        ": hang-up; DOOR32.SYS comm type 0 with handle -1 (no connection) and "
        "line 9 Y: a remote caller, on standard input and output\n"},
       {"comm type 0 without a connection, and no terminal", 0, kHandle,

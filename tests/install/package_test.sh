@@ -69,6 +69,10 @@ if [ "$arch" != "$native" ]; then
     if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
       skip "${wanted[*]} not installed, and apt-get cannot be run here"
     fi
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "adding the $arch architecture to dpkg (dpkg --add-architecture" \
+           "$arch), for the cross-built package"
+    fi
     echo "installing: ${wanted[*]}"
     if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
       # Other package tests may hold dpkg's lock for a moment.

@@ -120,9 +120,9 @@ class FakeLine : public LineDevice {
   int connectionFd = -1;
   bool IsConnection(int fd) override { return fd >= 0 && fd == connectionFd; }
   std::string WhyNoConnection(int fd) override {
-    return IsConnection(fd) ? ""
-                            : "descriptor " + std::to_string(fd) +
-                                  " is not open";
+    return IsConnection(fd)
+               ? ""
+               : "descriptor " + std::to_string(fd) + " is not open";
   }
   bool StdioIsLine() override { return stdioPresent; }
   std::string OpenFailure() const override {
