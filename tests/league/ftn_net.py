@@ -19,6 +19,8 @@ import subprocess
 import time
 import zlib
 
+from league_binkd_test import record  # a user file's record
+
 LEAGUE = "Harbour League"
 AREA = "QLEAGUE"
 
@@ -66,11 +68,6 @@ def write_tic(fields):
     if fields.get("pw"):
         lines.append("Pw " + fields["pw"])
     return "".join(l + "\r\n" for l in lines)
-
-
-def record(name, date, score, played, won):
-    return (name.encode("cp437").ljust(50, b" ") + date.encode("ascii") +
-            struct.pack("<iihi", score, played, 0, won) + b"N")
 
 
 class Node:

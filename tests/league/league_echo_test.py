@@ -32,6 +32,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ftn_net  # noqa: E402
+import league_binkd_test  # noqa: E402
 from league_binkd_test import (die_with_this_test, free_port,  # noqa: E402
                                install_binkd)
 
@@ -89,17 +90,9 @@ class Binkd:
             preexec_fn=die_with_this_test)
         out.close()
 
-    def stop(self):
-        if self.process and self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGTERM)
-                self.process.wait(timeout=5)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(self.process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                self.process.wait()
+    # The two-board test's way of ending binkd's process group (it looks
+    # at self.process alone).
+    stop = league_binkd_test.Board.stop
 
 
 def pending(node, to):
