@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -339,6 +340,28 @@ TEST(EchoExport, QueuesThePacketAndItsTicForTheUplinkOnce) {
   ASSERT_EQ(a.Run("--league-export", kNow + 120), 0) << a.err;
   EXPECT_EQ(a.dir.Read("outb/00010064.flo"),
             "~" + a.dir.File("outb/HARBOUR.QLP") + "\n" + flow);
+}
+
+TEST(EchoExport, NeverWritesThroughALinkPlantedInTheOutbound) {
+  EchoBoard a;
+  a.dir.Write("target", "not the league's");
+  ASSERT_EQ(symlink(a.dir.File("target").c_str(),
+                    a.dir.File("outb/HARBOUR.QLP").c_str()),
+            0);
+  ASSERT_EQ(a.Run("--league-export"), 0) << a.err;
+  EXPECT_EQ(a.dir.Read("target"), "not the league's");
+  struct stat st {};
+  ASSERT_EQ(lstat(a.dir.File("outb/HARBOUR.QLP").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));  // the link went, a packet is there
+
+  // A flow file that is a link gets nothing: the export says so.
+  ASSERT_EQ(unlink(a.dir.File("outb/00010064.flo").c_str()), 0);
+  ASSERT_EQ(symlink(a.dir.File("target").c_str(),
+                    a.dir.File("outb/00010064.flo").c_str()),
+            0);
+  EXPECT_EQ(a.Run("--league-export", kNow + 60), 2);
+  EXPECT_EQ(a.dir.Read("target"), "not the league's");
+  EXPECT_NE(a.out.find("uplink 1:1/100 skipped"), std::string::npos) << a.out;
 }
 
 TEST(EchoExport, WaitsForTheMailerAndThenSkipsTheEcho) {
