@@ -162,8 +162,9 @@ int main(int argc, char** argv) {
 
   int status = RunVisit(door);
   // A board may stop reading the moment the door exits: a refusal or an
-  // error it has not read yet would be cut short.
-  console.WaitUntilRead();
+  // error it has not read yet would be cut short. A local visit's terminal
+  // is the sysop's own, whose shell reads on.
+  console.WaitUntilRead(!door.session.local);
   // After the goodbye, the league's run (when QUENTAR.LGC asks for one)
   // goes on in a process of its own: the caller is back on the board now.
   const AfterVisit league = LeagueAfterVisit(files);

@@ -21,11 +21,9 @@ constexpr const char* kHowABoardStartsIt =
     "  /U                      the caller's terminal speaks UTF-8: the door\n"
     "                          sends UTF-8 instead of CP437 and reads the\n"
     "                          caller's keys as UTF-8\n"
-    "  /R                      the DOOR32.SYS socket is the board's own "
-    "relay,\n"
-    "                          which speaks telnet with the caller: the door\n"
-    "                          sends no telnet (Synchronet is known by line "
-    "4)\n"
+    "  /R                      the DOOR32.SYS socket is the board's relay,\n"
+    "                          which speaks telnet with the caller itself:\n"
+    "                          the door sends none (Synchronet: by line 4)\n"
     "\n"
     "The sysop's commands, run in the door's directory:\n";
 

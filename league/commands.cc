@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -210,7 +209,13 @@ void League::Lock() {
     if (lock_->Length(bytes).ok() && bytes > 5 && bytes < 64 &&
         lock_->Read(0, static_cast<size_t>(bytes), text).ok() &&
         text.compare(0, 5, "last ") == 0) {
-      last = std::atoll(text.c_str() + 5);
+      // Digits only; anything else (a lock file of an older door) is no
+      // mark, and the run goes ahead.
+      for (size_t i = 5; i < text.size() && text[i] >= '0' && text[i] <= '9' &&
+                         last < (int64_t{1} << 40);
+           ++i) {
+        last = last * 10 + (text[i] - '0');
+      }
     }
     const int64_t interval = int64_t{60} * settings_.afterVisitMinutes;
     if (last > 0 && now_ >= last && now_ - last < interval) {

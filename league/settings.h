@@ -117,7 +117,7 @@ std::string LeagueSettingOf(const std::vector<std::string>& lines,
 // "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1), with or
 // without binkd's "@domain" after it (1 to 20 of A-Z a-z 0-9 - _), which
 // is dropped.
-[[nodiscard]] bool ParseFtnAddress(const std::string& text,
+[[nodiscard]] bool ParseFtnAddress(const std::string& given,
                                    FtnAddress& address);
 std::string FtnAddressText(const FtnAddress& address);
 

@@ -546,7 +546,8 @@ TEST_F(PlayersTest, AnUnexpectedFileErrorIsStatusTwoWithWhatFailed) {
   EXPECT_FALSE(t.dir.Has(kErrorLogName)) << "no error log for a command";
 
   // Bulletins that cannot be written: the change stays, the status says so.
-  t.files.Fail(kPlain, kErrDiskFull, 1);
+  // (The look at what the path holds comes first, then the replace.)
+  t.files.Fail(kPlain, kErrDiskFull, 2);
   r = Run({"--remove", "quentar.cfg", "ann"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Removed player 1: ANN\n");
