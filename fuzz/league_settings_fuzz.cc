@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "league/echo_settings.h"
 #include "league/packet.h"
 #include "league/settings.h"
 #include "league/signing.h"
@@ -28,12 +29,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!quentar::IsBoardId(s.board) || s.league.empty() ||
-      s.league.size() > quentar::kMostLeagueNameBytes || s.nodes.empty() ||
+      s.league.size() > quentar::kMostLeagueNameBytes ||
+      (s.nodes.empty() && s.uplinks.empty()) ||
       s.nodes.size() > quentar::kMostNodes || s.members.empty() ||
       s.members.size() > quentar::kMostMembers || s.inbound[0] != '/' ||
       s.outbound[0] != '/' || s.afterVisitMinutes < 0 ||
       s.afterVisitMinutes > 1440) {
     std::abort();
+  }
+  // The file echo's keys.
+  if (s.uplinks.size() > quentar::kMostUplinks ||
+      s.playersPerPacket < quentar::kLeastPlayersPerPacket ||
+      s.playersPerPacket > quentar::kMostPlayersPerPacket ||
+      (!s.uplinks.empty() &&
+       (s.address.zone < 1 || !quentar::IsAreaTag(s.fileEcho))) ||
+      (!s.importDir.empty() && s.importDir[0] != '/')) {
+    std::abort();
+  }
+  for (const quentar::Uplink& u : s.uplinks) {
+    if (u.password.size() > quentar::kMostTicPasswordBytes ||
+        u.password.find_first_of(" \t") != std::string::npos) {
+      std::abort();
+    }
   }
   for (const quentar::LeagueMember& m : s.members) {
     if (!quentar::IsBoardId(m.id) ||

@@ -130,6 +130,23 @@ void CheckDirectory(FileSystem& files, const char* key, const std::string& dir,
        " (mode " + Octal(facts.mode) + ")");
 }
 
+// The file area the board's own TIC processor files the echo in: only
+// read, never written.
+void CheckImportDir(FileSystem& files, const std::string& dir, Report& r) {
+  const PathFacts facts = files.LookAt(dir);
+  std::vector<std::string> names;
+  const std::string what = "import_dir " + dir;
+  if (facts.kind != PathFacts::Kind::kDirectory || !facts.readable ||
+      !files.ListFiles(dir, names).ok()) {
+    r.Wrong(what + " is not a directory this user may list" +
+                (facts.reason.empty() ? "" : " (" + facts.reason + ")"),
+            "give import_dir the directory the board's TIC processor files "
+            "the league's echo in, readable by the board's user");
+    return;
+  }
+  r.Ok(what + ": a directory this user may list");
+}
+
 void CheckBulletin(FileSystem& files, const char* key, const std::string& path,
                    Report& r) {
   const PathFacts facts = files.LookAt(path);
@@ -227,6 +244,9 @@ void CheckLeague(FileSystem& files, std::string& out, int& items,
   const Identity who = files.RunningAs();
   CheckDirectory(files, "inbound", settings.inbound, who, r);
   CheckDirectory(files, "outbound", settings.outbound, who, r);
+  if (!settings.importDir.empty()) {
+    CheckImportDir(files, settings.importDir, r);
+  }
   CheckBulletin(files, "ansi_bulletin", settings.ansiBulletin, r);
   CheckBulletin(files, "plain_bulletin", settings.plainBulletin, r);
   CheckMailer(files, settings, r);

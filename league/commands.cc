@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "league/board_table.h"
 #include "league/bulletins.h"
+#include "league/echo.h"
 #include "league/packet.h"
 #include "league/settings.h"
 #include "league/signing.h"
@@ -381,9 +383,12 @@ void League::Import() {
     std::string path, shown, why;
   };
   std::vector<Refused> refused;
-  bool changed = false;
+  const EchoReport report = [this](const std::string& line) { Report(line); };
+  const EchoImport echo =
+      ImportFromEcho(files_, settings_, now_, standings_, report);
+  bool changed = echo.changed;
   for (const std::string& name : names) {
-    if (!IsPacketName(name)) continue;
+    if (!IsPacketName(name) || echo.claimed.count(name) != 0) continue;
     const std::string path = settings_.inbound + "/" + name;
     // The mailer keeps the sender's name for a file: shown harmless.
     const std::string shown = PrintableText(name);
@@ -433,6 +438,7 @@ void League::Import() {
   // The standings first: a kill before they are in place leaves every
   // packet for the next run.
   if (changed) WriteStandings();
+  FinishEchoImport(files_, echo, report);
   for (const std::string& path : taken) {
     if (const Status removed = files_.RemoveFile(path); !removed.ok()) {
       Report("import: " + PrintableText(removed.message()) +
@@ -449,8 +455,9 @@ void League::Import() {
     Report("import: " + r.shown + " refused: " + r.why +
            (aside.empty() ? " (removed)" : " (set aside as .bad)"));
   }
-  if (!refused.empty()) KeepFewBad();
-  if (names.empty() || (taken.empty() && refused.empty())) {
+  if (!refused.empty() || !echo.aside.empty()) KeepFewBad();
+  if (names.empty() ||
+      (taken.empty() && refused.empty() && echo.handled == 0)) {
     Report("import: no packets in " + settings_.inbound);
   }
 }
@@ -545,6 +552,9 @@ void League::Export() {
     standing.stamp = now_;
   }
   standing.players = own_;
+  if (standing.players.size() > settings_.playersPerPacket) {
+    standing.players.resize(settings_.playersPerPacket);
+  }
   standings_.sent = standing.stamp;
   // The stamp is kept before anything is queued, so a later export never
   // sends the same stamp again.
@@ -554,7 +564,11 @@ void League::Export() {
   for (const FtnAddress& node : settings_.nodes) {
     if (QueueFor(node, packet)) ++queued;
   }
-  Report("export: " + Players(own_.size()) + ", stamp " +
+  const EchoExport echo =
+      ExportToUplinks(files_, *io_.clock, settings_, packet, standing.stamp,
+                      [this](const std::string& line) { Report(line); });
+  nodeFailed_ = nodeFailed_ || echo.failed;
+  Report("export: " + Players(standing.players.size()) + ", stamp " +
          std::to_string(standing.stamp) + ", queued for " +
          std::to_string(queued) + " of " +
          std::to_string(settings_.nodes.size()) + " nodes");
@@ -564,16 +578,17 @@ void League::WriteBulletins() {
   const std::vector<LeagueRow> rows =
       LeagueTopTen(settings_.board, own_, standings_);
   const std::string today = io_.clock->Today();
-  if (Status s =
-          files_.ReplaceFile(settings_.ansiBulletin,
-                             LeagueAnsiBulletin(settings_.league, rows, today));
-      !s.ok()) {
+  std::string ansi = LeagueAnsiBulletin(settings_.league, rows, today);
+  std::string plain = LeaguePlainBulletin(settings_.league, rows, today);
+  if (settings_.boardTable) {
+    const auto boards = BoardTableRows(settings_.board, own_, standings_);
+    ansi += BoardTable(boards, AnsiBulletinColours());
+    plain += BoardTable(boards, BulletinColours{});
+  }
+  if (Status s = files_.ReplaceFile(settings_.ansiBulletin, ansi); !s.ok()) {
     Failed(s, "Writing the league bulletin " + settings_.ansiBulletin);
   }
-  if (Status s = files_.ReplaceFile(
-          settings_.plainBulletin,
-          LeaguePlainBulletin(settings_.league, rows, today));
-      !s.ok()) {
+  if (Status s = files_.ReplaceFile(settings_.plainBulletin, plain); !s.ok()) {
     Failed(s, "Writing the league bulletin " + settings_.plainBulletin);
   }
 }

@@ -12,12 +12,13 @@ fi
 # The system's own headers (POSIX, the C library's .h headers, errno and
 # signals) belong to platform/posix/ alone: every other layer reaches the
 # machine through the platform interfaces. A library's own header is no
-# system header: libsodium's (the league's signatures) is named here.
+# system header: libsodium's (the league's signatures) and zlib's (the CRC-32
+# of its TIC files) are named here.
 leaks="$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]*\.h|cerrno|csignal)>' \
   text/*.h text/*.cc session/*.h session/*.cc session/serial/*.h \
   session/serial/*.cc game/*.h game/*.cc render/*.h render/*.cc \
   records/*.h records/*.cc visit/*.h visit/*.cc admin/*.h admin/*.cc league/*.h league/*.cc \
-  2>/dev/null | grep -vE ':[[:space:]]*#[[:space:]]*include[[:space:]]*<sodium\.h>' || true)"
+  2>/dev/null | grep -vE ':[[:space:]]*#[[:space:]]*include[[:space:]]*<(sodium|zlib)\.h>' || true)"
 if [ -n "$leaks" ]; then
   echo "$leaks"
   echo "system headers above the platform layer: move the call into platform/posix/" >&2

@@ -63,6 +63,7 @@ if [ "$arch" != "$native" ]; then
   have_package "libc6:$arch" || wanted+=("libc6:$arch")
   have_package "libstdc++6:$arch" || wanted+=("libstdc++6:$arch")
   have_package "libsodium-dev:$arch" || wanted+=("libsodium-dev:$arch")
+  have_package "zlib1g-dev:$arch" || wanted+=("zlib1g-dev:$arch")
   have_qemu || wanted+=(qemu-user-static)
   if ((${#wanted[@]} > 0)); then
     if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
