@@ -7,7 +7,6 @@
 // (admin/; admin/options.h keeps the list of options).
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -22,7 +21,7 @@
 #include "platform/posix/console.h"
 #include "platform/posix/detach.h"
 #include "platform/posix/events.h"
-#include "platform/posix/fd_stream.h"
+#include "platform/posix/files/fd.h"
 #include "platform/posix/files/files.h"
 #include "platform/posix/line.h"
 #include "platform/posix/probes.h"
@@ -38,6 +37,23 @@ std::string CommandTail(int argc, char** argv) {
     tail += argv[i];
   }
   return tail;
+}
+
+// What a sysop's command said, out first: its status, or 1 when the report
+// could not be written whole (a full disk under a redirection).
+int WrittenOut(const quentar::CommandOutput& output, int status) {
+  const bool written = quentar::WriteAllOf(1, output.out) == 0;
+  quentar::WriteAllOf(2, output.err);
+  return written || status != 0 ? status : quentar::kExitRefused;
+}
+
+// The sysop's terminal asked: what the command has said so far, then the
+// question, then one line of answer.
+bool AskOnTerminal(quentar::CommandOutput& output, const std::string& question,
+                   std::string& answer) {
+  quentar::WriteAllOf(1, output.out + question);
+  output.out.clear();
+  return quentar::ReadLineOf(0, answer);
 }
 
 // A board starts a visit with the configuration first; the options (the
@@ -68,7 +84,10 @@ int main(int argc, char** argv) {
   // CatchHangUpsFromTheStart), and stay until the program ends.
   std::optional<HangUpSignals> signals;
   int infoStatus = 0;
-  if (AnswerInfoRequest(argc, argv, &infoStatus)) return infoStatus;
+  if (CommandOutput answer;
+      AnswerInfoRequest(argc, argv, answer, &infoStatus)) {
+    return WrittenOut(answer, infoStatus);
+  }
   // The sysop's commands for the players run no visit.
   if (argc > 1 && IsPlayerCommand(argv[1])) {
     // The sysop's Ctrl-C or a dropped session only asks a change to stop:
@@ -85,9 +104,9 @@ int main(int argc, char** argv) {
     io.files = &files;
     io.probes = &probes;
     io.events = &events;
-    StandardStreams standard;
-    return RunPlayerCommand(argc, argv, io, standard.in, standard.out,
-                            standard.err, isatty(0) != 0);
+    CommandOutput output;
+    if (isatty(0) != 0) output.ask = AskOnTerminal;
+    return WrittenOut(output, RunPlayerCommand(argc, argv, io, output));
   }
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
     PosixClock clock;
@@ -97,11 +116,8 @@ int main(int argc, char** argv) {
     io.clock = &clock;
     io.files = &files;
     io.probes = &probes;
-    std::string out, err;
-    int status = RunCheck(argc, argv, io, out, err);
-    std::fputs(out.c_str(), stdout);
-    std::fputs(err.c_str(), stderr);
-    return std::fflush(stdout) == 0 ? status : 1;
+    CommandOutput output;
+    return WrittenOut(output, RunCheck(argc, argv, io, output));
   }
   // The league's import and export run no visit either.
   if (argc > 1 && IsLeagueCommand(argv[1])) {
@@ -112,9 +128,9 @@ int main(int argc, char** argv) {
     io.clock = &clock;
     io.files = &files;
     io.probes = &probes;
-    StandardStreams standard;
-    return RunLeagueCommand(argc, argv, io, std::time(nullptr), standard.out,
-                            standard.err);
+    CommandOutput output;
+    return WrittenOut(
+        output, RunLeagueCommand(argc, argv, io, std::time(nullptr), output));
   }
   if (!StartsAVisit(argc, argv)) signals.emplace();
   PosixClock clock;
@@ -155,8 +171,9 @@ int main(int argc, char** argv) {
 
   int status = RunVisit(door);
   // A board may stop reading the moment the door exits: a refusal or an
-  // error it has not read yet would be cut short.
-  console.WaitUntilRead();
+  // error it has not read yet would be cut short. A local visit's terminal
+  // is the sysop's own, whose shell reads on.
+  console.WaitUntilRead(!door.session.local);
   // After the goodbye, the league's run (when QUENTAR.LGC asks for one)
   // goes on in a process of its own: the caller is back on the board now.
   const AfterVisit league = LeagueAfterVisit(files);

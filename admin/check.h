@@ -11,18 +11,19 @@
 // created, no lock is held longer than one read of the user file.
 //
 // Exit status: 0 when every item of every configuration is ok, 1
-// otherwise (and for no configuration given: the usage on `err`).
+// otherwise (and for no configuration given: the usage on output.err).
 #pragma once
 
-#include <string>
-
 #include "platform/platform.h"
+#include "session/sysop_command.h"
 
 namespace quentar {
 
 // argv[1] is "--check"; the configurations follow. Uses io.clock and
-// io.files only; the report goes to `out`.
-int RunCheck(int argc, const char* const* argv, Platform& io, std::string& out,
-             std::string& err);
+// io.files only; the report goes to output.out (session/sysop_command.h),
+// each configuration's items a table of "ok" or "WRONG" and the item
+// (records/set_up.h CheckLines). Never throws.
+int RunCheck(int argc, const char* const* argv, Platform& io,
+             CommandOutput& output);
 
 }  // namespace quentar

@@ -1,6 +1,5 @@
 #include "admin/options.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "session/door.h"
@@ -22,11 +21,9 @@ constexpr const char* kHowABoardStartsIt =
     "  /U                      the caller's terminal speaks UTF-8: the door\n"
     "                          sends UTF-8 instead of CP437 and reads the\n"
     "                          caller's keys as UTF-8\n"
-    "  /R                      the DOOR32.SYS socket is the board's own "
-    "relay,\n"
-    "                          which speaks telnet with the caller: the door\n"
-    "                          sends no telnet (Synchronet is known by line "
-    "4)\n"
+    "  /R                      the DOOR32.SYS socket is the board's relay,\n"
+    "                          which speaks telnet with the caller itself:\n"
+    "                          the door sends none (Synchronet: by line 4)\n"
     "\n"
     "The sysop's commands, run in the door's directory:\n";
 
@@ -40,10 +37,9 @@ constexpr const char* kFiles =
     "package install puts the program in /usr/games, which is not on root's\n"
     "PATH: run /usr/games/quentar.\n";
 
-bool Answered(std::FILE* to, const std::string& text, int ok, int* status) {
-  const bool written = std::fputs(text.c_str(), to) >= 0 &&
-                       std::fflush(to) == 0 && !std::ferror(to);
-  *status = written ? ok : 1;
+bool Answered(std::string& to, const std::string& text, int ok, int* status) {
+  to += text;
+  *status = ok;
   return true;
 }
 
@@ -73,29 +69,30 @@ std::string UsageText() {
   return text + kFiles;
 }
 
-bool AnswerInfoRequest(int argc, const char* const* argv, int* status) {
+bool AnswerInfoRequest(int argc, const char* const* argv, CommandOutput& output,
+                       int* status) {
   if (argc < 2) return false;
   const char* first = argv[1];
   if (std::strcmp(first, "--version") == 0) {
-    return Answered(stdout, std::string("quentar ") + kVersion + "\n", 0,
+    return Answered(output.out, std::string("quentar ") + kVersion + "\n", 0,
                     status);
   }
   if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
-    return Answered(stdout, UsageText(), 0, status);
+    return Answered(output.out, UsageText(), 0, status);
   }
   // The player commands read their own switches (and a name may begin
   // with "-"); a visit and --check take none.
   const bool command = LooksLikeOption(first);
   if (command && !IsProgramOption(first)) {
     return Answered(
-        stderr,
+        output.err,
         std::string("quentar: unknown option ") + first + "\n\n" + UsageText(),
         1, status);
   }
   if (command && std::strcmp(first, "--check") != 0) return false;
   for (int i = command ? 2 : 1; i < argc; ++i) {
     if (LooksLikeOption(argv[i])) {
-      return Answered(stderr,
+      return Answered(output.err,
                       std::string("quentar: unknown option ") + argv[i] +
                           "\n\n" + UsageText(),
                       1, status);

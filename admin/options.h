@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "session/sysop_command.h"
+
 namespace quentar {
 
 struct ProgramOption {
@@ -38,15 +40,17 @@ bool IsProgramOption(std::string_view arg);
 std::string UsageText();
 
 // Answers a command line that only asks or is mistaken, before anything
-// else runs, and returns true with the exit status in *status:
+// else runs, and returns true with the exit status in *status and the
+// answer in `output` (main.cc writes it as the commands' output, 1 when it
+// could not be written):
 //   "--help" or "-h" first: UsageText on standard output, 0;
 //   "--version" first: "quentar 1.2" on standard output, 0;
 //   an argument beginning with "-" that is no option, first or after a
 //   configuration path (a visit, or --check): "quentar: unknown option"
 //   and the usage on standard error, 1.
-// (1 as well when the answer could not be written.) False for every other
-// command line: a visit or one of the commands, which check their own
-// arguments.
-bool AnswerInfoRequest(int argc, const char* const* argv, int* status);
+// False for every other command line: a visit or one of the commands,
+// which check their own arguments.
+bool AnswerInfoRequest(int argc, const char* const* argv, CommandOutput& output,
+                       int* status);
 
 }  // namespace quentar

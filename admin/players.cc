@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <istream>
-#include <ostream>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "records/bulletins.h"
@@ -16,8 +12,10 @@
 #include "session/config.h"
 #include "session/door.h"
 #include "session/errors.h"
+#include "session/sysop_command.h"
 #include "text/cp437.h"
 #include "text/printable.h"
+#include "text/table.h"
 #include "text/trim.h"
 
 namespace quentar {
@@ -28,18 +26,6 @@ constexpr int kExitDone = 0;
 const char* const kLocked =
     "QUENTAR.USR is locked by another program; try again.\n";
 const char* const kNothingChanged = "Nothing was changed.\n";
-
-// A command that ends before it is done: the status and what `err` is told
-// (whole lines). Thrown where the reason is found and caught only in
-// RunPlayerCommand, so every way out prints its message once.
-struct Stop {
-  int status;
-  std::string message;
-};
-
-[[noreturn]] void Refuse(std::string message) {
-  throw Stop{kExitRefused, std::move(message)};
-}
 
 enum class Kind { kList, kRemove, kNewSeason };
 
@@ -111,18 +97,18 @@ struct Board {
 void ReadConfiguration(Board& board, const std::string& path) {
   FileSystem& files = board.work.files;
   if (!files.Exists(path)) {
-    Refuse("The configuration file " + path + " does not exist.\n");
+    RefuseCommand("The configuration file " + path + " does not exist.\n");
   }
   std::vector<std::string> lines;
   const Status read = ReadConfigLines(files, path, lines);
   if (read.code() == kErrPastEnd) {
-    Refuse("The configuration file " + path + " has " +
-           Count(static_cast<int64_t>(lines.size()), "line") +
-           "; it needs 12 (empty lines count).\n");
+    RefuseCommand("The configuration file " + path + " has " +
+                  Count(static_cast<int64_t>(lines.size()), "line") +
+                  "; it needs 12 (empty lines count).\n");
   }
   if (!read.ok()) {
-    throw Stop{kExitError, "Reading the configuration file " + path +
-                               " failed: " + Failure(read) + "\n"};
+    FailCommand("Reading the configuration file " + path +
+                " failed: " + Failure(read) + "\n");
   }
   ParseConfig(lines, board.config);
 }
@@ -139,13 +125,13 @@ void CheckBulletinPaths(Board& board, const std::string& configPath) {
                    {"plain bulletin (line 5)", config.plainBulletinPath}};
   for (const auto& bulletin : bulletins) {
     if (bulletin.path.empty()) {
-      Refuse(std::string("The ") + bulletin.which +
-             " is empty: the configuration gives it no path.\n");
+      RefuseCommand(std::string("The ") + bulletin.which +
+                    " is empty: the configuration gives it no path.\n");
     }
   }
   std::string clash =
       BulletinOverADoorFile(board.work.files, board.config, configPath, "\n");
-  if (!clash.empty()) Refuse(clash);
+  if (!clash.empty()) RefuseCommand(clash);
 }
 
 // The user file as one pass read it, checked as the check-in checks it.
@@ -184,7 +170,7 @@ Status ReadImage(UserFilePass& pass, UserFileImage& image) {
 
 void RefuseDamage(const UserFileImage& image, bool change) {
   if (image.damage.empty()) return;
-  Refuse(image.damage + (change ? kNothingChanged : ""));
+  RefuseCommand(image.damage + (change ? kNothingChanged : ""));
 }
 
 // One pass over the user file under the handler's retries: a lock that
@@ -201,14 +187,13 @@ void RunPass(Board& board, Handler handler,
       if (!end.failure.empty() && end.failure != ErrorMeaning(end.code)) {
         why = "(" + end.failure + ")\n";
       }
-      Refuse(kLocked + why);
+      RefuseCommand(kLocked + why);
     }
     std::string failure = end.failure;
     for (size_t at; (at = failure.find('\r')) != std::string::npos;) {
       failure.erase(at, 1);
     }
-    throw Stop{kExitError,
-               "Unexpected error with QUENTAR.USR: " + failure + "\n"};
+    FailCommand("Unexpected error with QUENTAR.USR: " + failure + "\n");
   }
 }
 
@@ -226,55 +211,14 @@ UserFileImage ReadShared(Board& board) {
 }
 
 // After a change, as at the end of a visit.
-void RewriteBulletins(Board& board, std::ostream& out) {
+void RewriteBulletins(Board& board, std::string& out) {
   try {
     WriteBulletins(board.work, board.config);
   } catch (const VisitEnd& end) {
-    throw Stop{kExitError,
-               "The bulletins were not rewritten: " + end.failure + "\n"};
+    FailCommand("The bulletins were not rewritten: " + end.failure + "\n");
   }
-  out << "Bulletins rewritten: " << board.config.ansiBulletinPath << " and "
-      << board.config.plainBulletinPath << "\n";
-}
-
-// Columns of a table, each as wide as its widest cell, two blanks apart.
-struct Column {
-  const char* head;
-  bool right;  // numbers are aligned right
-};
-
-size_t Glyphs(std::string_view utf8) {
-  return static_cast<size_t>(std::count_if(
-      utf8.begin(), utf8.end(),
-      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string Table(const std::vector<Column>& columns,
-                  const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::string> heads;
-  std::vector<size_t> width;
-  for (const Column& column : columns) {
-    heads.emplace_back(column.head);
-    width.push_back(Glyphs(column.head));
-  }
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) {
-      width[i] = std::max(width[i], Glyphs(row[i]));
-    }
-  }
-  std::string out;
-  auto line = [&](const std::vector<std::string>& cells) {
-    std::string text;
-    for (size_t i = 0; i < cells.size(); ++i) {
-      const std::string pad(width[i] - Glyphs(cells[i]), ' ');
-      if (i > 0) text += "  ";
-      text += columns[i].right ? pad + cells[i] : cells[i] + pad;
-    }
-    out += std::string(WithoutTrailing(text)) + "\n";
-  };
-  line(heads);
-  for (const auto& row : rows) line(row);
-  return out;
+  out += "Bulletins rewritten: " + board.config.ansiBulletinPath + " and " +
+         board.config.plainBulletinPath + "\n";
 }
 
 std::string PlayerTable(const std::vector<std::string>& records, bool all) {
@@ -312,7 +256,7 @@ std::string PlayerTable(const std::vector<std::string>& records, bool all) {
   }
   if (rows.empty()) return "No players yet.\n";
 
-  std::vector<Column> columns = {
+  std::vector<TableColumn> columns = {
       {"Rank", true}, {"Name", false}, {"Score", true},       {"Played", true},
       {"Won", true},  {"Today", true}, {"Last played", false}};
   if (all) columns.push_back({"Record", true});
@@ -320,13 +264,13 @@ std::string PlayerTable(const std::vector<std::string>& records, bool all) {
   if (all) {
     summary += ", " + Count(static_cast<int64_t>(purged.size()), "purged slot");
   }
-  return Table(columns, rows) + summary + "\n";
+  return TableText(columns, rows) + summary + "\n";
 }
 
-int ListPlayers(Board& board, const Command& command, std::ostream& out) {
+int ListPlayers(Board& board, const Command& command, std::string& out) {
   UserFileImage image = ReadShared(board);
   RefuseDamage(image, false);
-  out << PlayerTable(image.records, command.all);
+  out += PlayerTable(image.records, command.all);
   return kExitDone;
 }
 
@@ -337,9 +281,8 @@ bool Interrupted(const Board& board) {
 }
 
 [[noreturn]] void StopInterrupted() {
-  throw Stop{kExitRefused,
-             std::string("Interrupted before the change was made. ") +
-                 kNothingChanged};
+  RefuseCommand(std::string("Interrupted before the change was made. ") +
+                kNothingChanged);
 }
 
 // One exclusive pass that changes the records `change` changes (it is
@@ -381,7 +324,7 @@ UserFileImage ChangeRecords(Board& board, const RecordChange& change,
 }
 
 int RemovePlayer(Board& board, const std::string& key, const std::string& typed,
-                 std::ostream& out) {
+                 std::string& out) {
   std::vector<int64_t> removed;
   UserFileImage image = ChangeRecords(
       board,
@@ -393,13 +336,13 @@ int RemovePlayer(Board& board, const std::string& key, const std::string& typed,
       removed);
   RefuseDamage(image, true);
   if (removed.empty()) {
-    Refuse("No player named \"" + ForTerminal(typed) +
-           "\" is in QUENTAR.USR. " + kNothingChanged);
+    RefuseCommand("No player named \"" + ForTerminal(typed) +
+                  "\" is in QUENTAR.USR. " + kNothingChanged);
   }
   for (int64_t k : removed) {
     const std::string& bytes = image.records[static_cast<size_t>(k - 1)];
-    out << "Removed player " << k << ": "
-        << ForTerminal(WithoutTrailing(bytes.substr(0, kNameSize))) << "\n";
+    out += "Removed player " + std::to_string(k) + ": " +
+           ForTerminal(WithoutTrailing(bytes.substr(0, kNameSize))) + "\n";
   }
   RewriteBulletins(board, out);
   return kExitDone;
@@ -417,11 +360,11 @@ bool IsYes(std::string_view answer) {
          (answer[at] == 'y' || answer[at] == 'Y');
 }
 
-int StartNewSeason(Board& board, const Command& command, std::istream& in,
-                   std::ostream& out, bool interactive) {
+int StartNewSeason(Board& board, const Command& command,
+                   CommandOutput& output) {
   if (!command.yes) {
-    if (!interactive) {
-      Refuse(
+    if (!output.ask) {
+      RefuseCommand(
           "A new season sets every player's scores to 0: without a terminal "
           "to ask on, add --yes.\n" +
           std::string(kNothingChanged));
@@ -430,10 +373,14 @@ int StartNewSeason(Board& board, const Command& command, std::istream& in,
     // the sysop thinks.
     const UserFileImage image = ReadShared(board);
     RefuseDamage(image, true);
-    out << "Start a new season for " << Count(PlayersInUse(image), "player")
-        << "? (y/N) " << std::flush;
     std::string answer;
-    if (!std::getline(in, answer) || !IsYes(answer)) Refuse(kNothingChanged);
+    if (!output.ask(output,
+                    "Start a new season for " +
+                        Count(PlayersInUse(image), "player") + "? (y/N) ",
+                    answer) ||
+        !IsYes(answer)) {
+      RefuseCommand(kNothingChanged);
+    }
   }
   if (Interrupted(board)) StopInterrupted();
   std::vector<int64_t> reset;
@@ -452,18 +399,18 @@ int StartNewSeason(Board& board, const Command& command, std::istream& in,
       },
       reset);
   RefuseDamage(image, true);
-  out << "New season: " << Count(PlayersInUse(image), "player") << " reset\n";
-  RewriteBulletins(board, out);
+  output.out +=
+      "New season: " + Count(PlayersInUse(image), "player") + " reset\n";
+  RewriteBulletins(board, output.out);
   return kExitDone;
 }
 
-int Run(const Command& command, Platform& io, std::istream& in,
-        std::ostream& out, bool interactive) {
+int Run(const Command& command, Platform& io, CommandOutput& output) {
   // --remove: the name as a visit would store it, CP437.
   const std::string typed = Utf8ToCp437(command.name);
   const std::string key = CallerKey(typed);
   if (command.kind == Kind::kRemove && key.empty()) {
-    Refuse("Give the name of the player to remove.\n");
+    RefuseCommand("Give the name of the player to remove.\n");
   }
   Board board{io, FileWork{*io.clock, *io.files, *io.probes}, {}};
   ReadConfiguration(board, command.configPath);
@@ -472,15 +419,14 @@ int Run(const Command& command, Platform& io, std::istream& in,
   }
   // Never create an empty user file in a directory that is not the door's.
   if (!board.work.files.Exists(kUserFileName)) {
-    Refuse(
+    RefuseCommand(
         "There is no QUENTAR.USR here: run the command in the door's "
         "directory.\n");
   }
   switch (command.kind) {
-    case Kind::kList: return ListPlayers(board, command, out);
-    case Kind::kRemove: return RemovePlayer(board, key, typed, out);
-    case Kind::kNewSeason:
-      return StartNewSeason(board, command, in, out, interactive);
+    case Kind::kList: return ListPlayers(board, command, output.out);
+    case Kind::kRemove: return RemovePlayer(board, key, typed, output.out);
+    case Kind::kNewSeason: return StartNewSeason(board, command, output);
   }
   return kExitError;
 }
@@ -500,25 +446,14 @@ std::string PlayerCommandUsage() {
 }
 
 int RunPlayerCommand(int argc, const char* const* argv, Platform& io,
-                     std::istream& in, std::ostream& out, std::ostream& err,
-                     bool interactive) {
-  try {
+                     CommandOutput& output) {
+  return RunSysopCommand(output, "Unexpected error: ", [&] {
     Command command;
-    if (!ParseArguments(argc, argv, command)) Refuse(PlayerCommandUsage());
-    return Run(command, io, in, out, interactive);
-  } catch (const Stop& stop) {
-    out.flush();
-    err << stop.message;
-    return stop.status;
-  } catch (const VisitEnd& end) {
-    out.flush();
-    err << "Unexpected error: " << end.failure << "\n";
-    return kExitError;
-  } catch (const std::exception& e) {
-    out.flush();
-    err << "Unexpected error: " << e.what() << "\n";
-    return kExitError;
-  }
+    if (!ParseArguments(argc, argv, command)) {
+      RefuseCommand(PlayerCommandUsage());
+    }
+    return Run(command, io, output);
+  });
 }
 
 }  // namespace quentar

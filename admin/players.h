@@ -54,17 +54,18 @@
 // gamesWon become 0; names, dates and purged bytes are kept. "New season:
 // 12 players reset" counts the players in use. A visit under way on
 // another node adds its games to the new season's zeros when it saves. On a
-// terminal (`interactive`) the command first asks "Start a new season for
-// 12 players? (y/N) " and goes on only for an answer beginning with y or Y;
-// without a terminal it needs --yes, and refuses otherwise. --yes skips the
-// question on a terminal too.
+// terminal the command first asks "Start a new season for
+// 12 players? (y/N) " (output.ask) and goes on only for an answer beginning
+// with y or Y; without a terminal (no ask) it needs --yes, and refuses
+// otherwise. --yes skips the question on a terminal too.
 //
 // A change refuses a configuration whose bulletin lines are empty or lead
 // to one of the door's own files (the user file, the logs, the
 // configuration, the dropfile, PLAYER.DOC), as a visit refuses it, before
 // the user file is touched.
 //
-// Messages of refusals and failures go to `err`, what was done to `out`.
+// Messages of refusals and failures go to output.err, what was done to
+// output.out (session/sysop_command.h).
 // Exit status: 0 done; 1 refused (wrong arguments, no or a short
 // configuration file, no QUENTAR.USR here, a damaged or locked user file,
 // no player of that name, a new season not confirmed, interrupted before
@@ -73,10 +74,10 @@
 // change whose bulletins could not be written, too: the change stays).
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 #include "platform/platform.h"
+#include "session/sysop_command.h"
 
 namespace quentar {
 
@@ -90,10 +91,9 @@ std::string PlayerCommandUsage();
 // Runs the command of argv[1] (IsPlayerCommand) with the arguments after
 // it and returns the exit status. Uses io.clock (today's date, the pauses
 // between retries), io.files (relative paths from the door's directory)
-// and io.events (the signals; may be null) only. `in` answers the new season's
-// question when `interactive`. Never throws.
+// and io.events (the signals; may be null) only. output.ask answers the new
+// season's question on a terminal. Never throws.
 int RunPlayerCommand(int argc, const char* const* argv, Platform& io,
-                     std::istream& in, std::ostream& out, std::ostream& err,
-                     bool interactive);
+                     CommandOutput& output);
 
 }  // namespace quentar

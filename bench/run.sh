@@ -8,3 +8,5 @@ cmake --build build-bench -j"$(nproc)" >/dev/null
 for bench in build-bench/bench/*_bench; do
   "$bench"
 done
+# The league over a file echo (needs binkd; skipped without it).
+bench/league_echo_bench.sh build-bench/quentar || [ $? -eq 77 ]

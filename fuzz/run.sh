@@ -29,9 +29,12 @@ seed dropfile_fuzz dorinfo '\002A\r\nB\r\nC\r\nCOM2\r\n2400 BAUD,N,8,1\r\nF\r\nJ
 seed lines_fuzz mixed '\002\001\003one\r\ntwo\nthree\rfour\n\rfive'
 seed lines_fuzz crlf '\001\001a\r\nb\r\n'
 seed key_decoder_fuzz keys '\033[A\033OP\033[1;5C\033[15~\033[[Ax\033\303\251\177'
+seed league_tic_fuzz hub 'Area QLEAGUE\r\nOrigin 1:1/20\r\nFrom 1:1/100@fidonet\r\nFile LIGHT.QLP\r\nReplaces LIGHT.QLP\r\nSize 1234\r\nCrc 0BADCAFE\r\nPath 1:1/20 1800000000 Fri Jan 15 08:00:00 2027 UTC\r\nSeenby 1:1/20 1:1/10\r\nPw SECRET\r\n'
 seed telnet_fuzz opening '\003\001\002\005\377\375\001\377\375\003\377\373\003\377\373\037\377\372\037\000P\000\030\377\360\377\373\030'
 seed telnet_fuzz keys '\002\003\001a\r\000b\r\nc\377\377\377\361d\377\375\030\377\376\001\377'
-seed league_packet_fuzz packet 'QUENTAR-LEAGUE-PACKET 1\nleague 486172626f7572204c6561677565\nboard HARBOUR\nname 41\nstamp 1799999940\nplayer 414441 900 12 5 12-20-2026\nend 1\n'
+seed league_packet_fuzz packet 'QUENTAR-LEAGUE-PACKET 2\nleague 486172626f7572204c6561677565\nboard HARBOUR\nname 41\nstamp 1799999940\nplayer 414441 900 12 5 12-20-2026\nend 1\n'
+seed league_settings_fuzz settings 'league = Harbour League\nboard = HARBOUR\nmember = LIGHT 8a88e3dd7409f195fd52db2d3cba5d72ca6709bf1d94121bf3748801b40f6f5c\ninbound = /var/spool/ftn/inb\noutbound = /var/spool/ftn/outb\nzone = 21\nnode = 21:1/200@fidonet\nansi_bulletin = L.ANS\nplain_bulletin = L.ASC\nafter_visit = both\nafter_visit_interval = 5\n'
+seed league_settings_fuzz echo 'league = Harbour League\nboard = HARBOUR\nmember = LIGHT 8a88e3dd7409f195fd52db2d3cba5d72ca6709bf1d94121bf3748801b40f6f5c\ninbound = /var/spool/ftn/inb\noutbound = /var/spool/ftn/outb\nzone = 21\naddress = 21:1/100\nuplink = 21:1/1 TicPw\nfile_echo = QLEAGUE\nimport_dir = /srv/files/ql\nplayers = 25\nboard_table = yes\nansi_bulletin = L.ANS\nplain_bulletin = L.ASC\n'
 
 status=0
 for target in $targets; do

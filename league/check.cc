@@ -4,6 +4,7 @@
 
 #include "league/settings.h"
 #include "league/signing.h"
+#include "records/set_up.h"
 #include "text/printable.h"
 
 namespace quentar {
@@ -18,14 +19,14 @@ class Report {
       : out_(out), items_(items), problems_(problems) {}
   void Ok(const std::string& text) {
     ++items_;
-    out_ += "  ok     " + text + "\n";
+    out_ += CheckLines({{"ok", text}});
   }
   void Wrong(const std::string& text, const std::string& fix) {
     ++items_;
     ++problems_;
-    out_ += "  WRONG  " + text + ". Fix: " + fix + "\n";
+    out_ += CheckLines({{"WRONG", text + ". Fix: " + fix}});
   }
-  void Note(const std::string& text) { out_ += "  note   " + text + "\n"; }
+  void Note(const std::string& text) { out_ += CheckLines({{"note", text}}); }
 
  private:
   std::string& out_;
@@ -130,6 +131,24 @@ void CheckDirectory(FileSystem& files, Probes& probes, const char* key,
        " (mode " + Octal(facts.mode) + ")");
 }
 
+// The file area the board's own TIC processor files the echo in: only
+// read, never written.
+void CheckImportDir(FileSystem& files, Probes& probes, const std::string& dir,
+                    Report& r) {
+  const PathFacts facts = probes.LookAt(dir);
+  std::vector<std::string> names;
+  const std::string what = "import_dir " + dir;
+  if (facts.kind != PathFacts::Kind::kDirectory || !facts.readable ||
+      !files.ListFiles(dir, names).ok()) {
+    r.Wrong(what + " is not a directory this user may list" +
+                (facts.reason.empty() ? "" : " (" + facts.reason + ")"),
+            "give import_dir the directory the board's TIC processor files "
+            "the league's echo in, readable by the board's user");
+    return;
+  }
+  r.Ok(what + ": a directory this user may list");
+}
+
 void CheckBulletin(Probes& probes, const char* key, const std::string& path,
                    Report& r) {
   const PathFacts facts = probes.LookAt(path);
@@ -227,6 +246,9 @@ void CheckLeague(FileSystem& files, Probes& probes, std::string& out,
   const Identity who = probes.RunningAs();
   CheckDirectory(files, probes, "inbound", settings.inbound, who, r);
   CheckDirectory(files, probes, "outbound", settings.outbound, who, r);
+  if (!settings.importDir.empty()) {
+    CheckImportDir(files, probes, settings.importDir, r);
+  }
   CheckBulletin(probes, "ansi_bulletin", settings.ansiBulletin, r);
   CheckBulletin(probes, "plain_bulletin", settings.plainBulletin, r);
   CheckMailer(files, settings, r);

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <ostream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
+#include "league/board_table.h"
 #include "league/bulletins.h"
+#include "league/echo.h"
 #include "league/packet.h"
 #include "league/settings.h"
 #include "league/signing.h"
@@ -20,6 +18,7 @@
 #include "session/config.h"
 #include "session/door.h"
 #include "session/errors.h"
+#include "session/sysop_command.h"
 #include "session/visit_clock.h"
 #include "text/numbers.h"
 #include "text/printable.h"
@@ -41,16 +40,6 @@ constexpr size_t kMostBadPackets = 20;
 const std::vector<std::string> kDoorFiles = {kUserFileName, kErrorLogName,
                                              kInstructionsName, kVisitLogName};
 
-// A run that ends before it is done: the status and the message for `err`.
-struct Stop {
-  int status;
-  std::string message;
-};
-
-[[noreturn]] void Refuse(std::string message) {
-  throw Stop{kExitRefused, std::move(message)};
-}
-
 // A run after a visit that is not needed now: why, for the log.
 struct Skip {
   std::string why;
@@ -59,7 +48,7 @@ struct Skip {
 class League {
  public:
   // `afterVisit`: a run no one waits for, which never waits itself.
-  League(Platform& io, int64_t now, std::ostream& out, bool afterVisit)
+  League(Platform& io, int64_t now, std::string& out, bool afterVisit)
       : io_(io),
         files_(*io.files),
         now_(now),
@@ -83,7 +72,7 @@ class League {
   [[noreturn]] void Failed(const Status& status, const std::string& doing) {
     std::string what = status.message();
     if (what.empty()) what = ErrorMeaning(status.code());
-    throw Stop{kExitError, doing + " failed: " + what + "\n"};
+    FailCommand(doing + " failed: " + what + "\n");
   }
   // Reports one line: to `out` and the league log.
   void Report(const std::string& line);
@@ -103,7 +92,7 @@ class League {
   Platform& io_;
   FileSystem& files_;
   int64_t now_;
-  std::ostream& out_;
+  std::string& out_;
   Config config_;
   LeagueSettings settings_;
   Standings standings_;
@@ -115,7 +104,7 @@ class League {
 };
 
 void League::Report(const std::string& line) {
-  out_ << line << "\n";
+  out_ += line + "\n";
   std::string entry = LogStamp(*io_.clock) + " " + line + "\n";
   // The log is a record, not the work: a log that cannot be written does
   // not undo what was done.
@@ -137,29 +126,30 @@ Status League::Retried(const std::function<Status()>& step, double pause) {
 
 void League::Prepare(const std::string& configPath, bool exportStanding) {
   if (!files_.Exists(configPath)) {
-    Refuse("The configuration file " + configPath + " does not exist.\n");
+    RefuseCommand("The configuration file " + configPath +
+                  " does not exist.\n");
   }
   std::vector<std::string> lines;
   const Status read = ReadConfigLines(files_, configPath, lines);
   if (read.code() == kErrPastEnd) {
-    Refuse("The configuration file " + configPath + " has " +
-           std::to_string(lines.size()) +
-           " lines; it needs 12 (empty lines count).\n");
+    RefuseCommand("The configuration file " + configPath + " has " +
+                  std::to_string(lines.size()) +
+                  " lines; it needs 12 (empty lines count).\n");
   }
   if (!read.ok()) Failed(read, "Reading the configuration file " + configPath);
   ParseConfig(lines, config_);
 
   if (!files_.Exists(kLeagueSettingsFile)) {
-    Refuse(std::string("No league is set up: there is no ") +
-           kLeagueSettingsFile +
-           " in the door's directory (README: \"A league across boards\").\n");
+    RefuseCommand(
+        std::string("No league is set up: there is no ") + kLeagueSettingsFile +
+        " in the door's directory (README: \"A league across boards\").\n");
   }
   if (Status s = files_.ReadLines(kLeagueSettingsFile, 0, lines); !s.ok()) {
     Failed(s, std::string("Reading ") + kLeagueSettingsFile);
   }
   std::string why;
   if (!ParseLeagueSettings(lines, settings_, why)) {
-    Refuse(std::string(kLeagueSettingsFile) + ", " + why + ".\n");
+    RefuseCommand(std::string(kLeagueSettingsFile) + ", " + why + ".\n");
   }
 
   // The bulletins replace whatever their paths name: never one of the
@@ -183,15 +173,15 @@ void League::Prepare(const std::string& configPath, bool exportStanding) {
   for (const auto& [key, path] : bulletins) {
     for (const std::string& file : own) {
       if (!file.empty() && files_.SameFile(*path, file)) {
-        Refuse(std::string(kLeagueSettingsFile) + ": " + key + " " + *path +
-               " is the door's file " + file +
-               "; give each league bulletin a file of its own.\n");
+        RefuseCommand(std::string(kLeagueSettingsFile) + ": " + key + " " +
+                      *path + " is the door's file " + file +
+                      "; give each league bulletin a file of its own.\n");
       }
     }
   }
   if (files_.SameFile(settings_.ansiBulletin, settings_.plainBulletin)) {
-    Refuse(std::string(kLeagueSettingsFile) +
-           ": ansi_bulletin and plain_bulletin are the same file.\n");
+    RefuseCommand(std::string(kLeagueSettingsFile) +
+                  ": ansi_bulletin and plain_bulletin are the same file.\n");
   }
 
   if (exportStanding) ReadKey();
@@ -219,7 +209,13 @@ void League::Lock() {
     if (lock_->Length(bytes).ok() && bytes > 5 && bytes < 64 &&
         lock_->Read(0, static_cast<size_t>(bytes), text).ok() &&
         text.compare(0, 5, "last ") == 0) {
-      last = std::atoll(text.c_str() + 5);
+      // Digits only; anything else (a lock file of an older door) is no
+      // mark, and the run goes ahead.
+      for (size_t i = 5; i < text.size() && text[i] >= '0' && text[i] <= '9' &&
+                         last < (int64_t{1} << 40);
+           ++i) {
+        last = last * 10 + (text[i] - '0');
+      }
     }
     const int64_t interval = int64_t{60} * settings_.afterVisitMinutes;
     if (last > 0 && now_ >= last && now_ - last < interval) {
@@ -239,11 +235,12 @@ void League::Lock() {
   if (locked.code() == kErrPermission) {
     const std::string& why = locked.message();
     if (why.find("held by another") != std::string::npos) {
-      Refuse(std::string("Another league import or export holds ") +
-             kLeagueLockFile + "; try again.\n");
+      RefuseCommand(std::string("Another league import or export holds ") +
+                    kLeagueLockFile + "; try again.\n");
     }
-    Refuse(std::string(kLeagueLockFile) + " could not be opened: " + why +
-           "; give this user write access to the door's directory.\n");
+    RefuseCommand(std::string(kLeagueLockFile) +
+                  " could not be opened: " + why +
+                  "; give this user write access to the door's directory.\n");
   }
   if (!locked.ok()) Failed(locked, std::string("Locking ") + kLeagueLockFile);
 }
@@ -272,8 +269,8 @@ bool ReadKeyFile(FileSystem& files, std::string& text) {
   if (!files.Exists(kLeagueKeyFile)) return false;
   const Status read = files.ReadBytes(kLeagueKeyFile, 4096, text);
   if (!read.ok() && read.code() != kErrPastEnd) {
-    throw Stop{kExitError, "Reading " + std::string(kLeagueKeyFile) +
-                               " failed: " + read.message() + "\n"};
+    FailCommand("Reading " + std::string(kLeagueKeyFile) +
+                " failed: " + read.message() + "\n");
   }
   return true;
 }
@@ -281,24 +278,24 @@ bool ReadKeyFile(FileSystem& files, std::string& text) {
 void League::ReadKey() {
   std::string text;
   if (!ReadKeyFile(files_, text)) {
-    Refuse(std::string("This board has no league key: there is no ") +
-           kLeagueKeyFile +
-           " in the door's directory. Run quentar --league-key once and "
-           "give the other sysops the member line it prints.\n");
+    RefuseCommand(std::string("This board has no league key: there is no ") +
+                  kLeagueKeyFile +
+                  " in the door's directory. Run quentar --league-key once and "
+                  "give the other sysops the member line it prints.\n");
   }
   if (!SeedOfKeyFile(text, seed_)) {
-    Refuse(std::string(kLeagueKeyFile) +
-           " is not a league key. Restore it from a backup; a new one "
-           "(quentar --league-key, once this one is moved away) needs a "
-           "new member line on every board.\n");
+    RefuseCommand(std::string(kLeagueKeyFile) +
+                  " is not a league key. Restore it from a backup; a new one "
+                  "(quentar --league-key, once this one is moved away) needs a "
+                  "new member line on every board.\n");
   }
   const std::string mine = PublicKeyOf(seed_);
   for (const LeagueMember& m : settings_.members) {
     if (m.id == settings_.board && m.publicKey != mine) {
-      Refuse(std::string(kLeagueSettingsFile) + " lists this board " +
-             settings_.board + " with a public key that is not " +
-             kLeagueKeyFile + "'s: it is member = " + settings_.board + " " +
-             HexOf(mine) + ", which every board must list.\n");
+      RefuseCommand(std::string(kLeagueSettingsFile) + " lists this board " +
+                    settings_.board + " with a public key that is not " +
+                    kLeagueKeyFile + "'s: it is member = " + settings_.board +
+                    " " + HexOf(mine) + ", which every board must list.\n");
     }
   }
 }
@@ -310,8 +307,8 @@ void League::ReadStandings() {
     const Status read =
         files_.ReadBytes(kStandingsFile, kMostStandingsBytes + 1, bytes);
     if (read.ok()) {
-      Refuse(std::string(kStandingsFile) + " is larger than " +
-             std::to_string(kMostStandingsBytes) + " bytes.\n");
+      RefuseCommand(std::string(kStandingsFile) + " is larger than " +
+                    std::to_string(kMostStandingsBytes) + " bytes.\n");
     }
     if (read.code() != kErrPastEnd) {
       Failed(read, std::string("Reading ") + kStandingsFile);
@@ -319,9 +316,15 @@ void League::ReadStandings() {
   }
   std::string why;
   if (!DecodeStandings(bytes, standings_, why)) {
-    Refuse(std::string(kStandingsFile) + " is not valid: " + why +
-           ". Restore it from a backup, or delete it: every board's "
-           "players come back with its next packet.\n");
+    RefuseCommand(std::string(kStandingsFile) + " is not valid: " + why +
+                  ". Restore it from a backup, or delete it: every board's "
+                  "players come back with its next packet.\n");
+  }
+  // A standing stamped far ahead (taken before stamps were held to the
+  // clock) would keep the board's real packets out as "not newer": its
+  // players stay until the board's next packet replaces them.
+  for (BoardStanding& b : standings_.boards) {
+    if (b.stamp > now_ + kMostStampAhead) b.stamp = 1;
   }
 }
 
@@ -347,8 +350,9 @@ void League::ReadOwnPlayers() {
   // Held by another program past the wait, or not ours to open: the
   // failure says which.
   if (read.code() == kErrPermission) {
-    Refuse("QUENTAR.USR could not be read: " + read.message() +
-           "; try again, or give this user read and write access to it.\n");
+    RefuseCommand(
+        "QUENTAR.USR could not be read: " + read.message() +
+        "; try again, or give this user read and write access to it.\n");
   }
   if (!read.ok()) Failed(read, "Reading QUENTAR.USR");
 }
@@ -379,9 +383,12 @@ void League::Import() {
     std::string path, shown, why;
   };
   std::vector<Refused> refused;
-  bool changed = false;
+  const EchoReport report = [this](const std::string& line) { Report(line); };
+  const EchoImport echo =
+      ImportFromEcho(files_, *io_.probes, settings_, now_, standings_, report);
+  bool changed = echo.changed;
   for (const std::string& name : names) {
-    if (!IsPacketName(name)) continue;
+    if (!IsPacketName(name) || echo.claimed.count(name) != 0) continue;
     const std::string path = settings_.inbound + "/" + name;
     // The mailer keeps the sender's name for a file: shown harmless.
     const std::string shown = PrintableText(name);
@@ -431,6 +438,7 @@ void League::Import() {
   // The standings first: a kill before they are in place leaves every
   // packet for the next run.
   if (changed) WriteStandings();
+  FinishEchoImport(files_, echo, report);
   for (const std::string& path : taken) {
     if (const Status removed = files_.RemoveFile(path); !removed.ok()) {
       Report("import: " + PrintableText(removed.message()) +
@@ -447,8 +455,9 @@ void League::Import() {
     Report("import: " + r.shown + " refused: " + r.why +
            (aside.empty() ? " (removed)" : " (set aside as .bad)"));
   }
-  if (!refused.empty()) KeepFewBad();
-  if (names.empty() || (taken.empty() && refused.empty())) {
+  if (!refused.empty() || !echo.aside.empty()) KeepFewBad();
+  if (names.empty() ||
+      (taken.empty() && refused.empty() && echo.handled == 0)) {
     Report("import: no packets in " + settings_.inbound);
   }
 }
@@ -534,7 +543,19 @@ void League::Export() {
   standing.id = settings_.board;
   standing.name = config_.bbsName.substr(0, kMostBoardNameBytes);
   standing.stamp = std::max(now_, standings_.sent + 1);
+  // A stamp sent while the clock was far ahead would make every later one
+  // too far ahead for the other boards: once the clock is right again, the
+  // clock's own seconds (the others refused those stamps anyway).
+  if (standing.stamp > now_ + kMostStampAhead) {
+    Report("export: the last stamp sent, " + std::to_string(standings_.sent) +
+           ", is ahead of this board's clock: stamped " + std::to_string(now_) +
+           " instead");
+    standing.stamp = now_;
+  }
   standing.players = own_;
+  if (standing.players.size() > settings_.playersPerPacket) {
+    standing.players.resize(settings_.playersPerPacket);
+  }
   standings_.sent = standing.stamp;
   // The stamp is kept before anything is queued, so a later export never
   // sends the same stamp again.
@@ -544,7 +565,11 @@ void League::Export() {
   for (const FtnAddress& node : settings_.nodes) {
     if (QueueFor(node, packet)) ++queued;
   }
-  Report("export: " + Players(own_.size()) + ", stamp " +
+  const EchoExport echo =
+      ExportToUplinks(files_, *io_.clock, settings_, packet, standing.stamp,
+                      [this](const std::string& line) { Report(line); });
+  nodeFailed_ = nodeFailed_ || echo.failed;
+  Report("export: " + Players(standing.players.size()) + ", stamp " +
          std::to_string(standing.stamp) + ", queued for " +
          std::to_string(queued) + " of " +
          std::to_string(settings_.nodes.size()) + " nodes");
@@ -554,70 +579,69 @@ void League::WriteBulletins() {
   const std::vector<LeagueRow> rows =
       LeagueTopTen(settings_.board, own_, standings_);
   const std::string today = io_.clock->Today();
-  if (Status s =
-          files_.ReplaceFile(settings_.ansiBulletin,
-                             LeagueAnsiBulletin(settings_.league, rows, today));
-      !s.ok()) {
+  std::string ansi = LeagueAnsiBulletin(settings_.league, rows, today);
+  std::string plain = LeaguePlainBulletin(settings_.league, rows, today);
+  if (settings_.boardTable) {
+    const auto boards = BoardTableRows(settings_.board, own_, standings_);
+    ansi += BoardTable(boards, AnsiBulletinColours());
+    plain += BoardTable(boards, BulletinColours{});
+  }
+  if (Status s = files_.ReplaceFile(settings_.ansiBulletin, ansi); !s.ok()) {
     Failed(s, "Writing the league bulletin " + settings_.ansiBulletin);
   }
-  if (Status s = files_.ReplaceFile(
-          settings_.plainBulletin,
-          LeaguePlainBulletin(settings_.league, rows, today));
-      !s.ok()) {
+  if (Status s = files_.ReplaceFile(settings_.plainBulletin, plain); !s.ok()) {
     Failed(s, "Writing the league bulletin " + settings_.plainBulletin);
   }
 }
 
 int Run(Platform& io, const std::string& configPath, bool import,
-        bool exportStanding, int64_t now, std::ostream& out, std::ostream& err,
+        bool exportStanding, int64_t now, CommandOutput& output,
         bool afterVisit) {
-  League league(io, now, out, afterVisit);
-  try {
-    league.Prepare(configPath, exportStanding);
-    if (import) league.Import();
-    if (exportStanding) league.Export();
-    league.WriteBulletins();
-    league.MarkRun();
-    if (league.NodeFailed()) {
-      err << "The standing could not be queued for every node: the lines "
-             "above say why.\n";
-      return kExitError;
+  League league(io, now, output.out, afterVisit);
+  bool skipped = false;
+  bool marked = false;
+  const int status = RunSysopCommand(output, "The league run failed: ", [&] {
+    try {
+      league.Prepare(configPath, exportStanding);
+      if (import) league.Import();
+      if (exportStanding) league.Export();
+      league.WriteBulletins();
+      league.MarkRun();
+      marked = true;
+      if (league.NodeFailed()) {
+        output.err +=
+            "The standing could not be queued for every node: the lines "
+            "above say why.\n";
+        return kExitError;
+      }
+      return kExitDone;
+    } catch (const Skip& skip) {
+      league.NoteSkip(skip.why);
+      skipped = true;
+      return kExitDone;
     }
-    return kExitDone;
-  } catch (const Skip& skip) {
-    league.NoteSkip(skip.why);
-    return kExitDone;
-  } catch (const Stop& stop) {
-    league.MarkRun();
-    err << stop.message;
-    return stop.status;
-  } catch (const VisitEnd& end) {
-    league.MarkRun();
-    err << end.failure << "\n";
-    return kExitError;
-  } catch (const std::exception& e) {
-    league.MarkRun();
-    err << "The league run failed: " << e.what() << "\n";
-    return kExitError;
-  }
+  });
+  // A run that stopped counts as a run: the runs after visits wait their
+  // interval from it.
+  if (!skipped && !marked) league.MarkRun();
+  return status;
 }
 
 // --league-key: the board's key, made once; its member line printed.
-int MakeKey(Platform& io, std::ostream& out, std::ostream& err) {
+int MakeKey(Platform& io, CommandOutput& output) {
   FileSystem& files = *io.files;
-  try {
+  return RunSysopCommand(output, "Making the league key failed: ", [&] {
     std::string text, seed;
     const bool had = ReadKeyFile(files, text);
     if (had && !SeedOfKeyFile(text, seed)) {
-      Refuse(std::string(kLeagueKeyFile) +
-             " is there but is not a league key; move it away first.\n");
+      RefuseCommand(std::string(kLeagueKeyFile) +
+                    " is there but is not a league key; move it away first.\n");
     }
     if (!had) {
       seed = NewSeed();
       if (Status s = files.CreatePrivate(kLeagueKeyFile, KeyFileText(seed));
           !s.ok()) {
-        throw Stop{kExitError,
-                   "Making the league key failed: " + s.message() + "\n"};
+        FailCommand("Making the league key failed: " + s.message() + "\n");
       }
     }
     std::vector<std::string> lines;
@@ -627,18 +651,21 @@ int MakeKey(Platform& io, std::ostream& out, std::ostream& err) {
       std::string id = LeagueSettingOf(lines, "board");
       if (IsBoardId(id)) board = id;
     }
-    out << (had ? std::string("This board's league key is ") + kLeagueKeyFile
-                : std::string("A new league key is in ") + kLeagueKeyFile +
-                      " (readable by this user only: keep a copy of it "
-                      "somewhere safe)")
-        << ". Its member line, for this board's " << kLeagueSettingsFile
-        << " and every other board's:\n"
-        << "member = " << board << " " << HexOf(PublicKeyOf(seed)) << "\n";
+    output.out +=
+        (had ? std::string("This board's league key is ") + kLeagueKeyFile
+             : std::string("A new league key is in ") + kLeagueKeyFile +
+                   " (readable by this user only: keep a copy of it "
+                   "somewhere safe)") +
+        ". Its member line, for this board's " + kLeagueSettingsFile +
+        " and every other board's:\n" + "member = " + board + " " +
+        HexOf(PublicKeyOf(seed)) + "\n";
+    if (board == "BOARD") {
+      output.out +=
+          "(BOARD stands for this board's id: QUENTAR.LGC has no board line "
+          "yet.)\n";
+    }
     return kExitDone;
-  } catch (const Stop& stop) {
-    err << stop.message;
-    return stop.status;
-  }
+  });
 }
 
 }  // namespace
@@ -650,18 +677,19 @@ bool IsLeagueCommand(const char* arg) {
 }
 
 int RunLeagueCommand(int argc, const char* const* argv, Platform& io,
-                     int64_t now, std::ostream& out, std::ostream& err) {
+                     int64_t now, CommandOutput& output) {
   if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--league-key") == 0) {
-    return MakeKey(io, out, err);
+    return MakeKey(io, output);
   }
   if (argc != 3 || !IsLeagueCommand(argv[1])) {
-    err << "usage: quentar --league-export CONFIG\n"
-           "       quentar --league-import CONFIG\n"
-           "       quentar --league-key\n";
+    output.err +=
+        "usage: quentar --league-export CONFIG\n"
+        "       quentar --league-import CONFIG\n"
+        "       quentar --league-key\n";
     return kExitRefused;
   }
   bool import = std::strcmp(argv[1], "--league-import") == 0;
-  return Run(io, argv[2], import, !import, now, out, err, false);
+  return Run(io, argv[2], import, !import, now, output, false);
 }
 
 AfterVisit LeagueAfterVisit(FileSystem& files) {
@@ -681,12 +709,11 @@ AfterVisit LeagueAfterVisit(FileSystem& files) {
 
 int RunLeagueAfterVisit(Platform& io, const std::string& configPath,
                         const AfterVisit& what, int64_t now) {
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = Run(io, configPath, what.import, what.exportStanding, now, out,
-                   err, true);
+  CommandOutput output;
+  int status =
+      Run(io, configPath, what.import, what.exportStanding, now, output, true);
   if (status != kExitDone) {
-    std::string line = "after a visit: " + err.str();
+    std::string line = "after a visit: " + output.err;
     // The last word of a run no one watches: nowhere else to say it.
     io.files
         ->AppendFile(kLeagueLogFile, line, kLogLimit,

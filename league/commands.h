@@ -6,6 +6,9 @@
 //                                    league's other boards
 //   quentar --league-import CONFIG   every packet received, merged; the
 //                                    league bulletins written again
+//   quentar --league-key             this board's key (league/signing.h
+//                                    QUENTAR.KEY), made once, 0600; its
+//                                    member line printed
 //
 // CONFIG is the door's configuration (its line 1 names the board in the
 // packets); the league's own settings are QUENTAR.LGC in the door's
@@ -15,8 +18,9 @@
 // QUENTAR.LGL (what each run did, one line a packet or node; it becomes
 // QUENTAR.LGL.1 at 1 MiB).
 //
-// Both hold the league's lock (an exclusive flock of QUENTAR.LGK, waited
-// for up to about 10 seconds) from reading the standings to writing the
+// Import and export hold the league's lock (an exclusive flock of
+// QUENTAR.LGK, waited for in turn up to about 10 seconds; never waited for
+// after a visit) from reading the standings to writing the
 // bulletins, so two runs never interleave. The standings and the bulletins
 // are written beside and renamed over, so a kill at any moment leaves each
 // old or new. The user file is only read, in one pass under its shared
@@ -66,10 +70,10 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 
 #include "platform/platform.h"
+#include "session/sysop_command.h"
 
 namespace quentar {
 
@@ -85,10 +89,10 @@ bool IsLeagueCommand(const char* arg);
 
 // Runs the command of argv[1] with its configuration argv[2]. `now`: the
 // clock's seconds since 1970 (the packets' stamps). What was done goes to
-// `out` (and the league log), refusals and failures to `err`. Never
-// throws.
+// output.out (and the league log), refusals and failures to output.err
+// (session/sysop_command.h). Never throws.
 int RunLeagueCommand(int argc, const char* const* argv, Platform& io,
-                     int64_t now, std::ostream& out, std::ostream& err);
+                     int64_t now, CommandOutput& output);
 
 // What QUENTAR.LGC's after_visit asks of a visit that ended through the
 // goodbye. Both false when there is no league or the settings are faulty

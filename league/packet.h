@@ -45,7 +45,7 @@ inline constexpr size_t kMostLeagueNameBytes = 40;
 inline constexpr size_t kMostBoardNameBytes = 40;
 inline constexpr size_t kMostPlayerNameBytes = 50;
 // Boards the standings file keeps at most, this board not counted.
-inline constexpr size_t kMostBoards = 100;
+inline constexpr size_t kMostBoards = 1000;
 // How far ahead of the reader's clock a stamp may be: clocks a few
 // minutes apart still trade, and a stamp far ahead cannot hold off the
 // board's real packets as "not newer" for long.

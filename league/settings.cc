@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "league/echo_settings.h"
 #include "league/packet.h"
 #include "league/signing.h"
 #include "text/trim.h"
@@ -216,6 +217,11 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
       afterSeen = true;
       s.importAfterVisit = value == "import" || value == "both";
       s.exportAfterVisit = value == "export" || value == "both";
+    } else if (ReadEchoSetting(key, value, s, why)) {
+      if (!why.empty()) {
+        why = at + why;
+        return false;
+      }
     } else {
       why = at + "\"" + key + "\" is not a league setting";
       return false;
@@ -231,10 +237,7 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
     why = "zone is missing";
     return false;
   }
-  if (s.nodes.empty()) {
-    why = "no node is given: name every other board of the league";
-    return false;
-  }
+  if (!CheckEchoSettings(s, why)) return false;
   if (s.league.size() > kMostLeagueNameBytes) {
     why = "league is longer than " + std::to_string(kMostLeagueNameBytes) +
           " bytes";

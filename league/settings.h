@@ -32,11 +32,23 @@
 //   after_visit_interval = 5         minutes (0 to 1440) after any league
 //                                    run in which a visit starts none
 //
-// Every key but node, member, mailer_config, after_visit and
-// after_visit_interval must be given once; node at
-// least once, at most kMostNodes times; member at least once for another
-// board, at most kMostMembers times, each id once. A "key" line (the
-// shared key of the first packets) is refused, saying what replaced it.
+// Every key but node, member, mailer_config, after_visit,
+// after_visit_interval and the echo's must be given once; node at most
+// kMostNodes times, and at least one node or uplink; member at least once
+// for another board, at most kMostMembers times, each id once. A "key" line
+// (the shared key of the first packets) is refused, saying what replaced it.
+//
+// The league as a file echo (league/echo_settings.h reads these keys):
+//
+//   address = 2:5020/1042            this board's own mailer address
+//   uplink = 2:5020/100 PASSWORD     a hub the echo comes from and goes
+//                                    to, with the TIC password agreed
+//   file_echo = QUENTAR-LEAGUE       the echo's area tag
+//   import_dir = /srv/files/qleague  where the board's own TIC processor
+//                                    files the echo (optional)
+//   players = 10                     the best players a packet carries
+//   board_table = no                 yes: the bulletins end with a table
+//                                    of the league's boards
 #pragma once
 
 #include <cstdint>
@@ -49,7 +61,7 @@ namespace quentar {
 
 inline constexpr char kLeagueSettingsFile[] = "QUENTAR.LGC";
 inline constexpr size_t kMostNodes = 100;
-inline constexpr size_t kMostMembers = 101;  // kMostBoards and this one
+inline constexpr size_t kMostMembers = kMostBoards + 1;  // and this one
 
 // A mailer's address, zone:net/node.point (point 0 for a node itself).
 struct FtnAddress {
@@ -57,6 +69,13 @@ struct FtnAddress {
   int net = 0;
   int node = 0;
   int point = 0;
+};
+
+// A hub of the league's file echo and the TIC password agreed with it
+// (empty: none).
+struct Uplink {
+  FtnAddress address;
+  std::string password;
 };
 
 struct LeagueSettings {
@@ -73,6 +92,13 @@ struct LeagueSettings {
   bool importAfterVisit = false;
   bool exportAfterVisit = false;
   int afterVisitMinutes = 5;
+  // The file echo (league/echo_settings.h).
+  FtnAddress address;
+  std::vector<Uplink> uplinks;
+  std::string fileEcho;
+  std::string importDir;
+  size_t playersPerPacket = 0;  // 0 until read: then 10 when not given
+  bool boardTable = false;      // league/board_table.h
 };
 
 // The settings from the file's lines. False with the first fault, naming
@@ -91,7 +117,7 @@ std::string LeagueSettingOf(const std::vector<std::string>& lines,
 // "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1), with or
 // without binkd's "@domain" after it (1 to 20 of A-Z a-z 0-9 - _), which
 // is dropped.
-[[nodiscard]] bool ParseFtnAddress(const std::string& text,
+[[nodiscard]] bool ParseFtnAddress(const std::string& given,
                                    FtnAddress& address);
 std::string FtnAddressText(const FtnAddress& address);
 

@@ -176,6 +176,39 @@ std::string PlainBulletin(const TopTen& table, const std::string& today) {
   return Bulletin(table, today, Colours{});
 }
 
+bool BeginsAsABulletin(std::string_view start) {
+  if (start.empty()) return true;
+  const std::string_view first = start.substr(0, start.find('\n'));
+  return first.find(kTopLeft) != std::string_view::npos &&
+         first.find("QUENTAR") != std::string_view::npos;
+}
+
+std::string NoBulletinBeginning(FileSystem& files, const std::string& path) {
+  std::string start;
+  const Status read = files.ReadBytes(path, kBulletinLookBytes, start);
+  // Nothing there yet is fine; a file that cannot be read is refused by
+  // the replace itself, as ever.
+  if (!read.ok() && read.code() != kErrPastEnd) return "";
+  if (BeginsAsABulletin(start)) return "";
+  return PrintableText(start.substr(0, 24));
+}
+
+std::string NoBulletinFix(const std::string& which) {
+  return "give the " + which +
+         " a file of its own, or empty this file if it is the bulletin";
+}
+
+Status MayReplaceWithABulletin(FileSystem& files, const std::string& path,
+                               const std::string& which) {
+  const std::string begins = NoBulletinBeginning(files, path);
+  if (begins.empty()) return Status();
+  return StepFailed(
+      kErrBadFileMode,
+      "replacing " + path + ", the " + which +
+          ": it is no bulletin (it begins \"" + begins +
+          "\"), so it is left as it is. Fix: " + NoBulletinFix(which));
+}
+
 void WriteBulletins(FileWork work, const Config& config) {
   const std::string today = work.clock.Today();
   // The shared lock is held from the ranking until both bulletins are in
@@ -188,6 +221,18 @@ void WriteBulletins(FileWork work, const Config& config) {
     }
     TopTen table;
     if (Status s = RankUserFile(pass, table); !s.ok()) return s;
+    // Looked at before either is replaced: one bulletin path on another
+    // node's configuration leaves both bulletins as they were.
+    if (Status s = MayReplaceWithABulletin(work.files, config.ansiBulletinPath,
+                                           "ANSI bulletin (line 4)");
+        !s.ok()) {
+      return s;
+    }
+    if (Status s = MayReplaceWithABulletin(work.files, config.plainBulletinPath,
+                                           "plain bulletin (line 5)");
+        !s.ok()) {
+      return s;
+    }
     if (Status s = work.files.ReplaceFile(config.ansiBulletinPath,
                                           AnsiBulletin(table, today));
         !s.ok()) {

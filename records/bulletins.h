@@ -83,12 +83,34 @@ std::string FittedText(const std::string& text, size_t width);
 
 std::string AnsiBulletin(const TopTen& table, const std::string& today);
 std::string PlainBulletin(const TopTen& table, const std::string& today);
+
+// How many bytes of a file tell whether it is a bulletin.
+inline constexpr size_t kBulletinLookBytes = 512;
+// True for a file's first bytes (up to kBulletinLookBytes) that a bulletin
+// may replace: nothing (an empty file), or a first line as the door's
+// bulletins (and the league's, in the same frame) begin it: the frame's
+// top-left corner and "QUENTAR".
+bool BeginsAsABulletin(std::string_view start);
+// What the file at `path` begins with, shown harmless (its first 24
+// bytes), when it is a file that is no bulletin (another node's
+// configuration named on line 4 by mistake); empty when nothing is there,
+// it begins as a bulletin, or it cannot be read (the replace says why).
+std::string NoBulletinBeginning(FileSystem& files, const std::string& path);
+// The fix for a bulletin path on a file that is no bulletin; `which` names
+// the bulletin ("ANSI bulletin (line 4)").
+std::string NoBulletinFix(const std::string& which);
+// The step that keeps a bulletin path from replacing a file that is no
+// bulletin: ok, or error 54 with the path, what it begins with and the fix.
+Status MayReplaceWithABulletin(FileSystem& files, const std::string& path,
+                               const std::string& which);
 // The bulletins, at the end of every visit that keeps the player, under the
 // error handler kBulletins: one pass over the user file (shared lock) ranks
 // the players; the ANSI bulletin, then the plain one, are each written to a
 // new file beside its path and renamed over it (a board showing one never
-// sees half of it). The lock is held until both are in place, so the
-// bulletins renamed last always hold every saved player.
+// sees half of it), unless what is there is no bulletin
+// (MayReplaceWithABulletin: error 54, nothing replaced). The lock is held until
+// both are in place, so the bulletins renamed last always hold every saved
+// player.
 void WriteBulletins(FileWork work, const Config& config);
 
 // The ANSI bulletin's lines as written (configuration line 4), read under

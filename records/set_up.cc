@@ -1,17 +1,22 @@
 #include "records/set_up.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string_view>
 
+#include "records/bulletins.h"
 #include "records/user_record.h"
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "session/errors.h"
 #include "session/serial/port.h"
 #include "session/serial/setup.h"
+#include "text/numbers.h"
+#include "text/printable.h"
+#include "text/table.h"
 
 namespace quentar {
 namespace {
@@ -108,7 +113,16 @@ SetUpItem DoorFile(Probes& probes, const char* name, bool readOnly,
   return Ok(named + " can be " + (readOnly ? "read" : "read and written"));
 }
 
-SetUpItem UserFileAccess(Probes& probes) {
+SetUpItem UserFileAccess(Probes& probes, LookCache& looks) {
+  const PathFacts& dir = looks.At(".");
+  if (!dir.writable && probes.LookAt(kUserFileName).kind == Kind::kMissing) {
+    return Wrong(std::string(kUserFileName) + " " +
+                     probes.LookAt(kUserFileName).path +
+                     " is not there, and cannot be made: the door's directory "
+                     "cannot be written (" +
+                     dir.reason + "), so every visit ends with error 70",
+                 AccessFix(probes, dir, false));
+  }
   return DoorFile(probes, kUserFileName, false,
                   "not there yet, the first visit makes it", "");
 }
@@ -152,9 +166,10 @@ SetUpItem BulletinDirectory(Probes& probes, LookCache& looks,
   return Ok(name + ": its directory can be written");
 }
 
-// The bulletin's own path: a file or nothing yet, never a directory or a
-// device.
-SetUpItem BulletinTarget(Probes& probes, const Bulletin& b) {
+// The bulletin's own path: a bulletin or nothing yet, never a directory, a
+// device or a file that is no bulletin (which a visit would refuse to
+// replace).
+SetUpItem BulletinTarget(FileSystem& files, Probes& probes, const Bulletin& b) {
   const PathFacts f = probes.LookAt(b.path);
   const std::string name = std::string("the ") + b.which + " " + f.path;
   if (f.kind == Kind::kDirectory || f.kind == Kind::kOther) {
@@ -162,8 +177,16 @@ SetUpItem BulletinTarget(Probes& probes, const Bulletin& b) {
         name + " is a " + (f.kind == Kind::kDirectory ? "directory" : "device"),
         std::string("give line ") + b.line + " a file of its own");
   }
-  return Ok(name +
-            (f.kind == Kind::kFile ? " is a file" : " is not there yet"));
+  if (f.kind != Kind::kFile) return Ok(name + " is not there yet");
+  const std::string begins = NoBulletinBeginning(files, b.path);
+  if (!begins.empty()) {
+    return Wrong(
+        name + " is a file that is no bulletin (it begins \"" + begins +
+            "\"): a visit would refuse to replace it, and end with "
+            "error 54",
+        NoBulletinFix(std::string(b.which) + " (line " + b.line + ")"));
+  }
+  return Ok(name + " is a bulletin, or empty");
 }
 
 // The user file read in one pass under the shared lock, as a check-in
@@ -279,13 +302,68 @@ bool BeginsWithNumber(std::string_view text) {
   return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
 }
 
+// Text that is a number and nothing else: blanks around it, a sign, digits
+// and at most one decimal point.
+bool IsNumberAlone(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  const size_t last = text.find_last_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  std::string_view t = text.substr(first, last - first + 1);
+  if (t[0] == '+' || t[0] == '-') t.remove_prefix(1);
+  bool digit = false, point = false;
+  for (char c : t) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      digit = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// The number as the door reads it, without the blank NumberText puts in
+// place of a sign.
+std::string ReadAs(const std::string& text) {
+  std::string n = NumberText(ReadNumber(text));
+  if (!n.empty() && n[0] == ' ') n.erase(0, 1);
+  return n;
+}
+
 SetUpItem NumberLine(const std::string& text, const char* line,
                      const char* meaning) {
   const std::string name =
       std::string("line ") + line + " (" + meaning + ") \"" + text + "\"";
-  if (BeginsWithNumber(text)) return Ok(name + " is a number");
-  return Wrong(name + " is not a number: it counts as 0",
-               std::string("write a number on line ") + line);
+  const std::string fix = std::string("write the number alone on line ") + line;
+  if (!BeginsWithNumber(text)) {
+    return Wrong(name + " is not a number: it counts as 0", fix);
+  }
+  if (!IsNumberAlone(text)) {
+    return Wrong(name + " is read as " + ReadAs(text) +
+                     ", the rest of the line left out",
+                 fix);
+  }
+  return Ok(name + " is a number");
+}
+
+// Line 6 is shown to callers as written ("out of plays for today(5)!"), and
+// a limit of 0 or less lets nobody play.
+SetUpItem PlaysADay(const std::string& text) {
+  SetUpItem item = NumberLine(text, "6", "plays a day");
+  if (!item.ok) {
+    if (item.text.find(" is read as ") != std::string::npos) {
+      item.text += "; callers read \"" + text + "\" as the day's limit";
+    }
+    return item;
+  }
+  if (ReadNumber(text) <= 0) {
+    return Wrong("line 6 (plays a day) \"" + text + "\" is " + ReadAs(text) +
+                     ": no caller may deal a game, ever",
+                 "write on line 6 how many games a caller may deal a day, 1 "
+                 "or more");
+  }
+  return item;
 }
 
 SetUpItem CallersLine(Probes& probes, const Config& config) {
@@ -339,7 +417,7 @@ SetUpItem LogFile(Probes& probes, LookCache& looks, const char* name) {
 
 }  // namespace
 
-std::vector<SetUpItem> CheckWhatAVisitNeeds(Probes& probes,
+std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files, Probes& probes,
                                             const Config& config) {
   LookCache looks(probes);
   // The user file is not looked at: the check-in before has opened it for
@@ -351,6 +429,11 @@ std::vector<SetUpItem> CheckWhatAVisitNeeds(Probes& probes,
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
     items.push_back(BulletinDirectory(probes, looks, b));
+    // What the end of the visit would refuse to replace.
+    if (!b.path.empty()) {
+      SetUpItem target = BulletinTarget(files, probes, b);
+      if (!target.ok) items.push_back(std::move(target));
+    }
   }
   return items;
 }
@@ -378,24 +461,39 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
   ParseConfig(lines, config);
   LookCache looks(probes);
   std::vector<SetUpItem> items = {DoorDirectory(probes, looks),
-                                  UserFileAccess(probes)};
+                                  UserFileAccess(probes, looks)};
   SetUpItem records = UserFileRecords(work);
   if (!records.text.empty()) items.push_back(records);
   items.push_back(Instructions(probes));
   items.push_back(Dropfile(work, config, looks));
+  // A path that leads to another of the door's files, as the visit refuses
+  // it: its first line, without the "!" of the caller's screen.
+  std::string clash = BulletinOverADoorFile(files, config, configPath, "\n");
+  clash = clash.substr(0, clash.find('\n'));
+  if (!clash.empty() && clash.back() == '!') clash.pop_back();
   const Bulletin bulletins[] = {
       {"ANSI bulletin", config.ansiBulletinPath, "4"},
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
-    items.push_back(BulletinDirectory(probes, looks, b));
-    if (!b.path.empty()) items.push_back(BulletinTarget(probes, b));
+    std::vector<SetUpItem> about = {BulletinDirectory(probes, looks, b)};
+    if (!b.path.empty()) about.push_back(BulletinTarget(files, probes, b));
+    if (!clash.empty() &&
+        clash.rfind(std::string("The ") + b.which + " ", 0) == 0) {
+      about.push_back(Wrong(clash, "give each bulletin a file of its own"));
+      clash.clear();
+    }
+    // No "ok" for a bulletin that is wrong in another way: only what is
+    // wrong with it.
+    const bool anyWrong = std::any_of(about.begin(), about.end(),
+                                      [](const SetUpItem& i) { return !i.ok; });
+    for (SetUpItem& item : about) {
+      if (!anyWrong || !item.ok) items.push_back(std::move(item));
+    }
   }
-  std::string clash = BulletinOverADoorFile(files, config, configPath, " ");
   if (!clash.empty()) {
-    items.push_back(Wrong(clash.substr(0, clash.find('!') + 1),
-                          "give each bulletin a file of its own"));
+    items.push_back(Wrong(clash, "give the visit log a file of its own"));
   }
-  items.push_back(NumberLine(config.playsPerDay, "6", "plays a day"));
+  items.push_back(PlaysADay(config.playsPerDay));
   items.push_back(NumberLine(lines[11], "12", "days before a purge"));
   items.push_back(CallersLine(probes, config));
   items.push_back(LogFile(probes, looks, kErrorLogName));
@@ -403,9 +501,18 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
   return items;
 }
 
+std::string CheckLines(const std::vector<std::vector<std::string>>& rows) {
+  const std::vector<TableColumn> columns = {{"", false, 5}, {"", false, 0}};
+  return TableText(columns, rows, "  ");
+}
+
 std::string SetUpLine(const SetUpItem& item) {
-  if (item.ok || item.fix.empty()) return item.text;
-  return item.text + ". Fix: " + item.fix;
+  // Paths and lines come from the configuration: shown harmless on the
+  // sysop's terminal.
+  if (item.ok || item.fix.empty()) return PrintableText(item.text);
+  const char last = item.text.empty() ? '.' : item.text.back();
+  const bool ended = last == '.' || last == '!' || last == '?';
+  return PrintableText(item.text + (ended ? " Fix: " : ". Fix: ") + item.fix);
 }
 
 }  // namespace quentar

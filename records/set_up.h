@@ -31,9 +31,10 @@ struct SetUpItem {
 // The cheap looks of a visit, on the configuration as read, after the
 // check-in (which has opened QUENTAR.USR for reading and writing, or ended
 // the visit): the door's directory can be written, PLAYER.DOC is a readable
-// regular file, and each bulletin's directory exists and can be written.
+// regular file, and each bulletin's directory exists and can be written
+// and its path holds no file that is no bulletin.
 // The visit shows and logs the problems (visit/session.h).
-std::vector<SetUpItem> CheckWhatAVisitNeeds(Probes& probes,
+std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files, Probes& probes,
                                             const Config& config);
 
 // Every item of `quentar --check` for the configuration at configPath,
@@ -41,13 +42,22 @@ std::vector<SetUpItem> CheckWhatAVisitNeeds(Probes& probes,
 // the visit's looks: QUENTAR.USR of whole 75-byte records with valid dates
 // (with the number of players), the dropfile (its directory; when it is
 // there, the reader that takes it, the caller's name and minutes), each
-// bulletin is not a device, a directory or one of the door's own files,
-// lines 6 and 12 are numbers, line 9 and (when it is not "Y") the serial
-// device opens, QUENTAR.ERR and QUENTAR.LOG can be written.
+// bulletin is not a device, a directory, one of the door's own files or a
+// file that is no bulletin (only what is wrong is said of a bulletin that
+// is), lines 6 and 12 are numbers alone (an odd value says how it is read)
+// and line 6 is above 0, line 9 and (when it is not "Y") the serial device
+// opens, QUENTAR.USR, QUENTAR.ERR and QUENTAR.LOG can be written or made.
 std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
                                   Config& config);
 
-// "the problem. Fix: the fix" as one line.
+// "the problem. Fix: the fix" as one line, with every byte a terminal acts
+// on shown as "?" (paths and lines come from the configuration).
 std::string SetUpLine(const SetUpItem& item);
+
+// The lines of a check (`quentar --check`, and the league's part of it,
+// league/check.h), one a row: the verdict ("ok", "WRONG" or "note") in a
+// column as wide as "WRONG", then what was found; indented two blanks, in
+// the sysop's commands' one table layout (text/table.h).
+std::string CheckLines(const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace quentar

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "session/config.h"
-#include "session/terminal.h"
 #include "session/visit_clock.h"
 #include "text/printable.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing the door needs (CMake, g++ and clang++,
 # clang-tidy, clang-format, make, GoogleTest and GoogleMock, pkg-config,
-# Python 3 for the board-like tests; dpkg-dev and lintian for the Debian package and its test;
+# Python 3 for the board-like tests; zlib; dpkg-dev and lintian for the Debian package and its test;
 # libFuzzer for the fuzz targets; libsodium-dev for the league's signatures; tzdata, the time zone the reproducible package test builds in) with
 # apt-get, and only what is missing.
 # Does nothing when everything is there.
@@ -39,6 +39,8 @@ if have_command dpkg-query; then
   have_package tzdata || missing+=(tzdata)
   # The league's signatures (its static archive is linked in).
   have_package libsodium-dev || missing+=(libsodium-dev)
+  # zlib, linked in statically: the CRC-32 of the league's TIC files.
+  have_package zlib1g-dev || missing+=(zlib1g-dev)
   # The mailer that carries the league's packets in its end-to-end test.
   have_package binkd || missing+=(binkd)
 fi

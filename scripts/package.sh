@@ -126,6 +126,8 @@ if [ "$arch" != "$native" ]; then
   done
   if ((${#wanted[@]} > 0)); then
     if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "adding the $arch architecture to dpkg (dpkg --add-architecture" \
+           "$arch), for the cross build"
       $sudo dpkg --add-architecture "$arch"
       apt_updated=""
     fi

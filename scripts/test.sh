@@ -25,6 +25,12 @@ verdict() {
 }
 total_tests=0
 trap verdict EXIT
+# Said before anything is installed: what this machine may get.
+echo "test.sh: installs with apt-get what is missing of the build tools" \
+     "(scripts/install-deps.sh lists them); the arm64 and armhf package" \
+     "tests, run as root, add those architectures to dpkg" \
+     "(dpkg --add-architecture) and install their cross toolchains, C" \
+     "libraries and qemu-user"
 scripts/install-deps.sh
 
 run_build() {

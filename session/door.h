@@ -8,6 +8,10 @@
 // touches and a test calls it without a whole Door.
 #pragma once
 
+#ifdef QUENTAR_WITHOUT_DOOR
+#error "this layer reads session/facts.h and session/frame.h, not the Door"
+#endif
+
 #include <deque>
 #include <string>
 #include <string_view>

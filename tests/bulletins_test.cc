@@ -315,12 +315,71 @@ TEST(Bulletins, AMissingBulletinDirectoryEndsWithTheLogAndNoGoodbye) {
   EXPECT_EQ(t.TakeCallerBytes(), "");
 }
 
+// A bulletin path that names another of the board's files (another node's
+// configuration on line 4) never replaces it: neither bulletin is written,
+// the visit ends with error 54 naming the path and the fix. An empty file
+// and the door's own bulletins are replaced as ever.
+TEST(Bulletins, AFileThatIsNoBulletinIsNeverReplaced) {
+  const std::string otherNode =
+      "Quiet Harbour BBS\r\nx\r\n/bbs/node1/DOOR.SYS\r\n";
+  for (bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "line 5" : "line 4");
+    TestDoor t;
+    t.OpenRemote();
+    std::string& path = plain ? t.door.config.plainBulletinPath
+                              : t.door.config.ansiBulletinPath;
+    path = "node1.cfg";
+    t.dir.Write("node1.cfg", otherNode);
+    EXPECT_EQ(Finish(t), kExitError);
+    EXPECT_EQ(t.dir.Read("node1.cfg"), otherNode);
+    EXPECT_FALSE(t.dir.Has(plain ? "HIGHANSI.TXT" : "HIGHPLAIN.TXT"));
+    const std::string log = t.dir.Read(kErrorLogName);
+    EXPECT_EQ(log.rfind("UNEXPECTED ERROR: # 54 \r\n", 0), 0u) << log;
+    EXPECT_NE(log.find("node1.cfg, the " +
+                       std::string(plain ? "plain bulletin (line 5)"
+                                         : "ANSI bulletin (line 4)") +
+                       ": it is no bulletin (it begins \"Quiet Harbour "
+                       "BBS?"
+                       "?x?"
+                       "?/b\"), so it is left as it is. Fix: give "
+                       "the "),
+              std::string::npos)
+        << log;
+  }
+  for (const char* before : {"", "old"}) {
+    SCOPED_TRACE(before);
+    TestDoor t;
+    t.OpenLocal();
+    t.console.Key("N");
+    if (*before != 0) {
+      // The door's own bulletins of an earlier visit.
+      t.dir.Write("HIGHANSI.TXT", AnsiBulletin(TopTen{}, "01-01-2026"));
+      t.dir.Write("HIGHPLAIN.TXT", PlainBulletin(TopTen{}, "01-01-2026"));
+    } else {
+      t.dir.Write("HIGHANSI.TXT", "");
+      t.dir.Write("HIGHPLAIN.TXT", "");
+    }
+    ASSERT_EQ(Finish(t), kExitGoodbye);
+    EXPECT_EQ(t.dir.Read("HIGHPLAIN.TXT"), ExpectedPlain(EmptyRows()));
+  }
+}
+
+TEST(Bulletins, TheDoorsOwnBulletinsBeginAsBulletins) {
+  EXPECT_TRUE(BeginsAsABulletin(AnsiBulletin(TopTen{}, "01-01-2026")));
+  EXPECT_TRUE(BeginsAsABulletin(PlainBulletin(TopTen{}, "01-01-2026")));
+  EXPECT_TRUE(BeginsAsABulletin(""));
+  EXPECT_FALSE(BeginsAsABulletin("Quiet Harbour BBS\r\nQUENTAR\r\n"));
+  EXPECT_FALSE(BeginsAsABulletin("\xDA\r\nQUENTAR\r\n"));
+}
+
 // A disk that fills up or fails part of the way through either bulletin:
 // each bulletin is the old one or the new one, never part of one, and the
 // visit ends with the code in the log, without the goodbye.
 TEST(Bulletins, AWriteCutShortLeavesEachBulletinOldOrNewAndIsReported) {
-  const std::string oldAnsi = "THE ANSI BULLETIN OF YESTERDAY\r\n";
-  const std::string oldPlain = "THE PLAIN BULLETIN OF YESTERDAY\r\n";
+  const std::string oldAnsi =
+      " \xDA QUENTAR: THE ANSI BULLETIN OF YESTERDAY\r\n";
+  const std::string oldPlain =
+      " \xDA QUENTAR: THE PLAIN BULLETIN OF YESTERDAY\r\n";
   auto board = [&](TestDoor& t) {
     t.OpenRemote();
     WriteUsers(t, {Player("ANN", kToday, 300, 3, 1, 1),

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,10 +76,10 @@ struct Board {
   }
   int Run(const char* verb, int64_t now = kNow) {
     const char* argv[] = {"quentar", verb, "quentar.cfg"};
-    std::ostringstream o, e;
-    int status = RunLeagueCommand(3, argv, io, now, o, e);
-    out = o.str();
-    err = e.str();
+    CommandOutput output;
+    int status = RunLeagueCommand(3, argv, io, now, output);
+    out = output.out;
+    err = output.err;
     return status;
   }
   // A packet from another board, dropped into the inbound.
@@ -307,20 +306,20 @@ TEST(LeagueKey, MadeOnceAndTheExportSignsWithIt) {
   EXPECT_EQ(a.Run("--league-import"), 0) << a.err;  // needs no key
 
   const char* argv[] = {"quentar", "--league-key"};
-  std::ostringstream out, err;
-  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, out, err), 0) << err.str();
+  CommandOutput made;
+  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, made), 0) << made.err;
   struct stat st;
   ASSERT_EQ(stat(a.dir.File(kLeagueKeyFile).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  const std::string printed = out.str();
+  const std::string printed = made.out;
   const size_t at = printed.find("member = HARBOUR ");
   ASSERT_NE(at, std::string::npos) << printed;
   std::string key;
   ASSERT_TRUE(BytesOfHex(printed.substr(at + 17, 64), kPublicKeyBytes, key));
   // Asked again: the same key, not a new one.
-  std::ostringstream again;
-  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, again, err), 0);
-  EXPECT_NE(again.str().find(printed.substr(at, 81)), std::string::npos);
+  CommandOutput again;
+  ASSERT_EQ(RunLeagueCommand(2, argv, a.io, kNow, again), 0) << again.err;
+  EXPECT_NE(again.out.find(printed.substr(at, 81)), std::string::npos);
 
   // This board's member line still names the old key: refused.
   EXPECT_EQ(a.Run("--league-export"), 1);
@@ -471,6 +470,30 @@ TEST(LeagueCheck, LooksAtEveryLineTheKeyTheDirectoriesAndTheMailer) {
   ASSERT_TRUE(none.files.RemoveFile("QUENTAR.LGC").ok());
   int problems = 0;
   EXPECT_EQ(check(none, problems), "");
+}
+
+// Stamps far ahead of the clock, left from before stamps were held to it
+// or from a clock set wrong, block nothing once the clock is right.
+TEST(LeagueCommands, AStampFarAheadBlocksNothingOnceTheClockIsRight) {
+  Board a;
+  Standings ahead;
+  ahead.sent = kNow + 86000;
+  BoardStanding light;
+  light.id = "LIGHT";
+  light.name = "Lighthouse";
+  light.stamp = kNow + 86000;
+  light.players = {{"FORGED", 99999, 1, 1, "12-24-2026"}};
+  ahead.boards.push_back(light);
+  a.dir.Write("QUENTAR.LGS", EncodeStandings(ahead));
+  a.Receive("p.qlp", "LIGHT", kNow - 5, {{"REAL", 5, 1, 0, "12-24-2026"}});
+  ASSERT_EQ(a.Run("--league-import"), 0) << a.err;
+  EXPECT_NE(a.out.find("p.qlp taken"), std::string::npos) << a.out;
+  EXPECT_EQ(a.dir.Read("LEAGUE.ASC").find("FORGED"), std::string::npos);
+  ASSERT_EQ(a.Run("--league-export"), 0) << a.err;
+  EXPECT_TRUE(a.dir.Has("outb/HARBOUR-1800000000-00010002.qlp")) << a.out;
+  EXPECT_NE(a.out.find("is ahead of this board's clock: stamped 1800000000"),
+            std::string::npos)
+      << a.out;
 }
 
 TEST(LeagueCommands, RefuseBeforeTouchingAnything) {

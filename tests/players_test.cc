@@ -58,13 +58,24 @@ class PlayersTest : public ::testing::Test {
     args.insert(args.begin(), "quentar");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
+    CommandOutput output;
+    // On a terminal the question is answered with the input's first line,
+    // as it would be typed.
+    std::string answered;
+    if (interactive) {
+      output.ask = [&](CommandOutput& o, const std::string& question,
+                       std::string& answer) {
+        answered += o.out + question;
+        o.out.clear();
+        std::istringstream in(input);
+        return static_cast<bool>(std::getline(in, answer));
+      };
+    }
     Result r;
     r.status = RunPlayerCommand(static_cast<int>(argv.size()), argv.data(),
-                                t.door.io, in, out, err, interactive);
-    r.out = out.str();
-    r.err = err.str();
+                                t.door.io, output);
+    r.out = answered + output.out;
+    r.err = output.err;
     return r;
   }
 
@@ -535,7 +546,8 @@ TEST_F(PlayersTest, AnUnexpectedFileErrorIsStatusTwoWithWhatFailed) {
   EXPECT_FALSE(t.dir.Has(kErrorLogName)) << "no error log for a command";
 
   // Bulletins that cannot be written: the change stays, the status says so.
-  t.files.Fail(kPlain, kErrDiskFull, 1);
+  // (The look at what the path holds comes first, then the replace.)
+  t.files.Fail(kPlain, kErrDiskFull, 2);
   r = Run({"--remove", "quentar.cfg", "ann"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Removed player 1: ANN\n");
@@ -744,11 +756,10 @@ TEST(PlayersWithANode, NoGameIsLostAndNoRecordTornWhileANodeSaves) {
   io.probes = &probes;
   auto run = [&](std::vector<const char*> argv, std::string& err) {
     argv.insert(argv.begin(), "quentar");
-    std::istringstream in;
-    std::ostringstream out, errors;
+    CommandOutput output;
     int status = RunPlayerCommand(static_cast<int>(argv.size()), argv.data(),
-                                  io, in, out, errors, false);
-    err = errors.str();
+                                  io, output);
+    err = output.err;
     return status;
   };
   int removed = 0;

@@ -149,10 +149,15 @@ TEST(PosixMailerFiles, ReadReceivedTakesAWholeFileWithinItsBound) {
   EXPECT_EQ(large.code(), kErrOverflow);
   EXPECT_NE(large.message().find("larger than 4 bytes"), std::string::npos);
   EXPECT_EQ(files.ReadReceived("gone.qlp", 5, bytes).code(), kErrFileNotFound);
-  // Appending goes on at the end of what the mailer left.
+  // Appending goes on at the end of what the mailer left; a flow file
+  // this user made without the group's rights gets them.
   dir.Write("00010002.flo", "~gone\n");
+  ASSERT_EQ(chmod(dir.File("00010002.flo").c_str(), 0644), 0);
   EXPECT_EQ(files.AppendForMailer("00010002.flo", "^p\n").code(), 0);
   EXPECT_EQ(dir.Read("00010002.flo"), "~gone\n^p\n");
+  struct stat st;
+  ASSERT_EQ(stat(dir.File("00010002.flo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
 }  // namespace

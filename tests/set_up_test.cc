@@ -75,7 +75,7 @@ TEST(SetUp, APermissionIsNamedWithItsFixAndNeverRetriedAsALock) {
     std::string wrong;
     // What a visit looks at before its title screen, after the check-in
     // (which names the user file's problem itself, below).
-    const auto items = CheckWhatAVisitNeeds(t.probes, t.door.config);
+    const auto items = CheckWhatAVisitNeeds(t.files, t.probes, t.door.config);
     if (items.size() != 4) return "items: " + std::to_string(items.size());
     const std::string dirFix = "give the board's user write access: chown " +
                                owner + " " + t.dir.path();
@@ -178,6 +178,142 @@ TEST(SetUp, TheUserFileIsCountedOrItsDamageNamed) {
     }
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(line, expected);
+  }
+}
+
+// The items of --check for a configuration of the twelve lines given
+// (line 4 and 5, 6 and 12 as `lines` says), run in the test's directory.
+std::vector<SetUpItem> CheckLines(TestDoor& t, const std::string& four,
+                                  const std::string& five,
+                                  const std::string& six,
+                                  const std::string& twelve) {
+  t.dir.Write("q.cfg", "B\r\n\r\nDOOR.SYS\r\n" + four + "\r\n" + five + "\r\n" +
+                           six + "\r\n1\r\n0\r\nY\r\nY\r\n\r\n" + twelve +
+                           "\r\n");
+  return CheckSetUp(FileWorkOf(t.door), "q.cfg", t.door.config);
+}
+
+// The line of the item about `subject`, or "(no item)".
+std::string LineAbout(const std::vector<SetUpItem>& items,
+                      const std::string& subject) {
+  for (const SetUpItem& item : items) {
+    if (item.text.find(subject) != std::string::npos) {
+      return (item.ok ? "ok " : "WRONG ") + SetUpLine(item);
+    }
+  }
+  return "(no item)";
+}
+
+// Lines 6 and 12 as the door reads them: a value with more after its
+// number is read as the number alone (and callers read line 6 as written);
+// a limit of 0 or less a day lets nobody play.
+TEST(SetUp, OddNumbersSayHowTheDoorReadsThem) {
+  const struct {
+    const char* six;
+    const char* twelve;
+    std::string six_line;  // after "line 6 (plays a day) "
+    std::string twelve_line;
+  } cases[] = {
+      {"5", "30", "ok line 6 (plays a day) \"5\" is a number",
+       "ok line 12 (days before a purge) \"30\" is a number"},
+      {" 5 ", "0", "ok line 6 (plays a day) \" 5 \" is a number",
+       "ok line 12 (days before a purge) \"0\" is a number"},
+      {"1O", "30x",
+       "WRONG line 6 (plays a day) \"1O\" is read as 1, the rest of the line "
+       "left out; callers read \"1O\" as the day's limit. Fix: write the "
+       "number alone on line 6",
+       "WRONG line 12 (days before a purge) \"30x\" is read as 30, the rest "
+       "of the line left out. Fix: write the number alone on line 12"},
+      {"0", "30",
+       "WRONG line 6 (plays a day) \"0\" is 0: no caller may deal a game, "
+       "ever. Fix: write on line 6 how many games a caller may deal a day, 1 "
+       "or more",
+       "ok line 12 (days before a purge) \"30\" is a number"},
+      {"-1", "30",
+       "WRONG line 6 (plays a day) \"-1\" is -1: no caller may deal a game, "
+       "ever. Fix: write on line 6 how many games a caller may deal a day, 1 "
+       "or more",
+       "ok line 12 (days before a purge) \"30\" is a number"},
+      {"five", "30",
+       "WRONG line 6 (plays a day) \"five\" is not a number: it counts as 0. "
+       "Fix: write the number alone on line 6",
+       "ok line 12 (days before a purge) \"30\" is a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.six);
+    TestDoor t;
+    const auto items = CheckLines(t, "Q.ANS", "Q.ASC", c.six, c.twelve);
+    EXPECT_EQ(LineAbout(items, "line 6 "), c.six_line);
+    EXPECT_EQ(LineAbout(items, "line 12 "), c.twelve_line);
+  }
+}
+
+// A bulletin path on a file that is no bulletin (another node's
+// configuration), or on one of the door's own files, is wrong once, with
+// its fix and no "ok" for the same bulletin before it; a control byte of a
+// line shows as "?".
+TEST(SetUp, EachWrongBulletinIsOneLineWithItsFix) {
+  TestDoor t;
+  t.dir.Write("node1.cfg", "Quiet Harbour BBS\r\n");
+  t.dir.Write(kUserFileName, "");
+  const auto items = CheckLines(t, "node1.cfg", "QUENTAR.USR", "5", "30");
+  std::vector<std::string> ansi, plain;
+  for (const SetUpItem& item : items) {
+    if (item.text.find("ANSI bulletin") != std::string::npos) {
+      ansi.push_back((item.ok ? "ok " : "WRONG ") + SetUpLine(item));
+    }
+    if (item.text.find("plain bulletin") != std::string::npos) {
+      plain.push_back((item.ok ? "ok " : "WRONG ") + SetUpLine(item));
+    }
+  }
+  EXPECT_EQ(ansi, std::vector<std::string>{
+                      "WRONG the ANSI bulletin " + t.dir.File("node1.cfg") +
+                      " is a file that is no bulletin (it begins \"Quiet "
+                      "Harbour BBS??\"): a visit would refuse to replace it, "
+                      "and end with error 54. Fix: give the ANSI bulletin "
+                      "(line 4) a file of its own, or empty this file if it "
+                      "is the bulletin"});
+  EXPECT_EQ(plain, std::vector<std::string>{
+                       "WRONG The plain bulletin (line 5) QUENTAR.USR is the "
+                       "user file QUENTAR.USR. Fix: give each bulletin a file "
+                       "of its own"});
+
+  TestDoor shown;
+  const auto harmless =
+      CheckLines(shown, "x\x1b]0;PWNED\a/Q.ANS", "Q.ASC", "5", "30");
+  const std::string line = LineAbout(harmless, "ANSI bulletin (line 4)");
+  EXPECT_NE(line.find("x?]0;PWNED?/Q.ANS"), std::string::npos) << line;
+  EXPECT_EQ(line.find('\x1b'), std::string::npos);
+}
+
+// A door directory the board's user cannot write: the user file, the logs
+// that are not there yet cannot be made, and each says so with the
+// directory's fix instead of "the first visit makes it".
+TEST(SetUp, FilesThatCannotBeMadeAreWrongWithTheDirectorysFix) {
+  struct Unwritable : PosixProbes {
+    using PosixProbes::PosixProbes;
+    PathFacts LookAt(const std::string& path) override {
+      PathFacts facts = PosixProbes::LookAt(path);
+      if (path == ".") {
+        facts.writable = false;
+        facts.reason = "Permission denied";
+        facts.owner = "root:root";
+      }
+      return facts;
+    }
+  };
+  TestDoor t;
+  Unwritable probes(t.dir.path());
+  t.door.io.probes = &probes;
+  const auto items = CheckLines(t, "Q.ANS", "Q.ASC", "5", "30");
+  for (const char* name : {"QUENTAR.USR ", "QUENTAR.ERR ", "QUENTAR.LOG "}) {
+    SCOPED_TRACE(name);
+    const std::string line = LineAbout(items, name);
+    EXPECT_EQ(line.rfind("WRONG ", 0), 0u) << line;
+    EXPECT_NE(line.find("cannot be made"), std::string::npos) << line;
+    const std::string dir = " " + t.dir.path();
+    EXPECT_EQ(line.rfind(dir), line.size() - dir.size())
+        << "the fix names the directory: " << line;
   }
 }
 

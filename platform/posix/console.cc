@@ -331,7 +331,7 @@ void PosixConsole::WriteNoticeEverywhere(std::string_view text) {
   lastNoticeWrite_ = MonotonicNow();
 }
 
-void PosixConsole::WaitUntilRead() {
+void PosixConsole::WaitUntilRead(bool terminalToo) {
   const double until = MonotonicNow() + kDrainSeconds;
   auto wait = [until](int fd, double lastWrite) {
     if (lastWrite < 0) return;
@@ -340,7 +340,7 @@ void PosixConsole::WaitUntilRead() {
   };
   // Asked through standard input: /dev/tty shows a device of its own, not
   // the pseudo-terminal it is.
-  if (fd_ >= 0 && IsSameTerminal(STDIN_FILENO)) {
+  if (terminalToo && fd_ >= 0 && IsSameTerminal(STDIN_FILENO)) {
     wait(STDIN_FILENO, lastScreenWrite_);
   }
   wait(noticeFd_, lastNoticeWrite_);

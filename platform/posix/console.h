@@ -76,10 +76,11 @@ class PosixConsole : public Console {
   // reading has been read, at most kDrainSeconds in all, so that a board
   // which stops reading when the door exits keeps the last bytes: standard
   // error once notices went there (a pipe to the board's log is measured),
-  // and the terminal when it is standard input's too (a board running the
-  // door on the caller's pseudo-terminal, whose reader cannot be seen: the
-  // last write plus the bound). Ends early at a hang-up signal.
-  void WaitUntilRead();
+  // and, with `terminalToo`, the terminal when it is standard input's too
+  // (a board running the door on the caller's pseudo-terminal, whose reader
+  // cannot be seen: the last write plus the bound). Ends early at a hang-up
+  // signal.
+  void WaitUntilRead(bool terminalToo);
   static constexpr double kDrainSeconds = 1.0;
   // Gives the screen back and acts as no console from then on: the terminal
   // has become the caller's line. Its line settings now belong to the line,

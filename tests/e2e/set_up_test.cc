@@ -175,6 +175,17 @@ const Mistake kMistakes[] = {
      "DIR/gone is not there (No such file or directory): every visit would "
      "end with error 76. Fix: create the directory, or correct line 5",
      false, ""},
+    // Another node's configuration on line 4: never replaced by a bulletin.
+    {"AnsiBulletinOnAnotherNodesConfiguration",
+     [](const TempDir& dir, ConfigFile& config) {
+       dir.Write("node1.cfg", "Quiet Harbour BBS\r\n");
+       config.ansiBulletin = "node1.cfg";
+     },
+     "the ANSI bulletin DIR/node1.cfg is a file that is no bulletin (it "
+     "begins \"Quiet Harbour BBS??\"): a visit would refuse to replace it, "
+     "and end with error 54. Fix: give the ANSI bulletin (line 4) a file of "
+     "its own, or empty this file if it is the bulletin",
+     false, ""},
     // Left behind by a test run as root.
     {"UserFileOwnedByRoot",
      [](const TempDir& dir, ConfigFile&) { dir.Write("QUENTAR.USR", ""); },

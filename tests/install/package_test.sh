@@ -63,10 +63,15 @@ if [ "$arch" != "$native" ]; then
   have_package "libc6:$arch" || wanted+=("libc6:$arch")
   have_package "libstdc++6:$arch" || wanted+=("libstdc++6:$arch")
   have_package "libsodium-dev:$arch" || wanted+=("libsodium-dev:$arch")
+  have_package "zlib1g-dev:$arch" || wanted+=("zlib1g-dev:$arch")
   have_qemu || wanted+=(qemu-user-static)
   if ((${#wanted[@]} > 0)); then
     if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
       skip "${wanted[*]} not installed, and apt-get cannot be run here"
+    fi
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "adding the $arch architecture to dpkg (dpkg --add-architecture" \
+           "$arch), for the cross-built package"
     fi
     echo "installing: ${wanted[*]}"
     if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then

@@ -2,12 +2,20 @@
 """Two boards in one league, their packets carried by the real binkd.
 
 Each board has its own door directory with players (75-byte records, as
-the door writes them), its own league settings and its own binkd on
-127.0.0.1 (different ports and addresses, a session password between
+the door writes them), its own league settings and key, and its own binkd
+on 127.0.0.1 (different ports and addresses, a session password between
 them). Board A exports, binkd carries the packet to B, B imports and B's
 league bulletin shows A's players and its own; then the same from B to
 A. A damaged packet beside the real one is set aside without stopping
 the import, and importing again changes nothing.
+
+Run as root (as CI runs), it is a sysop's set-up on Debian: binkd runs as
+a user of its own (the numeric ids below, no account is added), the door
+as a board user in binkd's group, both under umask 022, the spool
+directories owned by binkd's user and group, mode 2775 (g+ws). Then links
+planted in A's outbound (under the next packet's name and as the flow
+file) and in B's inbound are refused, and nothing outside the league's
+files changes. Run as another user, both run as that user.
 
 Usage: league_binkd_test.py QUENTAR_BINARY
 Exits 77 (skipped) when binkd is not installed and cannot be.
@@ -24,6 +32,11 @@ import tempfile
 import time
 
 SKIP = 77
+# The mailer's user and group, and the board's user (a member of the
+# mailer's group): ids no account of the machine is likely to have.
+FTN_UID = FTN_GID = 64101
+BOARD_UID = BOARD_GID = 64102
+AS_ROOT = os.geteuid() == 0
 DEADLINE = 60.0  # seconds binkd gets to carry one packet
 
 
@@ -57,6 +70,34 @@ def die_with_this_test():
     libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
+def as_user(uid, gid, groups):
+    """The command prefix that runs a program as that user, without the
+    capabilities of root, and its umask of 022 (cron's and systemd's)."""
+    if not AS_ROOT:
+        return []
+    return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid,
+            "--groups=%s" % ",".join(str(g) for g in groups),
+            "--inh-caps=-all"]
+
+
+def board_user():
+    return as_user(BOARD_UID, BOARD_GID, [BOARD_GID, FTN_GID])
+
+
+def ftn_user():
+    return as_user(FTN_UID, FTN_GID, [FTN_GID])
+
+
+def with_umask():
+    os.umask(0o022)
+
+
+def own(path, uid, gid, mode):
+    if AS_ROOT:
+        os.chown(path, uid, gid)
+    os.chmod(path, mode)
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
@@ -74,9 +115,16 @@ class Board:
         self.door = os.path.join(self.dir, "door")
         self.outbound = os.path.join(self.dir, "outb")
         self.inbound = os.path.join(self.dir, "inb")
-        for d in (self.door, self.outbound, self.inbound,
-                  os.path.join(self.dir, "tinb")):
+        self.nonsecure = os.path.join(self.dir, "nsinb")
+        self.spool = [self.outbound, self.inbound, self.nonsecure,
+                      os.path.join(self.dir, "tinb")]
+        for d in [self.door] + self.spool:
             os.makedirs(d)
+        # binkd's: its directory (log, pid file) and the spool, g+ws.
+        own(self.dir, FTN_UID, FTN_GID, 0o2775)
+        for d in self.spool:
+            own(d, FTN_UID, FTN_GID, 0o2775)
+        own(self.door, BOARD_UID, BOARD_GID, 0o755)
         self.address = "1:1/%d" % node
         self.node = node
         self.board_id = board_id
@@ -87,10 +135,14 @@ class Board:
         self.write("quentar.cfg", "\r\n".join(lines) + "\r\n")
         with open(os.path.join(self.door, "QUENTAR.USR"), "wb") as f:
             f.write(b"".join(record(*p) for p in players))
+        own(os.path.join(self.door, "QUENTAR.USR"), BOARD_UID, BOARD_GID,
+            0o664)
 
     def write(self, name, text):
-        with open(os.path.join(self.door, name), "w", encoding="latin-1") as f:
+        path = os.path.join(self.door, name)
+        with open(path, "w", encoding="latin-1") as f:
             f.write(text)
+        own(path, BOARD_UID, BOARD_GID, 0o664)
 
     def read(self, name):
         with open(os.path.join(self.door, name), "rb") as f:
@@ -120,6 +172,7 @@ class Board:
             "ansi_bulletin = LEAGUE.ANS",
             "plain_bulletin = LEAGUE.ASC",
             "after_visit = no",
+            "mailer_config = " + os.path.join(self.dir, "binkd.conf"),
         ]) + "\n")
         conf = "\n".join([
             "domain fidonet %s 1" % self.outbound,
@@ -133,7 +186,7 @@ class Board:
             "call-delay 1",
             "rescan-delay 1",
             "inbound " + self.inbound,
-            "inbound-nonsecure " + os.path.join(self.dir, "tinb"),
+            "inbound-nonsecure " + self.nonsecure,
             "temp-inbound " + os.path.join(self.dir, "tinb"),
             "pid-file " + os.path.join(self.dir, "binkd.pid"),
             "log " + os.path.join(self.dir, "binkd.log"),
@@ -143,14 +196,15 @@ class Board:
         ]) + "\n"
         with open(os.path.join(self.dir, "binkd.conf"), "w") as f:
             f.write(conf)
+        own(os.path.join(self.dir, "binkd.conf"), FTN_UID, FTN_GID, 0o644)
 
     def start(self, binkd):
         log = open(os.path.join(self.dir, "binkd.out"), "wb")
         self.process = subprocess.Popen(
-            [binkd, os.path.join(self.dir, "binkd.conf")],
+            ftn_user() + [binkd, os.path.join(self.dir, "binkd.conf")],
             stdin=subprocess.DEVNULL, stdout=log, stderr=log,
             cwd=self.dir, start_new_session=True,
-            preexec_fn=die_with_this_test)
+            preexec_fn=lambda: (with_umask(), die_with_this_test()))
         log.close()
 
     def stop(self):
@@ -170,8 +224,9 @@ class Board:
                       if n.lower().endswith(".qlp"))
 
     def run(self, quentar, verb):
-        return subprocess.run([quentar, verb, "quentar.cfg"], cwd=self.door,
-                              capture_output=True, timeout=30)
+        return subprocess.run(board_user() + [quentar, verb, "quentar.cfg"],
+                              cwd=self.door, capture_output=True, timeout=30,
+                              preexec_fn=with_umask)
 
 
 failures = []
@@ -218,6 +273,75 @@ def carry(quentar, sender, receiver):
     return done.stdout.decode(errors="replace")
 
 
+def check_queued_for_the_mailer(board):
+    """What the door made in the outbound is binkd's group's, g+rw."""
+    for name in os.listdir(board.outbound):
+        st = os.lstat(os.path.join(board.outbound, name))
+        check(st.st_gid == FTN_GID and st.st_mode & 0o060 == 0o060,
+              "%s in the outbound: group %d, mode %o" %
+              (name, st.st_gid, st.st_mode))
+
+
+def snapshot(root, league_files):
+    """Every file under root but the league's own, with its bytes."""
+    seen = {}
+    for top, dirs, names in os.walk(root):
+        for name in names:
+            path = os.path.join(top, name)
+            if any(path.startswith(f) for f in league_files):
+                continue
+            if os.path.islink(path) or not os.path.isfile(path):
+                seen[path] = "link or other"
+                continue
+            with open(path, "rb") as f:
+                seen[path] = f.read()
+    return seen
+
+
+def planted_links(quentar, a, b, root):
+    """Links planted in A's outbound and B's inbound by anyone who may
+    write them: refused, and nothing outside the league's files changes."""
+    victim = os.path.join(a.door, "victim.txt")
+    a.write("victim.txt", "precious\n")
+    # Every name the next export may use, and the flow file.
+    now = int(time.time())
+    for stamp in range(now - 2, now + 30):
+        os.symlink(victim, os.path.join(
+            a.outbound, "HARBOUR-%d-%04x%04x.qlp" % (stamp, 1, b.node)))
+    flo = os.path.join(a.outbound, "%04x%04x.flo" % (1, b.node))
+    if os.path.exists(flo):
+        os.remove(flo)
+    os.symlink(victim, flo)
+    done = a.run(quentar, "--league-export")
+    check(done.returncode == 2, "A's export with links planted: status %d" %
+          done.returncode)
+    report = done.stdout.decode(errors="replace")
+    check("skipped:" in report, "A's export names what it refused: %r" %
+          report)
+    # A link in B's inbound to a file of B's door directory.
+    os.symlink(os.path.join(b.door, "QUENTAR.USR"),
+               os.path.join(b.inbound, "evil.qlp"))
+    league = [a.inbound, a.outbound, b.inbound, b.outbound] + [
+        os.path.join(board.door, name) for board in (a, b)
+        for name in ("QUENTAR.LG", "LEAGUE.")] + [
+        os.path.join(board.dir, "binkd.") for board in (a, b)]
+    before = snapshot(root, league)
+    done = a.run(quentar, "--league-export")
+    check(done.returncode == 2, "A's export again: status %d" %
+          done.returncode)
+    done = b.run(quentar, "--league-import")
+    check(done.returncode == 0, "B's import beside links: status %d, %s" %
+          (done.returncode, done.stderr.decode(errors="replace")))
+    after = snapshot(root, league)
+    changed = sorted(p for p in set(before) | set(after)
+                     if before.get(p) != after.get(p))
+    check(changed == [], "nothing outside the league's files changed: %r" %
+          changed)
+    check(open(victim).read() == "precious\n", "the link's target is as it was")
+    check(os.path.islink(flo) and os.path.islink(os.path.join(
+        b.inbound, "evil.qlp")), "the planted links stay links")
+
+
 def main():
     # A SIGTERM (ctest's timeout) unwinds through the clean-up below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
@@ -230,7 +354,15 @@ def main():
         print("SKIP: binkd is not installed and could not be installed "
               "(apt-get install binkd, or scripts/install-deps.sh)")
         return SKIP
+    if AS_ROOT and not shutil.which("setpriv"):
+        print("SKIP: setpriv (util-linux) is not installed")
+        return SKIP
     root = tempfile.mkdtemp(prefix="quentar-league-")
+    os.chmod(root, 0o755)
+    # The program where the board's user may run it.
+    shutil.copy(quentar, os.path.join(root, "quentar"))
+    quentar = os.path.join(root, "quentar")
+    os.chmod(quentar, 0o755)
     a = Board(root, "a", 1, "HARBOUR", "Quiet Harbour BBS", [
         ("ADA LOVELACE", "12-20-2026", 900, 12, 5),
         ("GRACE HOPPER", "12-21-2026", 400, 9, 2)])
@@ -249,8 +381,20 @@ def main():
               "both binkd instances run")
 
         # A damaged packet waits in B's inbound beside the one to come.
-        with open(os.path.join(b.inbound, "broken.qlp"), "w") as f:
+        broken = os.path.join(b.inbound, "broken.qlp")
+        with open(broken, "w") as f:
             f.write("QUENTAR-LEAGUE-PACKET 2\nleague 00\n")
+        own(broken, FTN_UID, FTN_GID, 0o644)
+        for board in (a, b):
+            done = subprocess.run(
+                board_user() + [quentar, "--check", "quentar.cfg"],
+                cwd=board.door, capture_output=True, timeout=30,
+                preexec_fn=with_umask)
+            report = done.stdout.decode(errors="replace")
+            league = report[report.find("QUENTAR.LGC:"):]
+            check("QUENTAR.LGC:" in report and "WRONG" not in
+                  league.split("configuration")[0],
+                  "--check finds the league set up right: %s" % league)
         report = carry(quentar, a, b)
         check("taken: board HARBOUR, 2 players" in report,
               "B took A's packet: %r" % report)
@@ -286,6 +430,9 @@ def main():
             check(name in plain, "A's league bulletin shows " + name)
         check("LIGHT" in plain and "HARBOUR" in plain,
               "A's league bulletin names both boards")
+        if AS_ROOT:
+            check_queued_for_the_mailer(a)
+        planted_links(quentar, a, b, root)
     finally:
         a.stop()
         b.stop()

@@ -33,4 +33,16 @@ int WriteAllOf(int fd, std::string_view bytes) {
   return 0;
 }
 
+bool ReadLineOf(int fd, std::string& line) {
+  line.clear();
+  for (;;) {
+    char c = 0;
+    const ssize_t got = read(fd, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return !line.empty();
+    if (c == '\n') return true;
+    line += c;
+  }
+}
+
 }  // namespace quentar

@@ -48,4 +48,9 @@ int ReadUpTo(int fd, size_t n, std::string& out);
 // Writes every byte; 0 or the errno.
 int WriteAllOf(int fd, std::string_view bytes);
 
+// Reads one line from fd, a byte at a time so that nothing after it is
+// taken (a terminal's answer): `line` without its "\n". False at the end
+// of the input (or a failed read) before any byte.
+bool ReadLineOf(int fd, std::string& line);
+
 }  // namespace quentar

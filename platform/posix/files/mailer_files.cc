@@ -116,6 +116,13 @@ Status AppendForMailerAt(const std::string& path, std::string_view bytes) {
       return FailedWith("appending to", path,
                         "it has another name (a hard link)", kErrBadFileMode);
     }
+    // A flow file of this user's made before the mailer could share it
+    // (by an older door, under umask 022) is shared now: the mailer
+    // rewrites the flow files it sends.
+    if (st.st_uid == geteuid() && (st.st_mode & 0060) != 0060 &&
+        fchmod(fd.get(), (st.st_mode & 0777) | S_IRGRP | S_IWGRP) != 0) {
+      return Failed("appending to", path, errno);
+    }
     if (int err = WriteAllOf(fd.get(), bytes)) {
       return Failed("appending to", path, err);
     }

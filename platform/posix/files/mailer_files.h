@@ -16,7 +16,8 @@
 // - AppendForMailer: open(O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK),
 //   then fstat: only a regular file with no other name (no hard link into
 //   another file) gets the bytes, in one write; a link or anything else is
-//   54. A missing file is made as CreateForMailer makes one.
+//   54. A missing file is made as CreateForMailer makes one; one of the
+//   door's user without group read and write gets them.
 // - ReadReceived: open(O_RDONLY | O_NOFOLLOW | O_NONBLOCK), then fstat: a
 //   regular file of at most `most` bytes is read whole; a link or anything
 //   else is 54 and a larger file 6, without a byte read.
