@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_door.h"
+#include "records/bulletins.h"
 
 namespace {
 
@@ -105,10 +106,11 @@ void PrintNames(const std::map<std::string, int>& names) {
 int main(int argc, char** argv) {
   using quentar::bench::Quantile;
   int runs = argc > 1 ? std::atoi(argv[1]) : 100;
-  // A board the door has run on: its bulletins and its visit log are there.
+  // A board the door has run on: its bulletins (as the door writes them, so
+  // that the set-up looks find nothing wrong) and its visit log are there.
   Scratch dir;
-  dir.Write("QUENTAR.ANS", "\x1b[2J");
-  dir.Write("QUENTAR.ASC", "\r\n");
+  dir.Write("QUENTAR.ANS", quentar::AnsiBulletin({}, "12-25-2026"));
+  dir.Write("QUENTAR.ASC", quentar::PlainBulletin({}, "12-25-2026"));
   dir.Write("QUENTAR.LOG", "\r\n");
   // A board's first visit: no bulletin written yet.
   Scratch fresh;
