@@ -244,8 +244,8 @@ void CheckLeague(FileSystem& files, std::string& out, int& items,
   const Identity who = files.RunningAs();
   CheckDirectory(files, "inbound", settings.inbound, who, r);
   CheckDirectory(files, "outbound", settings.outbound, who, r);
-  if (!settings.importDir.empty()) {
-    CheckImportDir(files, settings.importDir, r);
+  if (!settings.echo.importDir.empty()) {
+    CheckImportDir(files, settings.echo.importDir, r);
   }
   CheckBulletin(files, "ansi_bulletin", settings.ansiBulletin, r);
   CheckBulletin(files, "plain_bulletin", settings.plainBulletin, r);

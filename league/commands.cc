@@ -552,8 +552,8 @@ void League::Export() {
     standing.stamp = now_;
   }
   standing.players = own_;
-  if (standing.players.size() > settings_.playersPerPacket) {
-    standing.players.resize(settings_.playersPerPacket);
+  if (standing.players.size() > settings_.echo.playersPerPacket) {
+    standing.players.resize(settings_.echo.playersPerPacket);
   }
   standings_.sent = standing.stamp;
   // The stamp is kept before anything is queued, so a later export never
@@ -580,7 +580,7 @@ void League::WriteBulletins() {
   const std::string today = io_.clock->Today();
   std::string ansi = LeagueAnsiBulletin(settings_.league, rows, today);
   std::string plain = LeaguePlainBulletin(settings_.league, rows, today);
-  if (settings_.boardTable) {
+  if (settings_.echo.boardTable) {
     const auto boards = BoardTableRows(settings_.board, own_, standings_);
     ansi += BoardTable(boards, AnsiBulletinColours());
     plain += BoardTable(boards, BulletinColours{});

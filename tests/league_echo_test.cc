@@ -168,15 +168,15 @@ TEST(EchoSettings, ReadTheEchosKeysAndNameTheFaults) {
                     "import_dir = /srv/files/ql", "players = 25"}),
       s, why))
       << why;
-  ASSERT_EQ(s.uplinks.size(), 2u);
-  EXPECT_EQ(FtnAddressText(s.uplinks[0].address), "1:1/100");
-  EXPECT_EQ(s.uplinks[0].password, "SECRET");
-  EXPECT_EQ(s.uplinks[1].password, "");
-  EXPECT_EQ(s.fileEcho, "QLEAGUE");
-  EXPECT_EQ(s.importDir, "/srv/files/ql");
-  EXPECT_EQ(s.playersPerPacket, 25u);
+  ASSERT_EQ(s.echo.uplinks.size(), 2u);
+  EXPECT_EQ(FtnAddressText(s.echo.uplinks[0].address), "1:1/100");
+  EXPECT_EQ(s.echo.uplinks[0].password, "SECRET");
+  EXPECT_EQ(s.echo.uplinks[1].password, "");
+  EXPECT_EQ(s.echo.fileEcho, "QLEAGUE");
+  EXPECT_EQ(s.echo.importDir, "/srv/files/ql");
+  EXPECT_EQ(s.echo.playersPerPacket, 25u);
   ASSERT_TRUE(ParseLeagueSettings(SettingsWith({"node = 1:1/2"}), s, why));
-  EXPECT_EQ(s.playersPerPacket, 10u);
+  EXPECT_EQ(s.echo.playersPerPacket, 10u);
 
   struct Case {
     std::vector<std::string> extra;
