@@ -21,9 +21,10 @@
 #include "platform/posix/console.h"
 #include "platform/posix/detach.h"
 #include "platform/posix/events.h"
-#include "platform/posix/fd.h"
-#include "platform/posix/files.h"
+#include "platform/posix/files/fd.h"
+#include "platform/posix/files/files.h"
 #include "platform/posix/line.h"
+#include "platform/posix/probes.h"
 #include "platform/posix/signals.h"
 #include "visit/end.h"
 
@@ -97,9 +98,11 @@ int main(int argc, char** argv) {
     PosixEvents events(nullptr, nullptr);
     PosixClock clock;
     PosixFileSystem files;
+    PosixProbes probes;
     Platform io;
     io.clock = &clock;
     io.files = &files;
+    io.probes = &probes;
     io.events = &events;
     CommandOutput output;
     if (isatty(0) != 0) output.ask = AskOnTerminal;
@@ -108,9 +111,11 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
     PosixClock clock;
     PosixFileSystem files;
+    PosixProbes probes;
     Platform io;
     io.clock = &clock;
     io.files = &files;
+    io.probes = &probes;
     CommandOutput output;
     return WrittenOut(output, RunCheck(argc, argv, io, output));
   }
@@ -118,9 +123,11 @@ int main(int argc, char** argv) {
   if (argc > 1 && IsLeagueCommand(argv[1])) {
     PosixClock clock;
     PosixFileSystem files;
+    PosixProbes probes;
     Platform io;
     io.clock = &clock;
     io.files = &files;
+    io.probes = &probes;
     CommandOutput output;
     return WrittenOut(
         output, RunLeagueCommand(argc, argv, io, std::time(nullptr), output));
@@ -150,6 +157,7 @@ int main(int argc, char** argv) {
   };
   PosixEvents events(&console, &line);
   PosixFileSystem files;
+  PosixProbes probes;
 
   Door door;
   door.io.clock = &clock;
@@ -158,6 +166,7 @@ int main(int argc, char** argv) {
   door.io.line = &line;
   door.io.events = &events;
   door.io.files = &files;
+  door.io.probes = &probes;
   door.visit.start.commandTail = CommandTail(argc, argv);
 
   int status = RunVisit(door);
@@ -173,9 +182,11 @@ int main(int argc, char** argv) {
     const std::string configPath = argv[1];
     RunDetached([&] {
       PosixFileSystem leagueFiles;
+      PosixProbes leagueProbes;
       Platform leagueIo;
       leagueIo.clock = &clock;
       leagueIo.files = &leagueFiles;
+      leagueIo.probes = &leagueProbes;
       return RunLeagueAfterVisit(leagueIo, configPath, league,
                                  std::time(nullptr));
     });

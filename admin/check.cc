@@ -16,10 +16,10 @@ int RunCheck(int argc, const char* const* argv, Platform& io,
   return RunSysopCommand(output, "The check failed: ", [&] {
     if (argc < 3) RefuseCommand("usage: quentar --check CONFIG...\n");
     std::string& out = output.out;
-    const Identity who = io.files->RunningAs();
+    const Identity who = io.probes->RunningAs();
     out += "Checked as the user " + (who.user.empty() ? "?" : who.user) +
            " (group " + (who.group.empty() ? "?" : who.group) + ") in " +
-           io.files->LookAt(".").path + "\n";
+           io.probes->LookAt(".").path + "\n";
     if (who.root) {
       out +=
           "note   run as root, which may write any file: run the check as "
@@ -33,7 +33,8 @@ int RunCheck(int argc, const char* const* argv, Platform& io,
       Config config;
       std::vector<SetUpItem> found;
       try {
-        found = CheckSetUp(FileWork{*io.clock, *io.files}, argv[i], config);
+        found = CheckSetUp(FileWork{*io.clock, *io.files, *io.probes}, argv[i],
+                           config);
       } catch (const std::exception& e) {
         found.push_back(
             SetUpItem{false, std::string("the check failed: ") + e.what(), ""});
@@ -46,7 +47,7 @@ int RunCheck(int argc, const char* const* argv, Platform& io,
       }
       out += CheckLines(rows);
     }
-    CheckLeague(*io.files, out, items, problems);
+    CheckLeague(*io.files, *io.probes, out, items, problems);
     const int configs = argc - 2;
     out += std::to_string(configs) +
            (configs == 1 ? " configuration, " : " configurations, ") +

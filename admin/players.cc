@@ -412,7 +412,7 @@ int Run(const Command& command, Platform& io, CommandOutput& output) {
   if (command.kind == Kind::kRemove && key.empty()) {
     RefuseCommand("Give the name of the player to remove.\n");
   }
-  Board board{io, FileWork{*io.clock, *io.files}, {}};
+  Board board{io, FileWork{*io.clock, *io.files, *io.probes}, {}};
   ReadConfiguration(board, command.configPath);
   if (command.kind != Kind::kList) {
     CheckBulletinPaths(board, command.configPath);

@@ -19,7 +19,8 @@
 
 #include "bench/real_clock.h"
 #include "platform/posix/clock.h"
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/probes.h"
 #include "records/checkin.h"
 #include "records/user_record.h"
 #include "session/errors.h"
@@ -76,9 +77,11 @@ class TimedFiles : public quentar::test::WatchedFiles {
 void SavingNode(const std::string& dir, int stop, int report) {
   quentar::PosixClock clock;
   quentar::PosixFileSystem files(dir);
+  quentar::PosixProbes probes(dir);
   quentar::Door door;
   door.io.clock = &clock;
   door.io.files = &files;
+  door.io.probes = &probes;
   for (;;) {
     pollfd p{stop, POLLIN, 0};
     if (poll(&p, 1, 50) != 0) break;  // the purge is over

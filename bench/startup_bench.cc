@@ -7,8 +7,9 @@
 // very first visit (no bulletin yet: each is looked for in another letter
 // case too), with no bulletin lines (which leaves out the start-up check of
 // the bulletin paths against the door's own files), and the floor's.
-// Targets: the door's median at most twice the floor's; at most 60 system
-// calls before the first byte.
+// Target: the door's median at most 1.5 times the floor's. The system calls
+// are counted for reading only: their number is no target (a few more or
+// fewer cost microseconds, inside the run-to-run spread).
 #include <unistd.h>
 
 #include <cstdio>
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
   std::printf(
       "startup: %d runs in turn, exec to the first byte to the caller: door "
       "median %.2f ms (max %.2f), floor median %.2f ms: %.2f times the floor "
-      "(target <= 2); without the bulletin paths' check %.2f ms, %.2f times\n",
+      "(target <= 1.5); without the bulletin paths' check %.2f ms, %.2f "
+      "times\n",
       runs, doorMedian, Quantile(door, 1.0), floorMedian, doorMedian / base,
       uncheckedMedian, uncheckedMedian / base);
 
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::printf(
-      "startup: system calls before the first byte: door %d (target <= 60); "
+      "startup: system calls before the first byte (no target): door %d; "
       "on a board's first visit, before any bulletin, %d; "
       "without the bulletin paths' check %d (the check: %d); floor %d\n",
       calls, callsFresh, callsUnchecked, calls - callsUnchecked, floorCalls);

@@ -28,13 +28,6 @@ seed dropfile_fuzz doorsys '\001COM0:\r\n38400\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n
 seed dropfile_fuzz dorinfo '\002A\r\nB\r\nC\r\nCOM2\r\n2400 BAUD,N,8,1\r\nF\r\nJOHN \r\nSMITH\r\nI\r\n1\r\nK\r\n45\r\n'
 seed lines_fuzz mixed '\002\001\003one\r\ntwo\nthree\rfour\n\rfive'
 seed lines_fuzz crlf '\001\001a\r\nb\r\n'
-# Zone files of the machine's own, when it has them.
-mkdir -p "$build/corpus/local_zone_fuzz"
-for zone in Europe/Berlin Australia/Sydney America/New_York Etc/UTC; do
-  if [ -f "/usr/share/zoneinfo/$zone" ]; then
-    cp "/usr/share/zoneinfo/$zone" "$build/corpus/local_zone_fuzz/$(echo "$zone" | tr / _)"
-  fi
-done
 seed key_decoder_fuzz keys '\033[A\033OP\033[1;5C\033[15~\033[[Ax\033\303\251\177'
 seed league_tic_fuzz hub 'Area QLEAGUE\r\nOrigin 1:1/20\r\nFrom 1:1/100@fidonet\r\nFile LIGHT.QLP\r\nReplaces LIGHT.QLP\r\nSize 1234\r\nCrc 0BADCAFE\r\nPath 1:1/20 1800000000 Fri Jan 15 08:00:00 2027 UTC\r\nSeenby 1:1/20 1:1/10\r\nPw SECRET\r\n'
 seed telnet_fuzz opening '\003\001\002\005\377\375\001\377\375\003\377\373\003\377\373\037\377\372\037\000P\000\030\377\360\377\373\030'

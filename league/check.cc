@@ -48,8 +48,9 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void CheckKey(FileSystem& files, const LeagueSettings& settings, Report& r) {
-  const PathFacts key = files.LookAt(kLeagueKeyFile);
+void CheckKey(FileSystem& files, Probes& probes, const LeagueSettings& settings,
+              Report& r) {
+  const PathFacts key = probes.LookAt(kLeagueKeyFile);
   const std::string name = kLeagueKeyFile;
   if (key.kind == PathFacts::Kind::kMissing) {
     r.Wrong(name + " (this board's league key) is not there",
@@ -88,9 +89,9 @@ void CheckKey(FileSystem& files, const LeagueSettings& settings, Report& r) {
   r.Ok(name + ": this board's key, mode 0600; its line is \"" + line + "\"");
 }
 
-void CheckDirectory(FileSystem& files, const char* key, const std::string& dir,
-                    const Identity& who, Report& r) {
-  const PathFacts facts = files.LookAt(dir);
+void CheckDirectory(FileSystem& files, Probes& probes, const char* key,
+                    const std::string& dir, const Identity& who, Report& r) {
+  const PathFacts facts = probes.LookAt(dir);
   const std::string what = std::string(key) + " " + dir;
   if (facts.kind != PathFacts::Kind::kDirectory) {
     r.Wrong(what + " is not a directory" +
@@ -110,7 +111,7 @@ void CheckDirectory(FileSystem& files, const char* key, const std::string& dir,
                 facts.path);
     return;
   }
-  const std::string group = files.GroupNameOf(facts.groupId);
+  const std::string group = probes.GroupNameOf(facts.groupId);
   if ((facts.mode & kGroupAll) != kGroupAll) {
     r.Wrong(what + ": its group " + group +
                 " may not read, write and enter it (mode " + Octal(facts.mode) +
@@ -132,8 +133,9 @@ void CheckDirectory(FileSystem& files, const char* key, const std::string& dir,
 
 // The file area the board's own TIC processor files the echo in: only
 // read, never written.
-void CheckImportDir(FileSystem& files, const std::string& dir, Report& r) {
-  const PathFacts facts = files.LookAt(dir);
+void CheckImportDir(FileSystem& files, Probes& probes, const std::string& dir,
+                    Report& r) {
+  const PathFacts facts = probes.LookAt(dir);
   std::vector<std::string> names;
   const std::string what = "import_dir " + dir;
   if (facts.kind != PathFacts::Kind::kDirectory || !facts.readable ||
@@ -147,10 +149,10 @@ void CheckImportDir(FileSystem& files, const std::string& dir, Report& r) {
   r.Ok(what + ": a directory this user may list");
 }
 
-void CheckBulletin(FileSystem& files, const char* key, const std::string& path,
+void CheckBulletin(Probes& probes, const char* key, const std::string& path,
                    Report& r) {
-  const PathFacts facts = files.LookAt(path);
-  const PathFacts dir = files.LookAt(DirectoryOf(path));
+  const PathFacts facts = probes.LookAt(path);
+  const PathFacts dir = probes.LookAt(DirectoryOf(path));
   const std::string what = std::string(key) + " " + path;
   if (facts.kind == PathFacts::Kind::kDirectory ||
       facts.kind == PathFacts::Kind::kOther) {
@@ -217,8 +219,8 @@ void CheckMailer(FileSystem& files, const LeagueSettings& settings, Report& r) {
 
 }  // namespace
 
-void CheckLeague(FileSystem& files, std::string& out, int& items,
-                 int& problems) {
+void CheckLeague(FileSystem& files, Probes& probes, std::string& out,
+                 int& items, int& problems) {
   if (!files.Exists(kLeagueSettingsFile)) return;
   out += std::string(kLeagueSettingsFile) + ":\n";
   Report r(out, items, problems);
@@ -240,15 +242,15 @@ void CheckLeague(FileSystem& files, std::string& out, int& items,
        ", board " + settings.board + ", " +
        std::to_string(settings.members.size()) + " members, " +
        std::to_string(settings.nodes.size()) + " nodes");
-  CheckKey(files, settings, r);
-  const Identity who = files.RunningAs();
-  CheckDirectory(files, "inbound", settings.inbound, who, r);
-  CheckDirectory(files, "outbound", settings.outbound, who, r);
+  CheckKey(files, probes, settings, r);
+  const Identity who = probes.RunningAs();
+  CheckDirectory(files, probes, "inbound", settings.inbound, who, r);
+  CheckDirectory(files, probes, "outbound", settings.outbound, who, r);
   if (!settings.echo.importDir.empty()) {
-    CheckImportDir(files, settings.echo.importDir, r);
+    CheckImportDir(files, probes, settings.echo.importDir, r);
   }
-  CheckBulletin(files, "ansi_bulletin", settings.ansiBulletin, r);
-  CheckBulletin(files, "plain_bulletin", settings.plainBulletin, r);
+  CheckBulletin(probes, "ansi_bulletin", settings.ansiBulletin, r);
+  CheckBulletin(probes, "plain_bulletin", settings.plainBulletin, r);
   CheckMailer(files, settings, r);
 }
 

@@ -17,7 +17,7 @@ namespace quentar {
 // Appends the league's lines to `out` ("  ok     ..." or "  WRONG  ...
 // Fix: ...", under a "QUENTAR.LGC:" line), counting them in `items` and
 // the wrong ones in `problems`. Nothing when there is no league.
-void CheckLeague(FileSystem& files, std::string& out, int& items,
-                 int& problems);
+void CheckLeague(FileSystem& files, Probes& probes, std::string& out,
+                 int& items, int& problems);
 
 }  // namespace quentar

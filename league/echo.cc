@@ -213,9 +213,10 @@ namespace {
 
 class Importer {
  public:
-  Importer(FileSystem& files, const LeagueSettings& s, int64_t now,
-           Standings& standings, const EchoReport& report)
+  Importer(FileSystem& files, Probes& probes, const LeagueSettings& s,
+           int64_t now, Standings& standings, const EchoReport& report)
       : files_(files),
+        probes_(probes),
         s_(s),
         now_(now),
         standings_(standings),
@@ -239,7 +240,7 @@ class Importer {
   // True when the file came (was last changed) kTicWaitSeconds ago or
   // more: its partner will not come now.
   bool Waited(const std::string& path) {
-    return now_ - files_.LookAt(path).modified >= kTicWaitSeconds;
+    return now_ - probes_.LookAt(path).modified >= kTicWaitSeconds;
   }
   // False for a file not read: `refused` says why when it is to be set
   // aside (a link, a FIFO, larger than `most`), else it is left (and
@@ -248,6 +249,7 @@ class Importer {
             std::string& refused);
 
   FileSystem& files_;
+  Probes& probes_;  // a file's age
   const LeagueSettings& s_;
   int64_t now_;
   Standings& standings_;
@@ -467,10 +469,10 @@ void Importer::ImportDir() {
 
 }  // namespace
 
-EchoImport ImportFromEcho(FileSystem& files, const LeagueSettings& settings,
-                          int64_t now, Standings& standings,
-                          const EchoReport& report) {
-  Importer importer(files, settings, now, standings, report);
+EchoImport ImportFromEcho(FileSystem& files, Probes& probes,
+                          const LeagueSettings& settings, int64_t now,
+                          Standings& standings, const EchoReport& report) {
+  Importer importer(files, probes, settings, now, standings, report);
   importer.Inbound();
   importer.ImportDir();
   return std::move(importer.found);

@@ -87,9 +87,9 @@ struct EchoImport {
   };
   std::vector<Aside> aside;
 };
-EchoImport ImportFromEcho(FileSystem& files, const LeagueSettings& settings,
-                          int64_t now, Standings& standings,
-                          const EchoReport& report);
+EchoImport ImportFromEcho(FileSystem& files, Probes& probes,
+                          const LeagueSettings& settings, int64_t now,
+                          Standings& standings, const EchoReport& report);
 // Removes what was taken and sets aside what was refused.
 void FinishEchoImport(FileSystem& files, const EchoImport& found,
                       const EchoReport& report);

@@ -37,7 +37,7 @@ void LeagueRun::Import() {
   std::vector<Refused> refused;
   const EchoReport report = [this](const std::string& line) { Report(line); };
   const EchoImport echo =
-      ImportFromEcho(files_, settings_, now_, standings_, report);
+      ImportFromEcho(files_, *io_.probes, settings_, now_, standings_, report);
   bool changed = echo.changed;
   for (const std::string& name : names) {
     if (!IsPacketName(name) || echo.claimed.count(name) != 0) continue;
@@ -124,7 +124,8 @@ void LeagueRun::KeepFewBad() {
   std::vector<Aside> bad;
   for (const std::string& name : names) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bad") == 0) {
-      const PathFacts facts = files_.LookAt(settings_.inbound + "/" + name);
+      const PathFacts facts =
+          io_.probes->LookAt(settings_.inbound + "/" + name);
       bad.push_back({facts.modified, name});
     }
   }

@@ -231,18 +231,28 @@ inline bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
   return a.comparable == b.comparable;
 }
 
-// Paths are used as given. A file that the door reads and that does not exist
-// under its exact name is looked for under the same name in another letter
-// case in the same directory. What the door reads, and the user file, must
-// be regular files (a symbolic link to one counts): anything else (a
-// device, a FIFO, a directory) gives 54 without being read or written.
+// Paths are used as given. A file that the door reads or opens for records
+// and that does not exist under its exact name is looked for under the same
+// name in another letter case in the same directory (files come from
+// case-blind systems; the first such name in byte order when there are
+// several); a file that is created keeps the name as given. What the door
+// reads, appends to, and the user file, must be regular files (a symbolic
+// link to one counts): anything else (a device, a FIFO, a directory) gives
+// 54 without being opened, so /dev/zero is not read to the end, a FIFO
+// without a writer does not hold the door and a save never "succeeds" into
+// /dev/null. Every call asks the disk: what an earlier call found never
+// stands for what is there now.
 // Every operation that can fail gives a Status (platform/status.h): its
 // failure says what the call was doing, on which path, and the system's
 // reason ("writing /srv/bbs/text/QUENTAR.ANS: Permission denied") for the
-// error log, and carries the Denial when a permission refused it. A record
-// file's operations give theirs the same way.
+// error log, and carries the Denial when a permission refused it (70, as a
+// lock held elsewhere gives, but no wait mends a permission). A missing
+// directory on the way gives 76, a missing file 53. A record file's
+// operations give theirs the same way.
 struct FileSystem {
   virtual ~FileSystem() = default;
+  // True when something other than a directory is there (a device too, so
+  // that its reader gets the 54).
   [[nodiscard]] virtual bool Exists(const std::string& path) = 0;
   // Reads text lines (ends CR LF, LF or CR), at most maxLines (0 = all),
   // reading no further than they reach; a line longer than kMostLineBytes
@@ -266,7 +276,9 @@ struct FileSystem {
   // lines from several nodes never mix. When the file has already reached
   // `limit` bytes it is first renamed to `oldPath` (replacing an older one)
   // and a new file is started; while that cannot be done, nothing is
-  // appended and 71 says why. A file that turns out, once open, to be one
+  // appended and 71 says why; a node that waited for another's rotation
+  // appends to the new file. A log that is a link is rotated beside the
+  // file it leads to. A file that turns out, once open, to be one
   // of `keepOut` (a link into another of the door's files) gets nothing:
   // 54.
   virtual Status AppendFile(const std::string& path, std::string_view bytes,
@@ -280,18 +292,6 @@ struct FileSystem {
   // What one path leads to, asked of the disk once: paths are then
   // compared in memory (SameIdentity), each as SameFile would.
   [[nodiscard]] virtual FileIdentity Identify(const std::string& path) = 0;
-  // Identify of each path (an empty path gives an empty identity), asked
-  // together: a directory that several of them are looked for in is
-  // looked at once for all.
-  [[nodiscard]] virtual std::vector<FileIdentity> IdentifyEach(
-      const std::vector<std::string>& paths) {
-    std::vector<FileIdentity> ids;
-    ids.reserve(paths.size());
-    for (const std::string& path : paths) {
-      ids.push_back(path.empty() ? FileIdentity{} : Identify(path));
-    }
-    return ids;
-  }
   // Opens (creating it empty when missing) a file of records for one pass,
   // holding a flock of the given mode. A lock held by another process is
   // waited for, in turn, up to a limit of the file system's (10 s on
@@ -331,7 +331,7 @@ struct FileSystem {
     return Status::Failure(kErrIllegalCall);
   }
   // The files a mailer running as another user in the directory's group
-  // shares with the door (platform/posix/mailer_files.h): none of these
+  // shares with the door (platform/posix/files/mailer_files.h): none of these
   // follows a link or waits on an open.
   // Creates a new file (a packet, a busy flag), never through a link: 55
   // when anything is there. It gets the directory's group and group read
@@ -359,36 +359,28 @@ struct FileSystem {
                                std::string_view /*bytes*/) {
     return Status::Failure(kErrIllegalCall);
   }
+};
 
-  // The set-up checks. A file system that cannot tell says that a path is
-  // a file the door may read and write when Exists says it is there.
-  [[nodiscard]] virtual PathFacts LookAt(const std::string& path);
+// The set-up's looks at the machine, for the set-up check, the refusals
+// that name what they looked for and the advice after a refused
+// permission: nothing is opened for use, created or changed.
+struct Probes {
+  virtual ~Probes() = default;
+  // What is at a path, its name found as the readers find it (another
+  // letter case too).
+  [[nodiscard]] virtual PathFacts LookAt(const std::string& path) = 0;
   // Opens a serial device without waiting and without taking it as the
   // controlling terminal, and closes it at once: success, or the failure
   // saying why it cannot be opened.
-  virtual Status ProbeDevice(const std::string& /*path*/) { return {}; }
-  [[nodiscard]] virtual Identity RunningAs() { return {}; }
+  virtual Status ProbeDevice(const std::string& path) = 0;
+  [[nodiscard]] virtual Identity RunningAs() = 0;
   // A group's name for PathFacts::groupId; its number when it has none.
-  [[nodiscard]] virtual std::string GroupNameOf(int64_t groupId) {
-    return std::to_string(groupId);
-  }
+  [[nodiscard]] virtual std::string GroupNameOf(int64_t groupId) = 0;
   // The serial device the kernel lists at a UART's I/O address (a
   // configured base address such as 3F8): "/dev/ttyS0" and the like; empty
   // when none is listed or the system cannot tell.
-  [[nodiscard]] virtual std::string SerialDeviceAt(int /*ioAddress*/) {
-    return "";
-  }
+  [[nodiscard]] virtual std::string SerialDeviceAt(int ioAddress) = 0;
 };
-
-inline PathFacts FileSystem::LookAt(const std::string& path) {
-  PathFacts facts;
-  facts.path = path;
-  if (Exists(path)) {
-    facts.kind = PathFacts::Kind::kFile;
-    facts.readable = facts.writable = true;
-  }
-  return facts;
-}
 
 // After a read of `path` failed with `read`: whether the file is not there
 // as Exists tells it. A missing file, or a missing directory on the way,
@@ -408,6 +400,7 @@ struct Platform {
   LineDevice* line = nullptr;
   Events* events = nullptr;
   FileSystem* files = nullptr;
+  Probes* probes = nullptr;
 };
 
 }  // namespace quentar

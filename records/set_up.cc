@@ -40,14 +40,14 @@ std::string Plural(long n, const char* thing) {
 }
 
 // The fix for a path the door's user may not read or write.
-std::string AccessFix(FileSystem& files, const PathFacts& facts, bool reading) {
+std::string AccessFix(Probes& probes, const PathFacts& facts, bool reading) {
   Denial denial;
   denial.kind = facts.reason == "Read-only file system"
                     ? Denial::Kind::kReadOnly
                     : Denial::Kind::kPermission;
   denial.path = facts.path;
   denial.reading = reading;
-  std::string advice = DenialAdvice(files, denial);
+  std::string advice = DenialAdvice(probes, denial);
   const size_t fix = advice.find("Fix: ");
   return fix == std::string::npos ? advice : advice.substr(fix + 5);
 }
@@ -56,41 +56,42 @@ std::string Owned(const PathFacts& facts) {
   return facts.owner.empty() ? "" : " (owned by " + facts.owner + ")";
 }
 
-// What one check has looked at, by path: a path looked at again in the
-// same check (the door's directory, which is often the bulletins' and the
-// dropfile's too) is taken as it was a moment before. The looks only
-// report; nothing is opened or written on their word.
-class Looks {
+// A cache of what one check has looked at, by path, for that check's
+// life: a path looked at again in the same check (the door's directory,
+// which is often the bulletins' and the dropfile's too) is taken as it was
+// a moment before. The looks only report; nothing is opened or written on
+// their word.
+class LookCache {
  public:
-  explicit Looks(FileSystem& files) : files_(files) {}
+  explicit LookCache(Probes& probes) : probes_(probes) {}
   const PathFacts& At(const std::string& path) {
     auto seen = seen_.find(path);
     if (seen == seen_.end())
-      seen = seen_.emplace(path, files_.LookAt(path)).first;
+      seen = seen_.emplace(path, probes_.LookAt(path)).first;
     return seen->second;
   }
 
  private:
-  FileSystem& files_;
+  Probes& probes_;
   std::map<std::string, PathFacts> seen_;
 };
 
-SetUpItem DoorDirectory(FileSystem& files, Looks& looks) {
+SetUpItem DoorDirectory(Probes& probes, LookCache& looks) {
   const PathFacts& dir = looks.At(".");
   if (dir.writable) {
     return Ok("the door's directory " + dir.path + " can be written");
   }
   return Wrong("the door's directory " + dir.path + Owned(dir) +
                    " cannot be written: " + dir.reason,
-               AccessFix(files, dir, false));
+               AccessFix(probes, dir, false));
 }
 
 // A file of the door's in its directory that it reads (and writes, unless
 // `readOnly`); `missing` is what its absence means, or empty when it must
 // be there.
-SetUpItem DoorFile(FileSystem& files, const char* name, bool readOnly,
+SetUpItem DoorFile(Probes& probes, const char* name, bool readOnly,
                    const std::string& missing, const std::string& fixMissing) {
-  const PathFacts f = files.LookAt(name);
+  const PathFacts f = probes.LookAt(name);
   const std::string named = std::string(name) + " " + f.path;
   switch (f.kind) {
     case Kind::kMissing:
@@ -107,27 +108,27 @@ SetUpItem DoorFile(FileSystem& files, const char* name, bool readOnly,
   if (!f.readable || (!readOnly && !f.writable)) {
     return Wrong(named + Owned(f) + " cannot be " +
                      (f.readable ? "written" : "read") + ": " + f.reason,
-                 AccessFix(files, f, f.readable ? false : true));
+                 AccessFix(probes, f, f.readable ? false : true));
   }
   return Ok(named + " can be " + (readOnly ? "read" : "read and written"));
 }
 
-SetUpItem UserFileAccess(FileSystem& files, Looks& looks) {
+SetUpItem UserFileAccess(Probes& probes, LookCache& looks) {
   const PathFacts& dir = looks.At(".");
-  if (!dir.writable && files.LookAt(kUserFileName).kind == Kind::kMissing) {
+  if (!dir.writable && probes.LookAt(kUserFileName).kind == Kind::kMissing) {
     return Wrong(std::string(kUserFileName) + " " +
-                     files.LookAt(kUserFileName).path +
+                     probes.LookAt(kUserFileName).path +
                      " is not there, and cannot be made: the door's directory "
                      "cannot be written (" +
                      dir.reason + "), so every visit ends with error 70",
-                 AccessFix(files, dir, false));
+                 AccessFix(probes, dir, false));
   }
-  return DoorFile(files, kUserFileName, false,
+  return DoorFile(probes, kUserFileName, false,
                   "not there yet, the first visit makes it", "");
 }
 
-SetUpItem Instructions(FileSystem& files) {
-  return DoorFile(files, kInstructionsName, true,
+SetUpItem Instructions(Probes& probes) {
+  return DoorFile(probes, kInstructionsName, true,
                   "a caller who presses I ends the visit with error 53",
                   "copy PLAYER.DOC into the door's directory (a package "
                   "install has it in /usr/share/games/quentar/)");
@@ -140,7 +141,7 @@ struct Bulletin {
 };
 
 // The directory a bulletin is written in: there, and writable.
-SetUpItem BulletinDirectory(FileSystem& files, Looks& looks,
+SetUpItem BulletinDirectory(Probes& probes, LookCache& looks,
                             const Bulletin& b) {
   const std::string name =
       std::string("the ") + b.which + " (line " + b.line + ") " + b.path;
@@ -160,7 +161,7 @@ SetUpItem BulletinDirectory(FileSystem& files, Looks& looks,
   if (!dir.writable) {
     return Wrong(name + ": its directory " + dir.path + Owned(dir) +
                      " cannot be written: " + dir.reason,
-                 AccessFix(files, dir, false));
+                 AccessFix(probes, dir, false));
   }
   return Ok(name + ": its directory can be written");
 }
@@ -168,8 +169,8 @@ SetUpItem BulletinDirectory(FileSystem& files, Looks& looks,
 // The bulletin's own path: a bulletin or nothing yet, never a directory, a
 // device or a file that is no bulletin (which a visit would refuse to
 // replace).
-SetUpItem BulletinTarget(FileSystem& files, const Bulletin& b) {
-  const PathFacts f = files.LookAt(b.path);
+SetUpItem BulletinTarget(FileSystem& files, Probes& probes, const Bulletin& b) {
+  const PathFacts f = probes.LookAt(b.path);
   const std::string name = std::string("the ") + b.which + " " + f.path;
   if (f.kind == Kind::kDirectory || f.kind == Kind::kOther) {
     return Wrong(
@@ -191,7 +192,7 @@ SetUpItem BulletinTarget(FileSystem& files, const Bulletin& b) {
 // The user file read in one pass under the shared lock, as a check-in
 // reads it.
 SetUpItem UserFileRecords(FileWork work) {
-  const PathFacts f = work.files.LookAt(kUserFileName);
+  const PathFacts f = work.probes.LookAt(kUserFileName);
   // Only a file the door may open as a visit does (read and write): the
   // access item has said what is wrong with any other.
   if (f.kind != Kind::kFile || !f.readable || !f.writable) return Ok("");
@@ -252,7 +253,7 @@ const char* ReaderName(DropfileKind kind) {
   return "none";
 }
 
-SetUpItem Dropfile(FileWork work, const Config& config, Looks& looks) {
+SetUpItem Dropfile(FileWork work, const Config& config, LookCache& looks) {
   const std::string& path = config.dropfilePath;
   FileSystem& files = work.files;
   const DropfileKind kind = DropfileKindFor(path);
@@ -365,7 +366,7 @@ SetUpItem PlaysADay(const std::string& text) {
   return item;
 }
 
-SetUpItem CallersLine(FileSystem& files, const Config& config) {
+SetUpItem CallersLine(Probes& probes, const Config& config) {
   if (config.boardDriver) {
     if (FossilPortFor(config) == 0) {
       return Wrong("line 9 is Y but line 7 \"" + config.portSetting +
@@ -378,7 +379,7 @@ SetUpItem CallersLine(FileSystem& files, const Config& config) {
         "output");
   }
   std::string device = DevicePathFor(config);
-  if (device.empty()) device = SerialDevicePath(UartPortFor(config), &files);
+  if (device.empty()) device = SerialDevicePath(UartPortFor(config), &probes);
   const std::string nine = "line 9 \"" + config.useFossil + "\" is not Y";
   if (device.empty()) {
     return Wrong(nine + " and line 7 \"" + config.portSetting +
@@ -386,7 +387,7 @@ SetUpItem CallersLine(FileSystem& files, const Config& config) {
                  "set line 9 to Y for a board's stdio door, or name the "
                  "device on line 7");
   }
-  if (const Status probed = files.ProbeDevice(device); !probed.ok()) {
+  if (const Status probed = probes.ProbeDevice(device); !probed.ok()) {
     return Wrong(nine + ": the serial device " + device +
                      " cannot be opened: " + probed.message(),
                  "set line 9 to exactly Y for a stdio door, or check the "
@@ -396,8 +397,8 @@ SetUpItem CallersLine(FileSystem& files, const Config& config) {
   return Ok(nine + ": the serial device " + device + " opens");
 }
 
-SetUpItem LogFile(FileSystem& files, Looks& looks, const char* name) {
-  const PathFacts f = files.LookAt(name);
+SetUpItem LogFile(Probes& probes, LookCache& looks, const char* name) {
+  const PathFacts f = probes.LookAt(name);
   if (f.kind == Kind::kMissing) {
     const PathFacts& dir = looks.At(".");
     if (!dir.writable) {
@@ -405,32 +406,32 @@ SetUpItem LogFile(FileSystem& files, Looks& looks, const char* name) {
                        " cannot be made: the door's directory cannot be "
                        "written (" +
                        dir.reason + ")",
-                   AccessFix(files, dir, false));
+                   AccessFix(probes, dir, false));
     }
     return Ok(std::string(name) +
               " is made in the door's directory when "
               "needed");
   }
-  return DoorFile(files, name, false, "", "");
+  return DoorFile(probes, name, false, "", "");
 }
 
 }  // namespace
 
-std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files,
+std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files, Probes& probes,
                                             const Config& config) {
-  Looks looks(files);
+  LookCache looks(probes);
   // The user file is not looked at: the check-in before has opened it for
   // reading and writing, or ended the visit naming what is wrong.
-  std::vector<SetUpItem> items = {DoorDirectory(files, looks),
-                                  Instructions(files)};
+  std::vector<SetUpItem> items = {DoorDirectory(probes, looks),
+                                  Instructions(probes)};
   const Bulletin bulletins[] = {
       {"ANSI bulletin", config.ansiBulletinPath, "4"},
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
-    items.push_back(BulletinDirectory(files, looks, b));
+    items.push_back(BulletinDirectory(probes, looks, b));
     // What the end of the visit would refuse to replace.
     if (!b.path.empty()) {
-      SetUpItem target = BulletinTarget(files, b);
+      SetUpItem target = BulletinTarget(files, probes, b);
       if (!target.ok) items.push_back(std::move(target));
     }
   }
@@ -440,8 +441,9 @@ std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files,
 std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
                                   Config& config) {
   FileSystem& files = work.files;
+  Probes& probes = work.probes;
   if (!files.Exists(configPath)) {
-    return {Wrong("the configuration file " + LookedFor(files, configPath),
+    return {Wrong("the configuration file " + LookedFor(probes, configPath),
                   "give the path of the node's configuration file")};
   }
   std::vector<std::string> lines;
@@ -457,12 +459,12 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
                   "point at a plain file the board's user can read")};
   }
   ParseConfig(lines, config);
-  Looks looks(files);
-  std::vector<SetUpItem> items = {DoorDirectory(files, looks),
-                                  UserFileAccess(files, looks)};
+  LookCache looks(probes);
+  std::vector<SetUpItem> items = {DoorDirectory(probes, looks),
+                                  UserFileAccess(probes, looks)};
   SetUpItem records = UserFileRecords(work);
   if (!records.text.empty()) items.push_back(records);
-  items.push_back(Instructions(files));
+  items.push_back(Instructions(probes));
   items.push_back(Dropfile(work, config, looks));
   // A path that leads to another of the door's files, as the visit refuses
   // it: its first line, without the "!" of the caller's screen.
@@ -473,8 +475,8 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
       {"ANSI bulletin", config.ansiBulletinPath, "4"},
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
-    std::vector<SetUpItem> about = {BulletinDirectory(files, looks, b)};
-    if (!b.path.empty()) about.push_back(BulletinTarget(files, b));
+    std::vector<SetUpItem> about = {BulletinDirectory(probes, looks, b)};
+    if (!b.path.empty()) about.push_back(BulletinTarget(files, probes, b));
     if (!clash.empty() &&
         clash.rfind(std::string("The ") + b.which + " ", 0) == 0) {
       about.push_back(Wrong(clash, "give each bulletin a file of its own"));
@@ -493,9 +495,9 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
   }
   items.push_back(PlaysADay(config.playsPerDay));
   items.push_back(NumberLine(lines[11], "12", "days before a purge"));
-  items.push_back(CallersLine(files, config));
-  items.push_back(LogFile(files, looks, kErrorLogName));
-  items.push_back(LogFile(files, looks, kVisitLogName));
+  items.push_back(CallersLine(probes, config));
+  items.push_back(LogFile(probes, looks, kErrorLogName));
+  items.push_back(LogFile(probes, looks, kVisitLogName));
   return items;
 }
 

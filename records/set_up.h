@@ -34,7 +34,7 @@ struct SetUpItem {
 // regular file, and each bulletin's directory exists and can be written
 // and its path holds no file that is no bulletin.
 // The visit shows and logs the problems (visit/session.h).
-std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files,
+std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files, Probes& probes,
                                             const Config& config);
 
 // Every item of `quentar --check` for the configuration at configPath,

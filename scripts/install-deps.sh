@@ -2,7 +2,7 @@
 # Installs what building and testing the door needs (CMake, g++ and clang++,
 # clang-tidy, clang-format, make, GoogleTest and GoogleMock, pkg-config,
 # Python 3 for the board-like tests; zlib; dpkg-dev and lintian for the Debian package and its test;
-# libFuzzer for the fuzz targets; libsodium-dev for the league's signatures; tzdata, the zone files the local time is compared on) with
+# libFuzzer for the fuzz targets; libsodium-dev for the league's signatures; tzdata, the time zone the reproducible package test builds in) with
 # apt-get, and only what is missing.
 # Does nothing when everything is there.
 set -euo pipefail
@@ -35,7 +35,7 @@ fi
 if have_command dpkg-query; then
   have_package libgtest-dev || missing+=(libgtest-dev)
   have_package libgmock-dev || missing+=(libgmock-dev)
-  # The zone files the door's reading of the local time is compared on.
+  # The time zone the second build of the reproducible package test runs in.
   have_package tzdata || missing+=(tzdata)
   # The league's signatures (its static archive is linked in).
   have_package libsodium-dev || missing+=(libsodium-dev)

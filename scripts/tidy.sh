@@ -41,6 +41,7 @@ fi
 # with ".." would reach a header of any layer from the source tree instead.
 climbs="$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*/)?\.\./' \
   text/*.h text/*.cc platform/*.h platform/posix/*.h platform/posix/*.cc \
+  platform/posix/files/*.h platform/posix/files/*.cc \
   session/*.h session/*.cc session/serial/*.h session/serial/*.cc \
   game/*.h game/*.cc render/*.h render/*.cc records/*.h records/*.cc \
   visit/*.h visit/*.cc admin/*.h admin/*.cc league/*.h league/*.cc main.cc 2>/dev/null || true)"
@@ -52,7 +53,7 @@ fi
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 status=0
-ls text/*.cc platform/posix/*.cc session/*.cc session/serial/*.cc game/*.cc \
+ls text/*.cc platform/posix/*.cc platform/posix/files/*.cc session/*.cc session/serial/*.cc game/*.cc \
   render/*.cc records/*.cc visit/*.cc admin/*.cc league/*.cc main.cc |
   xargs -P"$(nproc)" -n1 clang-tidy -p "$dir" --quiet >"$out" 2>&1 || status=$?
 grep -v 'warnings\? generated\.$' "$out" || true

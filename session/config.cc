@@ -104,7 +104,7 @@ void ReadConfig(Door& door) {
   });
   if (missing) {
     ShowRefusal(door, "Your configuration file does not exist!\r\n",
-                "QUENTAR looked for it at " + LookedFor(*door.io.files, path) +
+                "QUENTAR looked for it at " + LookedFor(*door.io.probes, path) +
                     kLineEnd);
     EndVisitWith(EndCause::kRefused);
   }
@@ -119,9 +119,9 @@ void ReadConfig(Door& door) {
   }
 }
 
-std::string LookedFor(FileSystem& files, const std::string& path) {
+std::string LookedFor(Probes& probes, const std::string& path) {
   if (path.empty()) return "an empty path";
-  const PathFacts facts = files.LookAt(path);
+  const PathFacts facts = probes.LookAt(path);
   std::string why = facts.reason;
   if (facts.kind == PathFacts::Kind::kDirectory)
     why = "a directory, not a file";
@@ -156,14 +156,10 @@ std::string BulletinOverADoorFile(FileSystem& fileSystem, const Config& config,
       {"dropfile", config.dropfilePath, nullptr, {}},
       {"instructions", kInstructionsName, nullptr, {}},
   };
-  // Each path asked of the disk once, all together; the pairs compared in
-  // memory.
-  std::vector<std::string> paths;
-  for (const DoorFile& file : files) paths.push_back(file.path);
+  // Each path asked of the disk once a look; the pairs compared in memory.
   auto clash = [&]() -> std::string {
-    const std::vector<FileIdentity> ids = fileSystem.IdentifyEach(paths);
-    for (size_t i = 0; i < paths.size() && i < ids.size(); ++i) {
-      files[i].id = ids[i];
+    for (DoorFile& file : files) {
+      if (!file.path.empty()) file.id = fileSystem.Identify(file.path);
     }
     for (const DoorFile& written : files) {
       if (written.fix == nullptr || written.path.empty()) continue;

@@ -66,7 +66,7 @@ void ParseConfig(const std::vector<std::string>& lines, Config& config);
 // refusal: the absolute path, ": " and the system's reason ("No such file
 // or directory", "Permission denied"; "a directory, not a file"); "an
 // empty path" for an empty one.
-std::string LookedFor(FileSystem& files, const std::string& path);
+std::string LookedFor(Probes& probes, const std::string& path);
 
 // Reads the file named by door.visit.start.commandTail into door.config, or
 // ends the visit. Refusals (kRefused), on the local screen only (standard error

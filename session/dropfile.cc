@@ -284,12 +284,12 @@ std::string DropfileRefusal(DropfileOutcome outcome) {
   return "";
 }
 
-std::string DropfileRefusalDetail(FileSystem& files, const std::string& path,
+std::string DropfileRefusalDetail(Probes& probes, const std::string& path,
                                   DropfileOutcome outcome) {
   switch (outcome) {
     case DropfileOutcome::kMissing:
       return "QUENTAR looked for the dropfile (configuration line 3) at " +
-             LookedFor(files, path) + kLineEnd;
+             LookedFor(probes, path) + kLineEnd;
     case DropfileOutcome::kUnsupported:
       return std::string("QUENTAR reads DOOR32.SYS too.") + kLineEnd +
              "Configuration line 3 names " + path + "." + kLineEnd;

@@ -116,7 +116,7 @@ std::string DropfileRefusal(DropfileOutcome outcome);
 // (configuration line 3) at " + LookedFor, session/config.h), or for
 // kUnsupported "QUENTAR reads DOOR32.SYS too." and "Configuration line 3
 // names " + the path + ".".
-std::string DropfileRefusalDetail(FileSystem& files, const std::string& path,
+std::string DropfileRefusalDetail(Probes& probes, const std::string& path,
                                   DropfileOutcome outcome);
 
 }  // namespace quentar

@@ -61,7 +61,9 @@ std::vector<const char*> AdviceLines(Handler handler) {
 
 }  // namespace
 
-FileWork FileWorkOf(Door& door) { return {*door.io.clock, *door.io.files}; }
+FileWork FileWorkOf(Door& door) {
+  return {*door.io.clock, *door.io.files, *door.io.probes};
+}
 
 bool IsRetried(Handler handler, ErrorCode code) {
   switch (code) {
@@ -111,9 +113,9 @@ std::string ErrorMeaning(ErrorCode code) {
   return "error " + std::to_string(code) + ": " + meaning;
 }
 
-std::string DenialAdvice(FileSystem& files, const Denial& denial) {
+std::string DenialAdvice(Probes& probes, const Denial& denial) {
   if (denial.kind == Denial::Kind::kNone) return "";
-  const Identity who = files.RunningAs();
+  const Identity who = probes.RunningAs();
   std::string text;
   if (!who.user.empty()) {
     text += "The door runs as the user " + who.user + " (group " + who.group +
@@ -144,7 +146,7 @@ void Guard(FileWork work, Handler handler,
     // runs as and what to change.
     if (status.denial().kind != Denial::Kind::kNone) {
       end.denied = true;
-      end.failure += kLineEnd + DenialAdvice(work.files, status.denial());
+      end.failure += kLineEnd + DenialAdvice(work.probes, status.denial());
     }
     throw end;
   };

@@ -49,6 +49,7 @@ std::string ErrorMeaning(ErrorCode code);
 struct FileWork {
   Clock& clock;
   FileSystem& files;
+  Probes& probes;  // who the door runs as, for a refused permission's advice
 };
 FileWork FileWorkOf(Door& door);
 
@@ -70,7 +71,7 @@ void Guard(FileWork work, Handler handler, const std::function<Status()>& step);
 // (group bbs).") and the fix ("Fix: give the board's user write access:
 // chown bbs:bbs /srv/bbs/doors/quentar"; for a read-only file system, to
 // mount it read-write). Empty for Denial::Kind::kNone.
-std::string DenialAdvice(FileSystem& files, const Denial& denial);
+std::string DenialAdvice(Probes& probes, const Denial& denial);
 // For a step that finds the failure itself (a file too short, a record
 // without a valid date): the failure `code`, with `what` it found wrong as
 // its message for the error log.

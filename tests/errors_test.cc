@@ -273,7 +273,7 @@ TEST(Guard, TakesTheFailureAndItsDenialFromWhatTheStepReturned) {
       EXPECT_EQ(end.code, c.failure.code());
       EXPECT_EQ(end.denied, c.denied);
       const std::string advice =
-          c.denied ? "\r\n" + DenialAdvice(t.files, refused) : "";
+          c.denied ? "\r\n" + DenialAdvice(t.probes, refused) : "";
       EXPECT_EQ(end.failure, c.text + advice);
     }
     EXPECT_EQ(runs > 1, c.retried) << runs << " tries";

@@ -15,7 +15,8 @@
 
 #include "league/commands.h"
 #include "league/signing.h"
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/probes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/records_fixtures.h"
 
@@ -39,6 +40,7 @@ struct LeagueBoard {
   TempDir dir;
   FakeClock clock;
   PosixFileSystem files{dir.path()};
+  PosixProbes probes{dir.path()};
   Platform io;
   std::string out, err;
   // Another process's hold on a file of the door's directory.
@@ -51,6 +53,7 @@ struct LeagueBoard {
     files.set_lock_wait_seconds(0);
     io.clock = &clock;
     io.files = &files;
+    io.probes = &probes;
     clock.today = "12-25-2026";
     for (const std::string& d : plan_.dirs) mkdir(dir.File(d).c_str(), 0755);
     dir.Write("quentar.cfg",
@@ -62,14 +65,13 @@ struct LeagueBoard {
   }
   // QUENTAR.LGC as the plan has it, `extra` after its lines.
   void Settings(const std::string& extra) {
-    dir.Write("QUENTAR.LGC", "league = Harbour League\nboard = HARBOUR\n" +
-                                 plan_.memberLines +
-                                 "inbound = " + dir.File("inb") +
-                                 "\noutbound = " + dir.File("outb") +
-                                 "\nzone = 1\n" + plan_.mailerLines +
-                                 "ansi_bulletin = LEAGUE.ANS\n"
-                                 "plain_bulletin = LEAGUE.ASC\n" +
-                                 extra);
+    dir.Write("QUENTAR.LGC",
+              "league = Harbour League\nboard = HARBOUR\n" + plan_.memberLines +
+                  "inbound = " + dir.File("inb") + "\noutbound = " +
+                  dir.File("outb") + "\nzone = 1\n" + plan_.mailerLines +
+                  "ansi_bulletin = LEAGUE.ANS\n"
+                  "plain_bulletin = LEAGUE.ASC\n" +
+                  extra);
   }
   int Run(const char* verb, int64_t now = kNow) {
     const char* argv[] = {"quentar", verb, "quentar.cfg"};

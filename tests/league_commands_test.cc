@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/probes.h"
 #include "league/check.h"
 #include "league/packet.h"
 #include "league/signing.h"
@@ -351,7 +352,7 @@ TEST(LeagueCheck, LooksAtEveryLineTheKeyTheDirectoriesAndTheMailer) {
     std::string out;
     int items = 0;
     problems = 0;
-    CheckLeague(b.files, out, items, problems);
+    CheckLeague(b.files, b.probes, out, items, problems);
     return out;
   };
   auto setUp = [](LeagueBoard& b) {

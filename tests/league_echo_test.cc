@@ -21,7 +21,8 @@
 #include "league/signing.h"
 #include "league/tic.h"
 #include "league/utc_time.h"
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/probes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/records_fixtures.h"
 #include "tests/league_board.h"
@@ -479,7 +480,7 @@ TEST(EchoCheck, LooksAtImportDir) {
     b.Settings("import_dir = " + b.dir.File(there ? "area" : "none") + "\n");
     std::string out;
     int items = 0, problems = 0;
-    CheckLeague(b.files, out, items, problems);
+    CheckLeague(b.files, b.probes, out, items, problems);
     const std::string line = "import_dir " +
                              b.dir.File(there ? "area" : "none") +
                              (there ? ": a directory this user may list"

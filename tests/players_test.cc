@@ -668,8 +668,10 @@ bool VisitAsANode(const std::string& dir, UserRecord& saved) {
   FakeLine line{clock};
   FakeEvents events{clock, console, line};
   PosixFileSystem files(dir);
+  PosixProbes probes(dir);
   Door door;
-  door.io = Platform{&clock, &random, &console, &line, &events, &files};
+  door.io =
+      Platform{&clock, &random, &console, &line, &events, &files, &probes};
   door.visit.clock = StartVisitClock(clock);
   SetSecondsLeft(door.session, "3600");
   door.session.callerName = "Node Player";
@@ -747,9 +749,11 @@ TEST(PlayersWithANode, NoGameIsLostAndNoRecordTornWhileANodeSaves) {
 
   SleepingClock clock;
   PosixFileSystem files(dir.path());
+  PosixProbes probes(dir.path());
   Platform io;
   io.clock = &clock;
   io.files = &files;
+  io.probes = &probes;
   auto run = [&](std::vector<const char*> argv, std::string& err) {
     argv.insert(argv.begin(), "quentar");
     CommandOutput output;

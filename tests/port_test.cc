@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/files.h"
+#include "platform/posix/probes.h"
 #include "tests/support/fakes.h"
 
 namespace quentar::test {
@@ -18,7 +18,7 @@ namespace {
 // Opens the board's driver on COM1 as the door does for a remote caller.
 void OpenFossil(TestDoor& t, int flow = 1) {
   int16_t status = 0;
-  OpenPort(LineOf(t.door), t.door.io.files, 1, status, 0, 0, 0, 0, flow, 1);
+  OpenPort(LineOf(t.door), t.door.io.probes, 1, status, 0, 0, 0, 0, flow, 1);
   ASSERT_EQ(status, kFossilSignature);
 }
 
@@ -33,7 +33,7 @@ TEST(Port, FossilOpensStandardIoAndReportsTheSignature) {
   for (int flow : {1, 2}) {
     TestDoor t;
     int16_t status = 0;
-    OpenPort(LineOf(t.door), t.door.io.files, 1, status, 0, 0, 0, 0, flow, 1);
+    OpenPort(LineOf(t.door), t.door.io.probes, 1, status, 0, 0, 0, 0, flow, 1);
     EXPECT_EQ(status, 6484);
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kStdio);
     EXPECT_EQ(t.door.port.carrierWatch, 2);
@@ -47,14 +47,14 @@ TEST(Port, AnAbsentDriverOrFossilPortZeroReportsNoSignature) {
     TestDoor t;
     t.line.stdioPresent = false;
     int16_t status = 0;
-    OpenPort(LineOf(t.door), t.door.io.files, 1, status, 0, 0, 0, 0, 1, 1);
+    OpenPort(LineOf(t.door), t.door.io.probes, 1, status, 0, 0, 0, 0, 1, 1);
     EXPECT_NE(status, kFossilSignature);
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kNone);
   }
   {
     TestDoor t;  // the driver is there, but port 0 opens nothing
     int16_t status = 0;
-    OpenPort(LineOf(t.door), t.door.io.files, 0, status, 0, 0, 0, 0, 1, 1);
+    OpenPort(LineOf(t.door), t.door.io.probes, 0, status, 0, 0, 0, 0, 1, 1);
     EXPECT_NE(status, kFossilSignature);
     EXPECT_EQ(t.line.opens, 0);
     EXPECT_EQ(t.door.port.kind, PortState::Kind::kNone);
@@ -64,7 +64,7 @@ TEST(Port, AnAbsentDriverOrFossilPortZeroReportsNoSignature) {
 TEST(Port, WithNoPortEveryOperationDoesNothing) {
   TestDoor t;
   int16_t status = 0;
-  OpenPort(LineOf(t.door), t.door.io.files, 0, status, 0, 0, 0, 0, 0, 0);
+  OpenPort(LineOf(t.door), t.door.io.probes, 0, status, 0, 0, 0, 0, 0, 0);
   SetCarrierWatch(LineOf(t.door), 0);
   t.line.Send("typed");
   t.line.carrier = false;
@@ -94,7 +94,7 @@ TEST(Port, DirectModeOpensTheDeviceOfThePortOrTheOneNamed) {
   for (const Case& c : cases) {
     TestDoor t;
     int16_t irq = 5;
-    OpenPort(LineOf(t.door), t.door.io.files, c.port, irq, 0, 0, 0, 0, c.flow,
+    OpenPort(LineOf(t.door), t.door.io.probes, c.port, irq, 0, 0, 0, 0, c.flow,
              0, c.devicePath);
     EXPECT_EQ(t.line.openedPath, c.opened);
     EXPECT_EQ(t.line.rtsCts, c.flow == 2);
@@ -109,7 +109,7 @@ TEST(Port, ADeviceThatWillNotOpenCountsAsALostCarrier) {
   TestDoor t;
   t.line.deviceOpenable = false;
   int16_t irq = 0;
-  OpenPort(LineOf(t.door), t.door.io.files, 2, irq, 0, 0, 0, 0, 1, 0);
+  OpenPort(LineOf(t.door), t.door.io.probes, 2, irq, 0, 0, 0, 0, 1, 0);
   EXPECT_TRUE(CarrierLost(LineOf(t.door)));
   Transmit(LineOf(t.door), t.door.visit.screens.caller, "hello");
   EXPECT_EQ(t.line.out, "");
@@ -299,10 +299,10 @@ TEST(SerialDevicePath, ComNumbersAndBaseAddressesNameTheirDevice) {
       {0x200, ""},             // not listed and not usual
       {5, ""},
   };
-  PosixFileSystem files;
-  files.sysTtyDir = sys.root();
+  PosixProbes probes;
+  probes.sysTtyDir = sys.root();
   for (const Case& c : cases) {
-    EXPECT_EQ(SerialDevicePath(c.port, &files), c.device) << "port " << c.port;
+    EXPECT_EQ(SerialDevicePath(c.port, &probes), c.device) << "port " << c.port;
   }
 }
 
@@ -314,10 +314,10 @@ TEST(SerialDevicePath, WithoutAListingTheUsualAddressesAreUsed) {
       {0x3F8, "/dev/ttyS0"}, {0x2F8, "/dev/ttyS1"}, {0x3E8, "/dev/ttyS2"},
       {0x2E8, "/dev/ttyS3"}, {0x3F9, ""},
   };
-  PosixFileSystem files;
-  files.sysTtyDir = "/nonexistent/tty";
+  PosixProbes probes;
+  probes.sysTtyDir = "/nonexistent/tty";
   for (const Case& c : cases) {
-    EXPECT_EQ(SerialDevicePath(c.port, &files), c.device);
+    EXPECT_EQ(SerialDevicePath(c.port, &probes), c.device);
     EXPECT_EQ(SerialDevicePath(c.port, nullptr), c.device);
   }
 }

@@ -1,4 +1,6 @@
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/files/failure.h"
+#include "platform/posix/probes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -385,20 +388,52 @@ TEST(PosixFiles, AFileInAnotherCaseIsFoundForReading) {
   EXPECT_EQ(lines, std::vector<std::string>{"upper"});
 }
 
-// A look that found a file stands a moment for the reads and looks behind
-// it. Nothing the disk says meanwhile may be missed where it counts: a file
-// swapped for a FIFO is still refused unread, a file made where a look
-// found none is read, and what the door itself writes is seen at once.
-TEST(PosixFiles, ARecentLookNeverHidesAChange) {
+// True when a reader opened the FIFO at `path` within `seconds`: a writer
+// waits in its open until one does.
+bool FifoOpenedWithin(const std::string& path, double seconds,
+                      const std::function<void()>& reader) {
+  std::atomic<bool> opened{false};
+  std::thread writer([&] {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    opened = true;
+    if (fd >= 0) close(fd);
+  });
+  // The writer in its open before the reader starts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  reader();
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!opened && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool byReader = opened;
+  // Lets the writer out of its open when the reader never came.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  if (fd >= 0) close(fd);
+  return byReader;
+}
+
+// Every look asks the disk: nothing a look found earlier hides a change.
+// A dropfile swapped for a FIFO after it was identified is refused without
+// being opened; a file made where a look found none is read; a change made
+// through an open pass, or by a replace, is seen by the next look.
+TEST(PosixFiles, EveryLookSeesTheChangesBeforeIt) {
   TempDir dir;
   PosixFileSystem files(dir.path());
+  PosixProbes probes(dir.path());
   dir.Write("DOOR.SYS", "old\r\n");
   ASSERT_TRUE(files.Identify("DOOR.SYS").exists);
+  ASSERT_EQ(probes.LookAt("DOOR.SYS").kind, PathFacts::Kind::kFile);
   ASSERT_EQ(unlink(dir.File("DOOR.SYS").c_str()), 0);
   ASSERT_EQ(mkfifo(dir.File("DOOR.SYS").c_str(), 0600), 0);
   std::vector<std::string> lines;
-  EXPECT_EQ(files.ReadLines("DOOR.SYS", 0, lines).code(), kErrBadFileMode)
-      << "a FIFO put where a file was looked at is refused, not waited on";
+  Status read;
+  EXPECT_FALSE(FifoOpenedWithin(dir.File("DOOR.SYS"), 0.2, [&] {
+    read = files.ReadLines("DOOR.SYS", 0, lines);
+  })) << "a FIFO put where a file was looked at is not opened";
+  EXPECT_EQ(read.code(), kErrBadFileMode);
+  EXPECT_EQ(probes.LookAt("DOOR.SYS").kind, PathFacts::Kind::kOther);
 
   EXPECT_FALSE(files.Identify("PLAYER.DOC").exists);
   dir.Write("PLAYER.DOC", "page\r\n");
@@ -406,50 +441,46 @@ TEST(PosixFiles, ARecentLookNeverHidesAChange) {
   EXPECT_EQ(lines, std::vector<std::string>{"page"});
 
   dir.Write("QUENTAR.USR", "");
-  EXPECT_EQ(files.LookAt("QUENTAR.USR").bytes, 0);
   {
     std::unique_ptr<RecordFile> records;
     ASSERT_EQ(
         files.OpenRecords("QUENTAR.USR", LockMode::kExclusive, records).code(),
         0);
+    EXPECT_EQ(probes.LookAt("QUENTAR.USR").bytes, 0);
     ASSERT_EQ(records->Write(0, std::string(75, 'x')).code(), 0);
+    EXPECT_EQ(probes.LookAt("QUENTAR.USR").bytes, 75);
+    const FileIdentity before = files.Identify("QUENTAR.USR");
+    ASSERT_EQ(records->ReplaceAll(std::string(150, 'y')).code(), 0);
+    EXPECT_FALSE(SameIdentity(before, files.Identify("QUENTAR.USR")))
+        << "the pass's new file is the one the path names now";
+    EXPECT_EQ(probes.LookAt("QUENTAR.USR").bytes, 150);
   }
-  EXPECT_EQ(files.LookAt("QUENTAR.USR").bytes, 75);
-  EXPECT_EQ(files.LookAt("PLAYER.DOC").bytes, 6);
+  EXPECT_EQ(probes.LookAt("PLAYER.DOC").bytes, 6);
   ASSERT_EQ(files.ReplaceFile("PLAYER.DOC", "longer page\r\n").code(), 0);
-  EXPECT_EQ(files.LookAt("PLAYER.DOC").bytes, 13);
+  EXPECT_EQ(probes.LookAt("PLAYER.DOC").bytes, 13);
 }
 
-// A directory's names are kept once listed: every change to them must
-// still be seen, by this file system and by the next look-up.
-TEST(PosixFiles, TheNamesKeptOfADirectoryFollowEveryChange) {
+// The other-case look-up follows every change to a directory's names.
+TEST(PosixFiles, TheOtherCaseLookUpFollowsEveryChange) {
   TempDir dir;
   PosixFileSystem files(dir.path());
-  auto settle = [] {  // the directory's times older than a listing trusts
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-  };
   std::string out;
-  settle();
   EXPECT_FALSE(files.Exists("PLAYER.DOC"));
-  EXPECT_FALSE(files.Exists("PLAYER.DOC"));  // from the names kept
   dir.Write("player.doc", "one");
   EXPECT_TRUE(files.Exists("PLAYER.DOC"));
   ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 3, out).code(), 0);
   EXPECT_EQ(out, "one");
-  settle();
   EXPECT_EQ(files.Resolve("PLAYER.DOC"), dir.File("player.doc"));
   // Renamed to another spelling, then to one before it in byte order.
   ASSERT_EQ(
       rename(dir.File("player.doc").c_str(), dir.File("Player.doc").c_str()),
       0);
   EXPECT_EQ(files.Resolve("PLAYER.DOC"), dir.File("Player.doc"));
-  settle();
   dir.Write("PLAYER.doc", "two");
   EXPECT_EQ(files.Resolve("PLAYER.DOC"), dir.File("PLAYER.doc"));
   ASSERT_EQ(files.ReadBytes("PLAYER.DOC", 3, out).code(), 0);
   EXPECT_EQ(out, "two");
   // Gone in every spelling: missing again, for reading and for identity.
-  settle();
   ASSERT_EQ(unlink(dir.File("PLAYER.doc").c_str()), 0);
   ASSERT_EQ(unlink(dir.File("Player.doc").c_str()), 0);
   EXPECT_FALSE(files.Exists("PLAYER.DOC"));
@@ -972,38 +1003,6 @@ TEST(PosixFiles, AFileToBeMadeIsKnownByItsDirectory) {
   unlink(dir.File("moved/NEW.ANS").c_str());
   rmdir(dir.File("moved").c_str());
   rmdir(dir.File("other").c_str());
-}
-
-// Several paths identified together answer as each alone would, and a
-// file made after one such look is seen by the next.
-TEST(PosixFiles, IdentifyEachAnswersAsIdentifyDoes) {
-  TempDir dir;
-  PosixFileSystem files(dir.path());
-  dir.Write("QUENTAR.USR", "x");
-  dir.Write("player.doc", "y");
-  const std::vector<std::string> paths = {"QUENTAR.USR", "PLAYER.DOC",
-                                          "QUENTAR.ERR", "",
-                                          "quentar.usr", "QUENTAR.ERR"};
-  const std::vector<FileIdentity> ids = files.IdentifyEach(paths);
-  ASSERT_EQ(ids.size(), paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    SCOPED_TRACE(paths[i]);
-    if (paths[i].empty()) {
-      EXPECT_FALSE(ids[i].exists);
-      EXPECT_EQ(ids[i].comparable, "");
-      continue;
-    }
-    const FileIdentity alone = files.Identify(paths[i]);
-    EXPECT_EQ(ids[i].exists, alone.exists);
-    EXPECT_TRUE(SameIdentity(ids[i], alone));
-  }
-  EXPECT_TRUE(ids[1].exists);
-  EXPECT_FALSE(ids[2].exists);
-  EXPECT_TRUE(SameIdentity(ids[0], ids[4]));
-  EXPECT_TRUE(SameIdentity(ids[2], ids[5]));
-  EXPECT_FALSE(SameIdentity(ids[0], ids[1]));
-  dir.Write("QUENTAR.ERR", "z");
-  EXPECT_TRUE(files.IdentifyEach({"QUENTAR.ERR"})[0].exists);
 }
 
 // The error log says what failed: what the door was doing, on which file

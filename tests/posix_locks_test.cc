@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/clock.h"
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
 #include "tests/support/fakes.h"
 
 namespace quentar::test {

@@ -207,7 +207,7 @@ struct BoardVisit : TestDoor {
     }
     dir.Write("DOOR.SYS", Lines(lines));
     door = Door{};
-    door.io = {&clock, &random, &console, &line, &events, &files};
+    door.io = {&clock, &random, &console, &line, &events, &files, &probes};
     door.visit.start.commandTail = "QUENTAR.CFG";
   }
   static std::string Lines(const std::vector<std::string>& lines) {

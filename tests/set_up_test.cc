@@ -70,12 +70,12 @@ TEST(SetUp, APermissionIsNamedWithItsFixAndNeverRetriedAsALock) {
   t.door.config.ansiBulletinPath = t.dir.File("Q.ANS");
   t.door.config.plainBulletinPath = t.dir.File("Q.ASC");
   const std::string found = AsTheBoardsUser(t.dir, [&]() -> std::string {
-    const Identity who = t.files.RunningAs();
+    const Identity who = t.probes.RunningAs();
     const std::string owner = who.user + ":" + who.group;
     std::string wrong;
     // What a visit looks at before its title screen, after the check-in
     // (which names the user file's problem itself, below).
-    const auto items = CheckWhatAVisitNeeds(t.files, t.door.config);
+    const auto items = CheckWhatAVisitNeeds(t.files, t.probes, t.door.config);
     if (items.size() != 4) return "items: " + std::to_string(items.size());
     const std::string dirFix = "give the board's user write access: chown " +
                                owner + " " + t.dir.path();
@@ -290,10 +290,10 @@ TEST(SetUp, EachWrongBulletinIsOneLineWithItsFix) {
 // that are not there yet cannot be made, and each says so with the
 // directory's fix instead of "the first visit makes it".
 TEST(SetUp, FilesThatCannotBeMadeAreWrongWithTheDirectorysFix) {
-  struct Unwritable : FailingFiles {
-    using FailingFiles::FailingFiles;
+  struct Unwritable : PosixProbes {
+    using PosixProbes::PosixProbes;
     PathFacts LookAt(const std::string& path) override {
-      PathFacts facts = FailingFiles::LookAt(path);
+      PathFacts facts = PosixProbes::LookAt(path);
       if (path == ".") {
         facts.writable = false;
         facts.reason = "Permission denied";
@@ -303,8 +303,8 @@ TEST(SetUp, FilesThatCannotBeMadeAreWrongWithTheDirectorysFix) {
     }
   };
   TestDoor t;
-  Unwritable files(t.realFiles);
-  t.door.io.files = &files;
+  Unwritable probes(t.dir.path());
+  t.door.io.probes = &probes;
   const auto items = CheckLines(t, "Q.ANS", "Q.ASC", "5", "30");
   for (const char* name : {"QUENTAR.USR ", "QUENTAR.ERR ", "QUENTAR.LOG "}) {
     SCOPED_TRACE(name);

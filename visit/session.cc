@@ -48,7 +48,7 @@ void IdentifyCaller(Door& door) {
   }
   if (outcome != DropfileOutcome::kRead) {
     ShowRefusal(door, DropfileRefusal(outcome),
-                DropfileRefusalDetail(*door.io.files, door.config.dropfilePath,
+                DropfileRefusalDetail(*door.io.probes, door.config.dropfilePath,
                                       outcome));
     EndVisitWith(EndCause::kRefused);
   }
@@ -99,7 +99,7 @@ void RunSession(Door& door) {
 
 void ReportSetUpProblems(Door& door) {
   for (const SetUpItem& item :
-       CheckWhatAVisitNeeds(*door.io.files, door.config)) {
+       CheckWhatAVisitNeeds(*door.io.files, *door.io.probes, door.config)) {
     if (item.ok) continue;
     const std::string line = SetUpLine(item);
     Paint(door, Frame{}.Local("Set-up: " + line + kLineEnd));

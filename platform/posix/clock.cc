@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/posix/local_zone.h"
 #include "platform/posix/signals.h"
 
 namespace quentar {
@@ -15,7 +14,9 @@ std::tm LocalNow(long& nanoseconds) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   nanoseconds = ts.tv_nsec;
-  return LocalTime(ts.tv_sec);
+  std::tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return local;
 }
 
 uint64_t SplitMix64(uint64_t& x) {

@@ -2,11 +2,9 @@
 //
 // - MonotonicNow: CLOCK_MONOTONIC in seconds, the one elapsed-time reading
 //   of the platform layer (the clock, the console and the line use it).
-// - PosixClock: the local wall clock for the seconds since midnight and
-//   today's date, its zone read by the door itself from /etc/localtime, or
-//   by localtime_r where TZ is set or that file will not do
-//   (platform/posix/local_zone.h); MonotonicNow for elapsed time, and a
-//   plain Sleep that a hang-up signal (platform/posix/signals.h) cuts short.
+// - PosixClock: the local wall clock (localtime_r) for the seconds since
+//   midnight and today's date, MonotonicNow for elapsed time, and a plain
+//   Sleep that a hang-up signal (platform/posix/signals.h) cuts short.
 // - PosixRandom: xoshiro256** seeded through splitmix64; Next() is
 //   (x >> 11) / 2^53, so 0 <= u < 1 holds exactly.
 #pragma once

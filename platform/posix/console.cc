@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix/clock.h"
 #include "platform/posix/handover.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/terminal_mode.h"
 #include "text/ansi.h"
 
 namespace quentar {
@@ -24,35 +23,9 @@ constexpr int kScreenColumns = 80;
 // Batched output is written out once this much is queued.
 constexpr size_t kBatchLimit = 16384;
 
-// How long a look at the keyboard that found it empty stands: the door asks
-// before every key wait, and a wait's poll looks as well.
-constexpr double kLookSeconds = 0.02;
-
-// The settings put in place at once. The C library's tcsetattr reads the
-// settings before and after (two calls more at every start); where the
-// kernel's structure is known to be the first fields of the library's, the
-// kernel is asked directly.
-int SetNow(int fd, const termios& mode) {
-#if defined(__linux__) && defined(TCSETS) &&                             \
-    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
-     defined(__arm__) || defined(__riscv))
-  struct {
-    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
-    cc_t c_line;
-    cc_t c_cc[19];
-  } kernel{};
-  kernel.c_iflag = mode.c_iflag;
-  kernel.c_oflag = mode.c_oflag;
-  kernel.c_cflag = mode.c_cflag;
-  kernel.c_lflag = mode.c_lflag;
-  kernel.c_line = mode.c_line;
-  static_assert(sizeof kernel.c_cc <= sizeof mode.c_cc);
-  std::copy(mode.c_cc, mode.c_cc + sizeof kernel.c_cc, kernel.c_cc);
-  return ioctl(fd, TCSETS, &kernel);
-#else
-  return tcsetattr(fd, TCSANOW, &mode);
-#endif
-}
+// How long the cache of a look that found the keyboard empty keeps it: the
+// door asks before every key wait, and a wait's poll looks as well.
+constexpr double kQuietCacheSeconds = 0.02;
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -89,13 +62,6 @@ PosixConsole::~PosixConsole() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool PosixConsole::SetMode(const termios& mode) {
-  while (SetNow(fd_, mode) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
 void PosixConsole::Open() {
   if (!Present() || opened_) return;
   opened_ = true;
@@ -110,7 +76,7 @@ void PosixConsole::Open() {
     raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw_.c_cc[VMIN] = 1;
     raw_.c_cc[VTIME] = 0;
-    SetMode(raw_);
+    SetTerminalMode(fd_, raw_);
   }
   // Sent with the first output: should the terminal turn out to be the
   // caller's line, the caller never sees it.
@@ -135,7 +101,7 @@ void PosixConsole::Close() {
     Send(restore);
   }
   Flush();
-  if (haveSaved_) SetMode(saved_);
+  if (haveSaved_) SetTerminalMode(fd_, saved_);
 }
 
 void PosixConsole::Send(const std::string& text) {
@@ -259,7 +225,8 @@ void PosixConsole::WriteStatus(int column, std::string_view text) {
 void PosixConsole::Drain() {
   if (!Present() || hungUp_) return;
   double now = MonotonicNow();
-  if (lastQuiet_ < 0 || now - lastQuiet_ >= kLookSeconds) ReadKeys(now);
+  if (quietCachedAt_ < 0 || now - quietCachedAt_ >= kQuietCacheSeconds)
+    ReadKeys(now);
   decoder_.Expire(now);  // a lone ESC becomes a key once nothing follows
 }
 
@@ -270,12 +237,12 @@ void PosixConsole::ReadKeys(double now) {
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buffer[i], now);
       if (static_cast<size_t>(n) == sizeof buffer) continue;
-      lastQuiet_ = now;  // less than asked for: that was all there was
+      quietCachedAt_ = now;  // less than asked for: that was all there was
       return;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      lastQuiet_ = now;
+      quietCachedAt_ = now;
       return;
     }
     hungUp_ = true;  // 0 is end of file; anything else (EIO) a hang-up
@@ -293,7 +260,7 @@ void PosixConsole::NotePoll(const pollfd* fds, int count, int result) {
   if (count == 0) return;
   bool quiet = result >= 0 &&
                !(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
-  lastQuiet_ = quiet ? MonotonicNow() : -1;
+  quietCachedAt_ = quiet ? MonotonicNow() : -1;
 }
 
 bool PosixConsole::KeyReady() {
@@ -323,7 +290,7 @@ bool PosixConsole::ReadLine(std::string_view prompt, std::string& line) {
     cooked.c_lflag |= ICANON | ECHO | ISIG;
     cooked.c_iflag |= ICRNL;
     cooked.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
-    SetMode(cooked);
+    SetTerminalMode(fd_, cooked);
   }
   tcflush(fd_, TCIFLUSH);
   decoder_.Clear();
@@ -343,7 +310,7 @@ bool PosixConsole::ReadLine(std::string_view prompt, std::string& line) {
       hungUp_ = true;
     }
   }
-  if (changeMode) SetMode(raw_);
+  if (changeMode) SetTerminalMode(fd_, raw_);
   if (!gotLine) return false;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
     text.pop_back();
@@ -384,10 +351,10 @@ void PosixConsole::StandAsideForStdio() {
 }
 
 bool PosixConsole::IsSameTerminal(int fd) const {
-  // Standard input stays what the board handed over: asked once.
+  // Standard input stays what the board handed over: its answer is cached.
   if (fd != STDIN_FILENO) return AskSameTerminal(fd);
-  if (stdinSame_ < 0) stdinSame_ = AskSameTerminal(fd) ? 1 : 0;
-  return stdinSame_ == 1;
+  if (stdinSameCache_ < 0) stdinSameCache_ = AskSameTerminal(fd) ? 1 : 0;
+  return stdinSameCache_ == 1;
 }
 
 bool PosixConsole::AskSameTerminal(int fd) const {
@@ -396,7 +363,7 @@ bool PosixConsole::AskSameTerminal(int fd) const {
   // asked further.
   struct stat mine {
   }, theirs{};
-  if (fd == STDIN_FILENO ? !StandardInputStat(theirs)
+  if (fd == STDIN_FILENO ? !CachedStandardInputStat(theirs)
                          : fstat(fd, &theirs) != 0) {
     return false;
   }

@@ -20,7 +20,7 @@
 // - End of file, or a hang-up of the terminal, makes HungUp true: the door
 //   treats it as a lost carrier.
 // - The door asks for keys before every key wait: a look that found the
-//   keyboard empty stands for 20 ms, and asking again within that time
+//   keyboard empty is cached for 20 ms, and asking again within that time
 //   makes no system call. A wait's poll counts as a look (NotePoll): a
 //   keyboard it shows readable or hung up is read at the very next Drain.
 // - Without a terminal (none, or detached because it is the caller's line)
@@ -129,7 +129,6 @@ class PosixConsole : public Console {
   std::string untranslated_;  // batched Write text, before queued_'s end
   // Moves untranslated_ through the translator onto the queue.
   void TranslateQueued();
-  bool SetMode(const termios& mode);
   // IsSameTerminal as the system answers it.
   bool AskSameTerminal(int fd) const;
 
@@ -145,10 +144,11 @@ class PosixConsole : public Console {
   bool wroteAny_ = false;        // some byte has reached the screen
   double lastScreenWrite_ = -1;  // monotonic time of the last (-1: none)
   double lastNoticeWrite_ = -1;  // the same for standard error
-  double lastQuiet_ = -1;     // the keyboard was last found empty (-1: never)
-  std::string pendingSetup_;  // the text-area set-up, sent with first output
-  // IsSameTerminal(0) as first answered; -1 until then.
-  mutable int stdinSame_ = -1;
+  double quietCachedAt_ = -1;  // the keyboard was last found empty (-1: never)
+  std::string pendingSetup_;   // the text-area set-up, sent with first output
+  // A cache for the console's life of IsSameTerminal(0) as first answered
+  // (the board never puts another file on standard input); -1 until then.
+  mutable int stdinSameCache_ = -1;
   termios saved_{};
   termios raw_{};
   ConsoleTranslator translator_;

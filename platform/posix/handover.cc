@@ -62,18 +62,18 @@ constexpr double kLookSeconds = 0.01;
 
 }  // namespace
 
-bool StandardInputStat(struct stat& st) {
+bool CachedStandardInputStat(struct stat& st) {
   struct Asked {
     bool open = false;
     struct stat st {};
   };
-  static const Asked asked = [] {
+  static const Asked cache = [] {
     Asked a;
     a.open = fstat(STDIN_FILENO, &a.st) == 0;
     return a;
   }();
-  st = asked.st;
-  return asked.open;
+  st = cache.st;
+  return cache.open;
 }
 
 HandedSocket LookAtHandedSocket(int fd, std::string* whyNot) {

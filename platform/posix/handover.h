@@ -10,11 +10,11 @@
 
 namespace quentar {
 
-// What standard input is, asked of the system once a run (fstat; false when
-// it is not open): the board hands it over and the door never puts another
-// file there, so the line that takes it and the console that asks whether
-// it is its own terminal share one answer.
-bool StandardInputStat(struct stat& st);
+// What standard input is, from a cache for the run filled by the first
+// call (fstat; false when it is not open): the board hands it over and the
+// door never puts another file there, so the line that takes it and the
+// console that asks whether it is its own terminal share one answer.
+bool CachedStandardInputStat(struct stat& st);
 
 // An inherited descriptor as a caller's connection.
 enum class HandedSocket {

@@ -16,6 +16,7 @@
 #include "platform/posix/clock.h"
 #include "platform/posix/handover.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace quentar {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 // A socket, a pipe/FIFO or a terminal, open in the direction needed; `st`
 // gets what it is.
 bool IsLine(int fd, bool forReading, struct stat& st) {
-  if (fd == STDIN_FILENO ? !StandardInputStat(st) : fstat(fd, &st) != 0) {
+  if (fd == STDIN_FILENO ? !CachedStandardInputStat(st) : fstat(fd, &st) != 0) {
     return false;
   }
   // A socket is always open both ways.
@@ -101,16 +102,17 @@ bool ReadyNow(int fd, short events) {
   }
 }
 
-// How long a look at the line stands. The board and card drawing check the
-// line after every picture: looking at most this often spares a system call
-// per picture, and a hang-up is still seen well within a second.
-constexpr double kLookSeconds = 0.02;
+// How long the look cache keeps a look at the line. The board and card
+// drawing check the line after every picture: looking at most this often
+// spares a system call per picture, and a hang-up is still seen well within
+// a second.
+constexpr double kLookCacheSeconds = 0.02;
 
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
-// True when a look taken at `when` (-1: none) still stands.
-bool Fresh(double when) {
-  return when >= 0 && MonotonicNow() - when < kLookSeconds;
+// True when a look taken at `when` (-1: none) is still in the look cache.
+bool Cached(double when) {
+  return when >= 0 && MonotonicNow() - when < kLookCacheSeconds;
 }
 
 }  // namespace
@@ -216,7 +218,7 @@ void PosixLine::Start(int in, int out, bool rtsCts, bool device,
   modemLines_ = inTerminal && ioctl(in, TIOCMGET, &status) == 0;
   hungUp_ = false;
   pending_.clear();
-  ForgetLooks();
+  ClearLookCache();
 }
 
 PosixLine::Saved PosixLine::Capture(int fd, bool terminal) {
@@ -229,13 +231,13 @@ PosixLine::Saved PosixLine::Capture(int fd, bool terminal) {
 void PosixLine::Apply(const Saved& saved, bool rtsCts, bool device) {
   if (saved.hasTermios) {
     termios mode = RawMode(saved.mode, rtsCts, device);
-    tcsetattr(saved.fd, TCSANOW, &mode);
+    SetTerminalMode(saved.fd, mode);
   }
 }
 
 void PosixLine::Restore(Saved& saved) {
   if (saved.fd < 0) return;
-  if (saved.hasTermios) tcsetattr(saved.fd, TCSANOW, &saved.mode);
+  if (saved.hasTermios) SetTerminalMode(saved.fd, saved.mode);
   saved = Saved{};
 }
 
@@ -260,14 +262,10 @@ void PosixLine::Close() {
   modemLines_ = false;
   hungUp_ = false;
   pending_.clear();
-  ForgetLooks();
+  ClearLookCache();
 }
 
-void PosixLine::ForgetLooks() {
-  lastHangUpPoll_ = -1;
-  lastQuiet_ = -1;
-  lastCarrierRead_ = -1;
-}
+void PosixLine::ClearLookCache() { lookCache_ = LookCache{}; }
 
 void PosixLine::NoteError(int err) {
   if (err == EINTR || WouldBlock(err)) return;
@@ -278,10 +276,10 @@ void PosixLine::NoteError(int err) {
 // failing read or write notes a hang-up at once anyway).
 bool PosixLine::CheckHangUp() {
   if (hungUp_) return true;
-  if (in_ < 0 || Fresh(lastHangUpPoll_)) return false;
+  if (in_ < 0 || Cached(lookCache_.hangUpPoll)) return false;
   SendBeforeLook();
   if (hungUp_) return true;
-  lastHangUpPoll_ = MonotonicNow();
+  lookCache_.hangUpPoll = MonotonicNow();
   pollfd fds[2] = {{in_, 0, 0}, {out_, 0, 0}};
   nfds_t count = out_ != in_ ? 2 : 1;
   if (poll(fds, count, 0) > 0) {
@@ -303,7 +301,7 @@ int PosixLine::Read(unsigned char* buffer, int max) {
   }
   if (in_ < 0) return 0;
   if (hungUp_) return -1;
-  if (Fresh(lastQuiet_)) return CheckHangUp() ? -1 : 0;
+  if (Cached(lookCache_.quiet)) return CheckHangUp() ? -1 : 0;
   // A write that finds the line gone leaves what the caller sent before it
   // to be read all the same.
   SendBeforeLook();
@@ -311,7 +309,7 @@ int PosixLine::Read(unsigned char* buffer, int max) {
     ssize_t n = ReadSome(buffer, static_cast<size_t>(max));
     if (n > 0) {
       // Less than asked for: that was all the line had.
-      if (n < max) lastQuiet_ = MonotonicNow();
+      if (n < max) lookCache_.quiet = MonotonicNow();
       return static_cast<int>(n);
     }
     if (n == 0) {  // end of file: the caller has gone
@@ -320,7 +318,7 @@ int PosixLine::Read(unsigned char* buffer, int max) {
     }
     if (errno == EINTR) continue;
     if (WouldBlock(errno)) {
-      lastQuiet_ = MonotonicNow();
+      lookCache_.quiet = MonotonicNow();
       return CheckHangUp() ? -1 : 0;
     }
     NoteError(errno);
@@ -330,7 +328,7 @@ int PosixLine::Read(unsigned char* buffer, int max) {
 
 void PosixLine::Drain() {
   if (in_ < 0 || hungUp_) return;
-  if (Fresh(lastQuiet_)) {
+  if (Cached(lookCache_.quiet)) {
     CheckHangUp();
     return;
   }
@@ -352,7 +350,7 @@ void PosixLine::Drain() {
     }
     if (errno == EINTR) continue;
     if (WouldBlock(errno)) {
-      lastQuiet_ = MonotonicNow();
+      lookCache_.quiet = MonotonicNow();
       CheckHangUp();
     } else {
       NoteError(errno);
@@ -394,17 +392,17 @@ int PosixLine::PollFds(pollfd* fds) const {
 void PosixLine::NotePoll(const pollfd* fds, int count, int result) {
   if (count == 0) return;
   if (result < 0) {  // interrupted: nothing is known
-    lastQuiet_ = -1;
+    lookCache_.quiet = -1;
     return;
   }
   double now = MonotonicNow();
   bool gone = false;
   for (int i = 0; i < count; ++i) gone = gone || (fds[i].revents & kGone);
-  lastQuiet_ = (fds[0].revents & (POLLIN | kGone)) ? -1 : now;
+  lookCache_.quiet = (fds[0].revents & (POLLIN | kGone)) ? -1 : now;
   // A poll that showed no hang-up counts as CheckHangUp's own; one that
   // showed a hang-up leaves every look to be taken again.
-  lastHangUpPoll_ = gone ? -1 : now;
-  if (gone) lastCarrierRead_ = -1;
+  lookCache_.hangUpPoll = gone ? -1 : now;
+  if (gone) lookCache_.carrierRead = -1;
 }
 
 bool PosixLine::Write(std::string_view bytes) {
@@ -478,7 +476,7 @@ void PosixLine::DropDtr() {
 bool PosixLine::Carrier() {
   if (in_ < 0 || hungUp_) return false;
   if (modemLines_) {
-    if (!Fresh(lastCarrierRead_)) {
+    if (!Cached(lookCache_.carrierRead)) {
       SendBeforeLook();
       if (hungUp_) return false;
       int status = 0;
@@ -487,7 +485,7 @@ bool PosixLine::Carrier() {
         return false;
       }
       carrier_ = (status & TIOCM_CAR) != 0;
-      lastCarrierRead_ = MonotonicNow();
+      lookCache_.carrierRead = MonotonicNow();
     }
     return carrier_;
   }

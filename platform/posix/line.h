@@ -46,11 +46,11 @@
 //   ...), a hang-up reported by poll, or a write that gets no byte taken for
 //   stallSeconds. After it, Read gives -1 (once the bytes already taken are
 //   read) and Carrier is false. On a device with modem lines Carrier is DCD.
-// - Looks: the door asks Read and Carrier after every picture it draws, so
-//   a look at the line (a read that finds it empty, a poll for a hang-up,
-//   DCD) stands for 20 ms, and asking again within that time makes no
-//   system call. A wait's poll counts as a look (NotePoll): a line it shows
-//   readable or hung up is read at the very next Read. A look that does
+// - The look cache: the door asks Read and Carrier after every picture it
+//   draws, so a look at the line (a read that finds it empty, a poll for a
+//   hang-up, DCD) is kept for 20 ms, and asking again within that time
+//   makes no system call. A wait's poll counts as a look (NotePoll): a line it
+//   shows readable or hung up is read at the very next Read. A look that does
 //   ask the system first sends the batched output: the caller is waiting
 //   for the picture just drawn, which need not wait for the look.
 // - SIGPIPE is ignored from the first open on: a caller who has gone makes
@@ -163,7 +163,7 @@ class PosixLine : public LineDevice {
   // marks the hang-up, which the look then reports).
   void SendBeforeLook();
   void NoteError(int err);
-  void ForgetLooks();
+  void ClearLookCache();
   // One read or write that never waits: the count, or -1 with errno (EAGAIN
   // when the line has nothing, or no room, right now).
   ssize_t ReadSome(unsigned char* buffer, size_t max);
@@ -184,11 +184,15 @@ class PosixLine : public LineDevice {
   double lastWrite_ = -1;    // monotonic time of the last byte taken
   std::string openFailure_;  // why the last OpenDevice or OpenInherited
                              // failed
-  // Monotonic times of the last looks (-1: none that stands): a poll for a
-  // hang-up, the input found empty, DCD read into carrier_.
-  double lastHangUpPoll_ = -1;
-  double lastQuiet_ = -1;
-  double lastCarrierRead_ = -1;
+  // The look cache: monotonic times of the last looks (-1: none kept), a
+  // poll for a hang-up, the input found empty, DCD read into carrier_; each
+  // kept for 20 ms, cleared at every open and close.
+  struct LookCache {
+    double hangUpPoll = -1;
+    double quiet = -1;
+    double carrierRead = -1;
+  };
+  LookCache lookCache_;
   bool carrier_ = false;
   Saved savedIn_, savedOut_;
   std::vector<unsigned char> pending_;

@@ -58,10 +58,10 @@ bool CarrierPresent(CallerLine line) {
 
 }  // namespace
 
-void OpenPort(CallerLine line, FileSystem* files, int port,
-              int16_t& fossilStatus, int /*dataBits*/, int /*parity*/,
-              int /*stopBits*/, int32_t /*speed*/, int flowControl,
-              int useFossil, const std::string& devicePath) {
+void OpenPort(CallerLine line, Probes* probes, int port, int16_t& fossilStatus,
+              int /*dataBits*/, int /*parity*/, int /*stopBits*/,
+              int32_t /*speed*/, int flowControl, int useFossil,
+              const std::string& devicePath) {
   ClosePort(line);
   line.port = PortState{};
   line.port.carrierWatch = 2;
@@ -78,7 +78,7 @@ void OpenPort(CallerLine line, FileSystem* files, int port,
   }
 
   std::string device =
-      devicePath.empty() ? SerialDevicePath(port, files) : devicePath;
+      devicePath.empty() ? SerialDevicePath(port, probes) : devicePath;
   if (devicePath.empty() && port == 0) return;
   if (line.device == nullptr) return;
   // A missing or unopenable device is not reported: the port counts as open
@@ -172,10 +172,10 @@ void Transmit(CallerLine line, std::string& callerScreen,
   if (!line.device->Write(text)) line.port.hungUp = true;
 }
 
-std::string SerialDevicePath(int port, FileSystem* files) {
+std::string SerialDevicePath(int port, Probes* probes) {
   if (port >= 1 && port <= 4) return "/dev/ttyS" + std::to_string(port - 1);
   if (port <= 4) return "";
-  std::string found = files != nullptr ? files->SerialDeviceAt(port) : "";
+  std::string found = probes != nullptr ? probes->SerialDeviceAt(port) : "";
   if (!found.empty()) return found;
   static constexpr int kUsualAddresses[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
   for (int i = 0; i < 4; ++i) {

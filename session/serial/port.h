@@ -4,7 +4,7 @@
 //
 // Each operation works on a CallerLine (the port's state, the line device
 // and the clock); besides it, Transmit keeps the caller's screen record and
-// OpenPort asks the file system for a port number's device.
+// OpenPort asks the set-up's probes for a port number's device.
 //
 // Received bytes are taken from the device into port.received, at most
 // kReceiveBufferSize of them, whenever PurgeInput, CharWaiting, ReadChar or
@@ -53,9 +53,9 @@ inline CallerLine LineOf(Door& door) {
 // SerialDevicePath). A device that cannot be opened leaves the port open
 // without carrier and says why in port.openFailure (OpenChannels refuses
 // the visit then).
-void OpenPort(CallerLine line, FileSystem* files, int port,
-              int16_t& fossilStatus, int dataBits, int parity, int stopBits,
-              int32_t speed, int flowControl, int useFossil,
+void OpenPort(CallerLine line, Probes* probes, int port, int16_t& fossilStatus,
+              int dataBits, int parity, int stopBits, int32_t speed,
+              int flowControl, int useFossil,
               const std::string& devicePath = "");
 // The caller's line handed over by the board as the inherited descriptor
 // `fd` (a DOOR32.SYS): a connected socket when `socket`, else a serial line.
@@ -95,7 +95,7 @@ void Transmit(CallerLine line, std::string& callerScreen,
 // /dev/ttyS0-3 for COM1-4; for an address, the ttyS device whose I/O port
 // the kernel lists as that address, else the usual 3F8 2F8 3E8 2E8 as
 // ttyS0-3. Empty when there is none. The kernel's list is asked through
-// `files` (FileSystem::SerialDeviceAt); with none, only the usual addresses.
-std::string SerialDevicePath(int port, FileSystem* files);
+// `probes` (Probes::SerialDeviceAt); with none, only the usual addresses.
+std::string SerialDevicePath(int port, Probes* probes);
 
 }  // namespace quentar

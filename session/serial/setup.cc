@@ -96,7 +96,7 @@ std::string HandleText(const Door& door) {
 // The board's driver for a DOOR32.SYS caller: true when it answers.
 bool TryBoardDriver(Door& door, int flow) {
   int16_t status = 0;
-  OpenPort(LineOf(door), door.io.files, FossilPortFor(door.config), status, 0,
+  OpenPort(LineOf(door), door.io.probes, FossilPortFor(door.config), status, 0,
            0, 0, 0, flow, 1);
   if (status == kFossilSignature) return true;
   ClosePort(LineOf(door));
@@ -113,7 +113,7 @@ void OpenChannels(Door& door) {
 
   if (door.session.local) {
     int16_t none = 0;
-    OpenPort(LineOf(door), door.io.files, 0, none, 0, 0, 0, 0, 0, 0);
+    OpenPort(LineOf(door), door.io.probes, 0, none, 0, 0, 0, 0, 0, 0);
     SetCarrierWatch(LineOf(door), 0);
     return;
   }
@@ -190,7 +190,7 @@ void OpenChannels(Door& door) {
   }
   if (config.boardDriver) {
     int16_t status = 0;
-    OpenPort(LineOf(door), door.io.files, FossilPortFor(config), status, 0, 0,
+    OpenPort(LineOf(door), door.io.probes, FossilPortFor(config), status, 0, 0,
              0, 0, flow, 1);
     if (status == kFossilSignature) {
       door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
@@ -223,14 +223,15 @@ void OpenChannels(Door& door) {
   std::string device = DevicePathFor(config);
   int16_t irq = static_cast<int16_t>(InterruptLineFor(config));
   const int port = device.empty() ? UartPortFor(config) : 0;
-  OpenPort(LineOf(door), door.io.files, port, irq, 0, 0, 0, 0, flow, 0, device);
+  OpenPort(LineOf(door), door.io.probes, port, irq, 0, 0, 0, 0, flow, 0,
+           device);
   if (door.port.openFailure.empty()) {
     door.port.utf8 = Utf8SwitchInTail(door.visit.start.commandTail);
     return;
   }
   // A serial line that is not there would otherwise look like a caller who
   // hung up at once: say which device and why, and refuse.
-  if (device.empty()) device = SerialDevicePath(port, door.io.files);
+  if (device.empty()) device = SerialDevicePath(port, door.io.probes);
   std::string name = device.empty()
                          ? "for port setting \"" + config.portSetting + "\""
                          : device;

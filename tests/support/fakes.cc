@@ -344,6 +344,7 @@ TestDoor::TestDoor() {
   door.io.line = &line;
   door.io.events = &events;
   door.io.files = &files;
+  door.io.probes = &probes;
   door.visit.clock = StartVisitClock(clock);
   door.session.callerName = "JOHN SMITH";
   SetSecondsLeft(door.session, "3600");

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "session/door.h"
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/probes.h"
 #include "tests/support/forwarding_files.h"
 #include "tests/support/screen_model.h"
 
@@ -250,6 +251,7 @@ struct TestDoor {
   FakeEvents events{clock, console, line};
   PosixFileSystem realFiles{dir.path()};
   FailingFiles files{realFiles};
+  PosixProbes probes{dir.path()};
   Door door;
 
   // The state after OpenChannels for a remote caller on the board's driver:

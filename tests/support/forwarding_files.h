@@ -105,19 +105,6 @@ class ForwardingFiles : public FileSystem {
                        std::string_view bytes) override {
     return real_.CreatePrivate(path, bytes);
   }
-  PathFacts LookAt(const std::string& path) override {
-    return real_.LookAt(path);
-  }
-  Status ProbeDevice(const std::string& path) override {
-    return real_.ProbeDevice(path);
-  }
-  Identity RunningAs() override { return real_.RunningAs(); }
-  std::string GroupNameOf(int64_t groupId) override {
-    return real_.GroupNameOf(groupId);
-  }
-  std::string SerialDeviceAt(int ioAddress) override {
-    return real_.SerialDeviceAt(ioAddress);
-  }
 
  protected:
   FileSystem& real() { return real_; }

@@ -18,7 +18,8 @@
 #include "visit/end.h"
 #include "text/numbers.h"
 #include "platform/posix/clock.h"
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/probes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/forwarding_files.h"
 
@@ -75,8 +76,9 @@ class SlowDisk : public ForwardingFiles {
 // One node's platform for one visit: the real files, fakes for the rest.
 struct Node {
   Node(const std::string& dir, double syncSeconds)
-      : files(dir), disk(files, syncSeconds) {
-    door.io = Platform{&clock, &random, &console, &line, &events, &disk};
+      : files(dir), disk(files, syncSeconds), probes(dir) {
+    door.io =
+        Platform{&clock, &random, &console, &line, &events, &disk, &probes};
     door.visit.clock = StartVisitClock(clock);
     SetSecondsLeft(door.session, "3600");
     SetAnsiFlag(door.session, "1");
@@ -94,6 +96,7 @@ struct Node {
   FakeEvents events{clock, console, line};
   PosixFileSystem files;
   SlowDisk disk;
+  PosixProbes probes;
   Door door;
 };
 

@@ -1,17 +1,18 @@
-// The file system's set-up checks (platform/posix/files.h): looking at a
-// path, trying a serial device, and who the door runs as. Nothing here
-// creates or changes anything.
+#include "platform/posix/probes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/posix/accounts.h"
-#include "platform/posix/files.h"
+#include "platform/posix/files/case_lookup.h"
+#include "platform/posix/files/failure.h"
+#include "platform/posix/files/paths.h"
 
 namespace quentar {
 namespace {
@@ -24,15 +25,13 @@ std::string UserName(uid_t uid) { return AccountName(kPasswdFile, uid); }
 
 std::string GroupName(gid_t gid) { return AccountName(kGroupFile, gid); }
 
-// `path` absolute, against the working directory `cwd` ("" when it is not
-// known).
+// `path` absolute, against the working directory `cwd`.
 std::string AbsoluteOf(std::string path, const std::string& cwd) {
   // "DIR/." is the directory itself.
   while (path.size() > 2 && path.compare(path.size() - 2, 2, "/.") == 0) {
     path.resize(path.size() - 2);
   }
   if (!path.empty() && path[0] == '/') return path;
-  if (cwd.empty()) return path;
   if (path.empty() || path == ".") return cwd;
   return (cwd == "/" ? "" : cwd) + "/" + path;
 }
@@ -45,30 +44,23 @@ int Access(const std::string& path, int how) {
 
 }  // namespace
 
-const std::string& PosixFileSystem::WorkingDirectoryOnce() {
-  if (!workingDirAsked_) {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) != nullptr) workingDir_ = cwd;
-    workingDirAsked_ = true;
-  }
-  return workingDir_;
-}
+PosixProbes::PosixProbes(std::string baseDir) : baseDir_(std::move(baseDir)) {}
 
-PathFacts PosixFileSystem::LookAt(const std::string& path) {
+PathFacts PosixProbes::LookAt(const std::string& path) {
   PathFacts facts;
   const std::string joined = Joined(baseDir_, path);
   // The working directory is a directory: when the door may use it, there
   // is nothing more to know.
   if (joined == "." && Access(joined, R_OK | W_OK | X_OK) == 0) {
-    facts.path = AbsoluteOf(joined, WorkingDirectoryOnce());
+    facts.path = AbsoluteOf(joined, WorkingDirectory());
     facts.kind = PathFacts::Kind::kDirectory;
     facts.readable = facts.writable = true;
     return facts;
   }
   // The spelling and its stat in one look-up.
-  const Found found = LookUp(joined);
+  const Found found = LookUpName(joined);
   const std::string& full = found.path;
-  facts.path = AbsoluteOf(full, WorkingDirectoryOnce());
+  facts.path = AbsoluteOf(full, WorkingDirectory());
   if (found.stat.err != 0) {
     facts.reason = SystemReason(found.stat.err);
     return facts;
@@ -101,29 +93,32 @@ PathFacts PosixFileSystem::LookAt(const std::string& path) {
   return facts;
 }
 
-ErrorCode PosixFileSystem::ProbeDeviceNoting(const std::string& path) {
+Status PosixProbes::ProbeDevice(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    failure_.text = "opening " + AbsoluteOf(path, WorkingDirectoryOnce()) +
-                    ": " + SystemReason(err);
-    failure_.denial = Denial{};
-    return ErrorCodeForErrno(err);
+    return Status::Failure(ErrorCodeForErrno(err),
+                           "opening " + AbsoluteOf(path, WorkingDirectory()) +
+                               ": " + SystemReason(err));
   }
   close(fd);
-  return 0;
+  return {};
 }
 
-std::string PosixFileSystem::GroupNameOf(int64_t groupId) {
+std::string PosixProbes::GroupNameOf(int64_t groupId) {
   return GroupName(static_cast<gid_t>(groupId));
 }
 
-Identity PosixFileSystem::RunningAs() {
+Identity PosixProbes::RunningAs() {
   Identity who;
   who.user = UserName(geteuid());
   who.group = GroupName(getegid());
   who.root = geteuid() == 0;
   return who;
+}
+
+std::string PosixProbes::SerialDeviceAt(int ioAddress) {
+  return TtyAtIoAddress(ioAddress, sysTtyDir);
 }
 
 }  // namespace quentar

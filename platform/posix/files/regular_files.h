@@ -14,7 +14,8 @@
 //   a change in between, the descriptor's own check after the open holds,
 //   as it always has.
 // - LockNamed opens as OpenRegular does and takes a flock, waiting for
-//   other nodes in turn (platform/posix/lock_wait.h) until a deadline, then
+//   other nodes in turn (platform/posix/files/lock_wait.h) until a deadline,
+//   then
 //   70. Once locked, the path must still name the file: one renamed over
 //   it (a new season), removed or rotated meanwhile is let go and the path
 //   opened again, so that nothing is ever written into a file that is no
@@ -27,28 +28,26 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/paths.h"
-#include "platform/posix/failure.h"
-#include "platform/posix/fd.h"
+#include "platform/posix/files/paths.h"
+#include "platform/posix/files/failure.h"
+#include "platform/posix/files/fd.h"
 
 namespace quentar {
 
 // Opens `path` into `out`, a regular file or nothing; `opened` (when given)
 // gets the open file's stat; `before`, when given, is what stat said of
-// the path just now. 0 or the code, noted in `slot` as `doing`.
-ErrorCode OpenRegular(const std::string& path, int flags,
-                      std::string_view doing, FailureNote& slot, Fd& out,
-                      struct stat* opened = nullptr,
-                      const PathStat* before = nullptr);
+// the path just now. A failure says it was `doing`.
+Status OpenRegular(const std::string& path, int flags, std::string_view doing,
+                   Fd& out, struct stat* opened = nullptr,
+                   const PathStat* before = nullptr);
 
 bool SameInode(const struct stat& a, const struct stat& b);
 
 // OpenRegular with `flags` (and `before` for the first open), then
 // flock(`how`) within `deadline` (of MonotonicNow). `held` is the locked
 // file's stat, taken under the lock.
-ErrorCode LockNamed(const std::string& path, int flags, int how,
-                    double deadline, std::string_view doing, FailureNote& slot,
-                    Fd& out, struct stat& held,
-                    const PathStat* before = nullptr);
+Status LockNamed(const std::string& path, int flags, int how, double deadline,
+                 std::string_view doing, Fd& out, struct stat& held,
+                 const PathStat* before = nullptr);
 
 }  // namespace quentar

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "platform/posix/fd.h"
+#include "platform/posix/files/fd.h"
 
 namespace quentar {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/failure.h"
+#include "platform/posix/files/failure.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/posix/paths.h"
+#include "platform/posix/files/paths.h"
 
 namespace quentar {
 
@@ -48,40 +48,30 @@ ErrorCode CodeFor(int err, const std::string& path) {
   return ErrorCodeForErrno(err);
 }
 
-// Records in `slot` what failed, on which file and why, and returns `code`.
-ErrorCode Note(FailureNote& slot, std::string_view doing,
-               const std::string& path, std::string_view why, ErrorCode code) {
-  slot.text.assign(doing);
-  slot.text += " ";
-  slot.text += Absolute(path);
-  slot.text += ": ";
-  slot.text += why;
-  slot.denial = Denial{};
-  return code;
+Status FailedWith(std::string_view doing, const std::string& path,
+                  std::string_view why, ErrorCode code) {
+  std::string text(doing);
+  text += " ";
+  text += Absolute(path);
+  text += ": ";
+  text += why;
+  return Status::Failure(code, std::move(text));
 }
 
-// A failed system call: the system's words and the door's code for them.
 // A refused permission also says what needs the access: the file, or the
 // directory when the file is not there yet.
-ErrorCode Failed(FailureNote& slot, std::string_view doing,
-                 const std::string& path, int err) {
-  ErrorCode code = Note(slot, doing, path, std::system_category().message(err),
-                        CodeFor(err, path));
-  if (err == EACCES || err == EPERM || err == EROFS) {
-    struct stat st;
-    const bool there = lstat(path.c_str(), &st) == 0;
-    slot.denial.kind =
-        err == EROFS ? Denial::Kind::kReadOnly : Denial::Kind::kPermission;
-    slot.denial.path = Absolute(there ? path : ParentOf(path));
-    slot.denial.reading = doing == "reading";
-  }
-  return code;
-}
-
-Status Reported(FailureNote& slot, ErrorCode code) {
-  FailureNote note = std::exchange(slot, FailureNote{});
-  if (code == 0) return Status();
-  return Status::Failure(code, std::move(note.text), std::move(note.denial));
+Status Failed(std::string_view doing, const std::string& path, int err) {
+  Status failure = FailedWith(doing, path, std::system_category().message(err),
+                              CodeFor(err, path));
+  if (err != EACCES && err != EPERM && err != EROFS) return failure;
+  struct stat st;
+  const bool there = lstat(path.c_str(), &st) == 0;
+  Denial denial;
+  denial.kind =
+      err == EROFS ? Denial::Kind::kReadOnly : Denial::Kind::kPermission;
+  denial.path = Absolute(there ? path : ParentOf(path));
+  denial.reading = doing == "reading";
+  return Status::Failure(failure.code(), failure.message(), std::move(denial));
 }
 
 }  // namespace quentar

@@ -28,19 +28,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/failure.h"
+#include "platform/status.h"
 
 namespace quentar {
 
 // Each takes the path as the file system joined it (absolute or from the
-// working directory), notes a failure in `slot` and returns its code.
-ErrorCode CreateForMailerNoting(const std::string& path, std::string_view bytes,
-                                FailureNote& slot);
-ErrorCode AppendForMailerNoting(const std::string& path, std::string_view bytes,
-                                FailureNote& slot);
-ErrorCode ReadReceivedNoting(const std::string& path, size_t most,
-                             std::string& out, FailureNote& slot);
-ErrorCode CreatePrivateNoting(const std::string& path, std::string_view bytes,
-                              FailureNote& slot);
+// working directory).
+Status CreateForMailerAt(const std::string& path, std::string_view bytes);
+Status AppendForMailerAt(const std::string& path, std::string_view bytes);
+Status ReadReceivedAt(const std::string& path, size_t most, std::string& out);
+Status CreatePrivateAt(const std::string& path, std::string_view bytes);
 
 }  // namespace quentar

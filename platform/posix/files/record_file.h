@@ -5,15 +5,13 @@
 //   gives 5. Writes write every byte at the offset.
 // - Sync is fdatasync: the data, not the times.
 // - ReplaceAll writes ".NAME.<pid>.<n>.tmp" beside the file (beside the
-//   file a link leads to; platform/posix/temporaries.h), gives it the
+//   file a link leads to; platform/posix/files/temporaries.h), gives it the
 //   file's owner, group and permissions (refused with 57 when it cannot:
 //   the nodes must go on writing the file), syncs it, checks that the path
 //   still names the locked file, renames it over the file and syncs the
 //   directory.
-// - Every failure is noted in the file system's FailureNote under the
-//   path the file was opened by, and handed out in the call's Status.
-// - Destroying it closes the file and so releases the lock; it must not
-//   outlive the file system whose note it writes.
+// - Every failure names the path the file was opened by.
+// - Destroying it closes the file and so releases the lock.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +19,15 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/failure.h"
 
 namespace quentar {
 
 // Takes over `fd`, the open and locked file at `path`. `lengthAtLock` is
 // its length as a stat under the lock found it (-1: not known): Length
-// gives it without asking again until this file is written, since no other
-// node writes while the lock is held.
+// gives it without asking again until this file is written (a cache for the
+// pass's life until its first change), since no other node writes while
+// the lock is held.
 std::unique_ptr<RecordFile> PosixRecordFileOver(int fd, std::string path,
-                                                FailureNote* failure,
                                                 int64_t lengthAtLock = -1);
 
 }  // namespace quentar

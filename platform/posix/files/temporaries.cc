@@ -1,4 +1,4 @@
-#include "platform/posix/temporaries.h"
+#include "platform/posix/files/temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/paths.h"
+#include "platform/posix/files/paths.h"
 
 namespace quentar {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/regular_files.h"
+#include "platform/posix/files/regular_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,13 +6,12 @@
 #include <cerrno>
 
 #include "platform/posix/clock.h"
-#include "platform/posix/lock_wait.h"
+#include "platform/posix/files/lock_wait.h"
 
 namespace quentar {
 
-ErrorCode OpenRegular(const std::string& path, int flags,
-                      std::string_view doing, FailureNote& slot, Fd& out,
-                      struct stat* opened, const PathStat* before) {
+Status OpenRegular(const std::string& path, int flags, std::string_view doing,
+                   Fd& out, struct stat* opened, const PathStat* before) {
   PathStat asked;
   if (before == nullptr) {
     if (stat(path.c_str(), &asked.st) != 0) asked.err = errno;
@@ -20,60 +19,60 @@ ErrorCode OpenRegular(const std::string& path, int flags,
   }
   if (before->err == 0) {
     if (!S_ISREG(before->st.st_mode)) {
-      return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+      return FailedWith(doing, path, kNotRegular, kErrBadFileMode);
     }
   } else if (before->err != ENOENT || (flags & O_CREAT) == 0) {
-    return Failed(slot, doing, path, before->err);
+    return Failed(doing, path, before->err);
   }
   out.Reset(
       open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664));
   if (out.get() < 0) {
     if (errno == EISDIR || errno == ENXIO) {  // replaced meanwhile
-      return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+      return FailedWith(doing, path, kNotRegular, kErrBadFileMode);
     }
-    return Failed(slot, doing, path, errno);
+    return Failed(doing, path, errno);
   }
   struct stat st;
-  if (fstat(out.get(), &st) != 0) return Failed(slot, doing, path, errno);
+  if (fstat(out.get(), &st) != 0) return Failed(doing, path, errno);
   if (!S_ISREG(st.st_mode)) {
     out.Reset(-1);
-    return Note(slot, doing, path, kNotRegular, kErrBadFileMode);
+    return FailedWith(doing, path, kNotRegular, kErrBadFileMode);
   }
   if (opened != nullptr) *opened = st;
   // O_NONBLOCK stays: a regular file's reads and writes never wait for it,
   // and under the mandatory locks of an old kernel, the one case where it
   // counts, a read or write that would wait fails with EAGAIN, the sharing
   // conflict (70) the error handlers retry.
-  return 0;
+  return {};
 }
 
 bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-ErrorCode LockNamed(const std::string& path, int flags, int how,
-                    double deadline, std::string_view doing, FailureNote& slot,
-                    Fd& out, struct stat& held, const PathStat* before) {
+Status LockNamed(const std::string& path, int flags, int how, double deadline,
+                 std::string_view doing, Fd& out, struct stat& held,
+                 const PathStat* before) {
   for (;;) {
     struct stat opened {};
-    if (ErrorCode c =
-            OpenRegular(path, flags, doing, slot, out, &opened, before)) {
-      return c;
+    if (Status s = OpenRegular(path, flags, doing, out, &opened, before);
+        !s.ok()) {
+      return s;
     }
     before = nullptr;  // an open again asks again
     const int err = LockWithin(out.get(), how, deadline);
     if (err == EWOULDBLOCK) {
       out.Reset(-1);
-      return Note(slot, "locking", path, kHeldElsewhere, kErrPermission);
+      return FailedWith("locking", path, kHeldElsewhere, kErrPermission);
     }
     if (err != 0) {
       out.Reset(-1);
-      return Failed(slot, "locking", path, err);
+      return Failed("locking", path, err);
     }
-    if (stat(path.c_str(), &held) == 0 && SameInode(held, opened)) return 0;
+    if (stat(path.c_str(), &held) == 0 && SameInode(held, opened)) return {};
     out.Reset(-1);
     if (MonotonicNow() >= deadline) {
-      return Note(slot, "locking", path, kHeldElsewhere, kErrPermission);
+      return FailedWith("locking", path, kHeldElsewhere, kErrPermission);
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "platform/posix/paths.h"
+#include "platform/posix/files/paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

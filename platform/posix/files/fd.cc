@@ -1,4 +1,4 @@
-#include "platform/posix/fd.h"
+#include "platform/posix/files/fd.h"
 
 #include <algorithm>
 #include <cerrno>

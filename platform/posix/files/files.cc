@@ -1,4 +1,4 @@
-#include "platform/posix/files.h"
+#include "platform/posix/files/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,47 +12,49 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/posix/case_lookup.h"
 #include "platform/posix/clock.h"
-#include "platform/posix/fd.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/record_file.h"
-#include "platform/posix/regular_files.h"
-#include "platform/posix/temporaries.h"
+#include "platform/posix/files/case_lookup.h"
+#include "platform/posix/files/failure.h"
+#include "platform/posix/files/fd.h"
+#include "platform/posix/files/mailer_files.h"
+#include "platform/posix/files/paths.h"
+#include "platform/posix/files/record_file.h"
+#include "platform/posix/files/regular_files.h"
+#include "platform/posix/files/temporaries.h"
 #include "text/lines.h"
 
 namespace quentar {
+namespace {
+
+// Opens what a reader asks for, under the spelling the look-up finds
+// (`full`), going by the stat that found it.
+Status OpenToRead(const std::string& joined, std::string& full, Fd& fd) {
+  const Found found = LookUpName(joined);
+  full = found.path;
+  return OpenRegular(full, O_RDONLY, "reading", fd, nullptr, &found.stat);
+}
+
+}  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string baseDir)
     : baseDir_(std::move(baseDir)) {}
 
 std::string PosixFileSystem::Resolve(const std::string& path) const {
-  return names_.Spelling(Joined(baseDir_, path));
-}
-
-Found PosixFileSystem::LookUp(const std::string& joined) {
-  const double now = MonotonicNow();
-  if (const Found* seen = recent_.Find(joined, now)) return *seen;
-  Found found = names_.Stat(joined);
-  recent_.Note(joined, found, now);
-  return found;
+  return SpellingOf(Joined(baseDir_, path));
 }
 
 bool PosixFileSystem::Exists(const std::string& path) {
-  const Found found = names_.Stat(Joined(baseDir_, path));
+  const Found found = LookUpName(Joined(baseDir_, path));
   return found.stat.err == 0 && !S_ISDIR(found.stat.st.st_mode);
 }
 
-ErrorCode PosixFileSystem::ReadLinesNoting(const std::string& path,
-                                           size_t maxLines,
-                                           std::vector<std::string>& lines) {
+Status PosixFileSystem::ReadLines(const std::string& path, size_t maxLines,
+                                  std::vector<std::string>& lines) {
   lines.clear();
-  const Found found = LookUp(Joined(baseDir_, path));
-  const std::string& full = found.path;
+  std::string full;
   Fd fd;
-  if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd,
-                                nullptr, &found.stat)) {
-    return c;
+  if (Status s = OpenToRead(Joined(baseDir_, path), full, fd); !s.ok()) {
+    return s;
   }
   // Read no further than the lines asked for: the configuration and the
   // dropfile readers use only the first lines, however long the file.
@@ -64,7 +66,7 @@ ErrorCode PosixFileSystem::ReadLinesNoting(const std::string& path,
     if (got < 0) {
       if (errno == EINTR) continue;
       lines.clear();
-      return Failed(failure_, "reading", full, errno);
+      return Failed("reading", full, errno);
     }
     if (got == 0) {
       splitter.Finish(lines);
@@ -94,116 +96,122 @@ ErrorCode PosixFileSystem::ReadLinesNoting(const std::string& path,
     }
   }
   if (maxLines != 0 && lines.size() > maxLines) lines.resize(maxLines);
-  return 0;
+  return {};
 }
 
-ErrorCode PosixFileSystem::ReadBytesNoting(const std::string& path, size_t n,
-                                           std::string& out) {
+Status PosixFileSystem::ReadBytes(const std::string& path, size_t n,
+                                  std::string& out) {
   out.clear();
-  const Found found = LookUp(Joined(baseDir_, path));
-  const std::string& full = found.path;
+  std::string full;
   Fd fd;
-  if (ErrorCode c = OpenRegular(full, O_RDONLY, "reading", failure_, fd,
-                                nullptr, &found.stat)) {
-    return c;
+  if (Status s = OpenToRead(Joined(baseDir_, path), full, fd); !s.ok()) {
+    return s;
   }
   if (int err = ReadUpTo(fd.get(), n, out)) {
-    return Failed(failure_, "reading", full, err);
+    return Failed("reading", full, err);
   }
   if (out.size() < n) {
-    return Note(failure_, "reading", full,
-                "the file ends after " + std::to_string(out.size()) + " of " +
-                    std::to_string(n) + " bytes",
-                kErrPastEnd);
+    return FailedWith("reading", full,
+                      "the file ends after " + std::to_string(out.size()) +
+                          " of " + std::to_string(n) + " bytes",
+                      kErrPastEnd);
   }
-  return 0;
+  return {};
 }
 
-ErrorCode PosixFileSystem::WriteFileNoting(const std::string& path,
-                                           std::string_view bytes) {
+Status PosixFileSystem::WriteFile(const std::string& path,
+                                  std::string_view bytes) {
   std::string full = Joined(baseDir_, path);
   Fd fd(open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC,
              0664));
-  if (fd.get() < 0) return Failed(failure_, "writing", full, errno);
+  if (fd.get() < 0) return Failed("writing", full, errno);
   if (int err = WriteAllOf(fd.get(), bytes)) {
-    return Failed(failure_, "writing", full, err);
+    return Failed("writing", full, err);
   }
-  if (fd.Close() != 0) return Failed(failure_, "writing", full, errno);
-  return 0;
+  if (fd.Close() != 0) return Failed("writing", full, errno);
+  return {};
 }
 
-ErrorCode PosixFileSystem::ReplaceFileNoting(const std::string& path,
-                                             std::string_view bytes) {
+Status PosixFileSystem::ReplaceFile(const std::string& path,
+                                    std::string_view bytes) {
   std::string full = Joined(baseDir_, path);
-  if (NameOf(full).empty()) return Failed(failure_, "replacing", full, EISDIR);
+  if (NameOf(full).empty()) return Failed("replacing", full, EISDIR);
 
   // A bulletin linked into a text directory: the file the link leads to is
   // replaced, beside itself, and the link stays.
   std::string target;
   if (int err = FollowLinks(full, target)) {
-    return Failed(failure_, "replacing", full, err);
+    return Failed("replacing", full, err);
   }
   struct stat st;
   bool exists = lstat(target.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
-    return Failed(failure_, "replacing", target, errno);
+    return Failed("replacing", target, errno);
   }
   // Never a device, a FIFO or a directory: the rename would put the
   // bulletin in place of /dev/null itself.
   if (exists && !S_ISREG(st.st_mode)) {
-    return Note(failure_, "replacing", target, kNotRegular, kErrBadFileMode);
+    return FailedWith("replacing", target, kNotRegular, kErrBadFileMode);
   }
   std::string temp;
   Fd fd;
   if (int err = CreateTemporary(target, temp, fd)) {
-    return Failed(failure_, "writing", target, err);
+    return Failed("writing", target, err);
   }
 
-  auto fail = [&](ErrorCode code) {
+  auto fail = [&](Status failure) {
     unlink(temp.c_str());
-    return code;
+    return failure;
   };
   if (int err = WriteAllOf(fd.get(), bytes)) {
-    return fail(Failed(failure_, "writing", target, err));
+    return fail(Failed("writing", target, err));
   }
   // A bulletin replaced keeps the permissions the sysop gave it.
   if (exists) fchmod(fd.get(), st.st_mode & 07777);
   if (fsync(fd.get()) != 0) {
-    return fail(Failed(failure_, "writing", target, errno));
+    return fail(Failed("writing", target, errno));
   }
-  if (fd.Close() != 0) return fail(Failed(failure_, "writing", target, errno));
+  if (fd.Close() != 0) return fail(Failed("writing", target, errno));
   // Looked at again just before the rename: what was a file may have been
   // swapped for something else meanwhile.
   if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return fail(
-        Note(failure_, "replacing", target, kNotRegular, kErrBadFileMode));
+    return fail(FailedWith("replacing", target, kNotRegular, kErrBadFileMode));
   }
   if (rename(temp.c_str(), target.c_str()) != 0) {
     int err = errno;
-    return fail(
-        Failed(failure_, "renaming " + Absolute(temp) + " over", target, err));
+    return fail(Failed("renaming " + Absolute(temp) + " over", target, err));
   }
-  return 0;
+  return {};
 }
 
-ErrorCode PosixFileSystem::OpenRecordsNoting(const std::string& path,
-                                             LockMode mode,
-                                             std::unique_ptr<RecordFile>& out) {
+Status PosixFileSystem::OpenRecords(const std::string& path, LockMode mode,
+                                    std::unique_ptr<RecordFile>& out) {
+  return OpenRecordsWithin(path, mode, lockWaitSeconds_, out);
+}
+
+Status PosixFileSystem::TryOpenRecords(const std::string& path, LockMode mode,
+                                       std::unique_ptr<RecordFile>& out) {
+  return OpenRecordsWithin(path, mode, 0, out);
+}
+
+Status PosixFileSystem::OpenRecordsWithin(const std::string& path,
+                                          LockMode mode, double waitSeconds,
+                                          std::unique_ptr<RecordFile>& out) {
   out.reset();
-  const double deadline = MonotonicNow() + lockWaitSeconds_;
-  recent_.Forget(Joined(baseDir_, path));
-  const Found found = names_.Stat(Joined(baseDir_, path));
+  const double deadline = MonotonicNow() + waitSeconds;
+  const Found found = LookUpName(Joined(baseDir_, path));
   const std::string& full = found.path;
   Fd fd;
   struct stat held;
-  if (ErrorCode c = LockNamed(
-          full, O_RDWR | O_CREAT, mode == LockMode::kShared ? LOCK_SH : LOCK_EX,
-          deadline, "opening", failure_, fd, held, &found.stat)) {
-    return c;
+  if (Status s = LockNamed(full, O_RDWR | O_CREAT,
+                           mode == LockMode::kShared ? LOCK_SH : LOCK_EX,
+                           deadline, "opening", fd, held, &found.stat);
+      !s.ok()) {
+    return s;
   }
-  out = PosixRecordFileOver(fd.Release(), full, &failure_,
+  out = PosixRecordFileOver(fd.Release(), full,
                             static_cast<int64_t>(held.st_size));
-  return 0;
+  return {};
 }
 
 namespace {
@@ -223,14 +231,12 @@ std::string OldLogBeside(const std::string& target, const std::string& log,
 }
 
 // The identities of the files a log must never be, looked up together.
-std::vector<struct stat> IdentitiesOf(CaseLookup& names,
-                                      const std::string& baseDir,
+std::vector<struct stat> IdentitiesOf(const std::string& baseDir,
                                       const std::vector<std::string>& paths) {
-  CaseLookup::Batch together(names);
   std::vector<struct stat> found;
   for (const std::string& path : paths) {
     if (path.empty()) continue;
-    const Found file = names.Stat(Joined(baseDir, path));
+    const Found file = LookUpName(Joined(baseDir, path));
     if (file.stat.err == 0) found.push_back(file.stat.st);
   }
   return found;
@@ -243,42 +249,43 @@ bool AnyOf(const std::vector<struct stat>& files, const struct stat& st) {
 
 }  // namespace
 
-ErrorCode PosixFileSystem::AppendFileNoting(
-    const std::string& path, std::string_view bytes, size_t limit,
-    const std::string& oldPath, const std::vector<std::string>& keepOut) {
+Status PosixFileSystem::AppendFile(const std::string& path,
+                                   std::string_view bytes, size_t limit,
+                                   const std::string& oldPath,
+                                   const std::vector<std::string>& keepOut) {
   // A log linked elsewhere: the file it leads to is appended to and
   // rotated in its own directory, not the link.
   const std::string given = Joined(baseDir_, path);
   std::string full;
   PathStat atEnd;  // what stat says of `full`, which is no link
   if (int err = FollowLinks(given, full, &atEnd)) {
-    return Failed(failure_, "appending to", given, err);
+    return Failed("appending to", given, err);
   }
   const std::string named = Joined(baseDir_, oldPath);
   const std::string old =
       full == given ? named : OldLogBeside(full, given, named);
   const bool rotates = limit > 0 && !oldPath.empty();
-  const std::vector<struct stat> own = IdentitiesOf(names_, baseDir_, keepOut);
+  const std::vector<struct stat> own = IdentitiesOf(baseDir_, keepOut);
   const double deadline = MonotonicNow() + appendLockSeconds_;
   // The log stops (71) while it cannot be rotated: nothing is appended.
   auto stopped = [&](std::string_view why) {
-    return Note(failure_, "renaming " + Absolute(full) + " over", old, why,
-                kErrNotReady);
+    return FailedWith("renaming " + Absolute(full) + " over", old, why,
+                      kErrNotReady);
   };
   const PathStat* before = &atEnd;
   for (;;) {
     Fd fd;
     struct stat held;
-    if (ErrorCode c =
-            LockNamed(full, O_WRONLY | O_CREAT | O_APPEND, LOCK_EX, deadline,
-                      "appending to", failure_, fd, held, before)) {
-      return c;
+    if (Status s = LockNamed(full, O_WRONLY | O_CREAT | O_APPEND, LOCK_EX,
+                             deadline, "appending to", fd, held, before);
+        !s.ok()) {
+      return s;
     }
     before = nullptr;  // a rotated log is asked again
     // Opened through a link into another of the door's files: not a byte.
     if (AnyOf(own, held)) {
-      return Note(failure_, "appending to", full,
-                  "it is another of the door's files", kErrBadFileMode);
+      return FailedWith("appending to", full,
+                        "it is another of the door's files", kErrBadFileMode);
     }
     if (rotates && static_cast<uint64_t>(held.st_size) >= limit) {
       struct stat st;
@@ -298,9 +305,9 @@ ErrorCode PosixFileSystem::AppendFileNoting(
       }
     }
     if (int err = WriteAllOf(fd.get(), bytes)) {
-      return Failed(failure_, "appending to", full, err);
+      return Failed("appending to", full, err);
     }
-    return 0;  // closing releases the lock
+    return {};  // closing releases the lock
   }
 }
 
@@ -334,16 +341,14 @@ std::string InCapitals(const std::string& comparable) {
 
 const std::string& PosixFileSystem::RealDirectory(const std::string& dir,
                                                   const struct stat& st) {
-  std::string& real = realDirectories_[{st.st_dev, st.st_ino}];
-  // The working directory is its own real path (getcwd follows no link).
-  if (real.empty() && dir == ".") real = WorkingDirectoryOnce();
+  std::string& real = realDirectoryCache_[{st.st_dev, st.st_ino}];
   if (real.empty()) real = RealPath(dir);
   return real;
 }
 
 FileIdentity PosixFileSystem::Identify(const std::string& path) {
   FileIdentity id;
-  const Found found = LookUp(Joined(baseDir_, path));
+  const Found found = LookUpName(Joined(baseDir_, path));
   if (found.stat.err == 0) {
     id.exists = true;
     id.device = static_cast<uint64_t>(found.stat.st.st_dev);
@@ -365,22 +370,16 @@ FileIdentity PosixFileSystem::Identify(const std::string& path) {
   return id;
 }
 
-std::vector<FileIdentity> PosixFileSystem::IdentifyEach(
-    const std::vector<std::string>& paths) {
-  CaseLookup::Batch together(names_);
-  return FileSystem::IdentifyEach(paths);
-}
-
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
   return SameIdentity(Identify(a), Identify(b));
 }
 
-ErrorCode PosixFileSystem::ListFilesNoting(const std::string& dir,
-                                           std::vector<std::string>& names) {
+Status PosixFileSystem::ListFiles(const std::string& dir,
+                                  std::vector<std::string>& names) {
   names.clear();
   std::string full = Joined(baseDir_, dir);
   DIR* d = opendir(full.c_str());
-  if (d == nullptr) return Failed(failure_, "listing", full, errno);
+  if (d == nullptr) return Failed("listing", full, errno);
   while (dirent* e = readdir(d)) {
     struct stat st;
     std::string entry = full + "/" + e->d_name;
@@ -390,55 +389,69 @@ ErrorCode PosixFileSystem::ListFilesNoting(const std::string& dir,
   }
   closedir(d);
   std::sort(names.begin(), names.end());
-  return 0;
+  return {};
 }
 
-ErrorCode PosixFileSystem::RemoveFileNoting(const std::string& path) {
+Status PosixFileSystem::RemoveFile(const std::string& path) {
   std::string full = Joined(baseDir_, path);
   if (unlink(full.c_str()) != 0) {
-    return Failed(failure_, "removing", full, errno);
+    return Failed("removing", full, errno);
   }
-  return 0;
+  return {};
 }
 
-ErrorCode PosixFileSystem::RenameNewNoting(const std::string& from,
-                                           const std::string& to) {
+Status PosixFileSystem::RenameNew(const std::string& from,
+                                  const std::string& to) {
   std::string source = Joined(baseDir_, from);
   std::string target = Joined(baseDir_, to);
   if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
                 RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) {
-      return Note(failure_, "renaming " + Absolute(source) + " to", target,
-                  "the target exists", kErrAlreadyOpen);
+      return FailedWith("renaming " + Absolute(source) + " to", target,
+                        "the target exists", kErrAlreadyOpen);
     }
-    return Failed(failure_, "renaming " + Absolute(source) + " to", target,
-                  errno);
+    return Failed("renaming " + Absolute(source) + " to", target, errno);
   }
-  return 0;
+  return {};
 }
 
-ErrorCode PosixFileSystem::CreateNewNoting(const std::string& path,
-                                           std::string_view bytes) {
+Status PosixFileSystem::CreateNew(const std::string& path,
+                                  std::string_view bytes) {
   std::string full = Joined(baseDir_, path);
   Fd fd(open(full.c_str(),
              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
              0664));
   if (fd.get() < 0) {
     if (errno == EEXIST) {
-      return Note(failure_, "creating", full, "it exists already",
-                  kErrAlreadyOpen);
+      return FailedWith("creating", full, "it exists already", kErrAlreadyOpen);
     }
-    return Failed(failure_, "creating", full, errno);
+    return Failed("creating", full, errno);
   }
   if (int err = WriteAllOf(fd.get(), bytes)) {
-    return Failed(failure_, "writing", full, err);
+    return Failed("writing", full, err);
   }
-  if (fd.Close() != 0) return Failed(failure_, "writing", full, errno);
-  return 0;
+  if (fd.Close() != 0) return Failed("writing", full, errno);
+  return {};
 }
 
-std::string PosixFileSystem::SerialDeviceAt(int ioAddress) {
-  return TtyAtIoAddress(ioAddress, sysTtyDir);
+Status PosixFileSystem::CreateForMailer(const std::string& path,
+                                        std::string_view bytes) {
+  return CreateForMailerAt(Joined(baseDir_, path), bytes);
+}
+
+Status PosixFileSystem::AppendForMailer(const std::string& path,
+                                        std::string_view bytes) {
+  return AppendForMailerAt(Joined(baseDir_, path), bytes);
+}
+
+Status PosixFileSystem::ReadReceived(const std::string& path, size_t most,
+                                     std::string& out) {
+  return ReadReceivedAt(Joined(baseDir_, path), most, out);
+}
+
+Status PosixFileSystem::CreatePrivate(const std::string& path,
+                                      std::string_view bytes) {
+  return CreatePrivateAt(Joined(baseDir_, path), bytes);
 }
 
 }  // namespace quentar

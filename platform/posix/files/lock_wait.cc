@@ -1,4 +1,4 @@
-#include "platform/posix/lock_wait.h"
+#include "platform/posix/files/lock_wait.h"
 
 #include <fcntl.h>
 #include <pthread.h>
