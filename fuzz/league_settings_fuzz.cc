@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!quentar::IsBoardId(s.board) || s.league.empty() ||
       s.league.size() > quentar::kMostLeagueNameBytes ||
-      (s.nodes.empty() && s.uplinks.empty()) ||
+      (s.nodes.empty() && s.echo.uplinks.empty()) ||
       s.nodes.size() > quentar::kMostNodes || s.members.empty() ||
       s.members.size() > quentar::kMostMembers || s.inbound[0] != '/' ||
       s.outbound[0] != '/' || s.afterVisitMinutes < 0 ||
@@ -38,15 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   // The file echo's keys.
-  if (s.uplinks.size() > quentar::kMostUplinks ||
-      s.playersPerPacket < quentar::kLeastPlayersPerPacket ||
-      s.playersPerPacket > quentar::kMostPlayersPerPacket ||
-      (!s.uplinks.empty() &&
-       (s.address.zone < 1 || !quentar::IsAreaTag(s.fileEcho))) ||
-      (!s.importDir.empty() && s.importDir[0] != '/')) {
+  if (s.echo.uplinks.size() > quentar::kMostUplinks ||
+      s.echo.playersPerPacket < quentar::kLeastPlayersPerPacket ||
+      s.echo.playersPerPacket > quentar::kMostPlayersPerPacket ||
+      (!s.echo.uplinks.empty() &&
+       (s.echo.address.zone < 1 || !quentar::IsAreaTag(s.echo.fileEcho))) ||
+      (!s.echo.importDir.empty() && s.echo.importDir[0] != '/')) {
     std::abort();
   }
-  for (const quentar::Uplink& u : s.uplinks) {
+  for (const quentar::Uplink& u : s.echo.uplinks) {
     if (u.password.size() > quentar::kMostTicPasswordBytes ||
         u.password.find_first_of(" \t") != std::string::npos) {
       std::abort();

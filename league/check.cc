@@ -246,8 +246,8 @@ void CheckLeague(FileSystem& files, Probes& probes, std::string& out,
   const Identity who = probes.RunningAs();
   CheckDirectory(files, probes, "inbound", settings.inbound, who, r);
   CheckDirectory(files, probes, "outbound", settings.outbound, who, r);
-  if (!settings.importDir.empty()) {
-    CheckImportDir(files, probes, settings.importDir, r);
+  if (!settings.echo.importDir.empty()) {
+    CheckImportDir(files, probes, settings.echo.importDir, r);
   }
   CheckBulletin(probes, "ansi_bulletin", settings.ansiBulletin, r);
   CheckBulletin(probes, "plain_bulletin", settings.plainBulletin, r);

@@ -72,17 +72,11 @@
 #include <cstdint>
 #include <string>
 
+#include "league/league_files.h"
 #include "platform/platform.h"
 #include "session/sysop_command.h"
 
 namespace quentar {
-
-inline constexpr char kStandingsFile[] = "QUENTAR.LGS";
-inline constexpr char kLeagueLockFile[] = "QUENTAR.LGK";
-inline constexpr char kLeagueLogFile[] = "QUENTAR.LGL";
-// Made by the first after-visit run that skips, removed by the next run:
-// so the log tells of skipping once, not once a visit.
-inline constexpr char kLeagueSkipNote[] = "QUENTAR.LGN";
 
 // True for "--league-export" and "--league-import". Null is neither.
 bool IsLeagueCommand(const char* arg);

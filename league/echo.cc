@@ -134,7 +134,7 @@ EchoExport ExportToUplinks(FileSystem& files, Clock& clock,
                            const LeagueSettings& s, const std::string& packet,
                            int64_t now, const EchoReport& report) {
   EchoExport done;
-  if (s.uplinks.empty()) return done;
+  if (s.echo.uplinks.empty()) return done;
   std::vector<std::string> held;
   auto release = [&] {
     for (const std::string& flag : held) {
@@ -144,7 +144,7 @@ EchoExport ExportToUplinks(FileSystem& files, Clock& clock,
       }
     }
   };
-  for (const Uplink& link : s.uplinks) {
+  for (const Uplink& link : s.echo.uplinks) {
     const std::string flag = FlowBase(s, link.address) + ".bsy";
     const Status taken = TakeFlag(files, clock, flag);
     if (!taken.ok()) {
@@ -168,11 +168,11 @@ EchoExport ExportToUplinks(FileSystem& files, Clock& clock,
     done.failed = true;
     return done;
   }
-  const std::string own = FtnAddressText(s.address);
-  for (const Uplink& link : s.uplinks) {
+  const std::string own = FtnAddressText(s.echo.address);
+  for (const Uplink& link : s.echo.uplinks) {
     const std::string address = FtnAddressText(link.address);
     Tic tic;
-    tic.area = s.fileEcho;
+    tic.area = s.echo.fileEcho;
     tic.origin = own;
     tic.from = own;
     tic.to = address;
@@ -199,7 +199,7 @@ EchoExport ExportToUplinks(FileSystem& files, Clock& clock,
     if (queued.ok()) {
       ++done.queued;
       report("export: queued " + name + " with its TIC file for uplink " +
-             address + " (" + s.fileEcho + ")");
+             address + " (" + s.echo.fileEcho + ")");
     } else {
       report("export: uplink " + address + " skipped: " + queued.message());
       done.failed = true;
@@ -313,7 +313,7 @@ void Importer::Ticked(const std::string& name,
   }
   const bool leaguesFile = EndsWithNoCase(tic.file, ".QLP");
   // Another echo's file is another program's business.
-  if (!SameNoCase(tic.area, s_.fileEcho) && !leaguesFile) return;
+  if (!SameNoCase(tic.area, s_.echo.fileEcho) && !leaguesFile) return;
   std::vector<std::string> files;
   for (const std::string& other : names) {
     if (IsNameOrRenamed(other, tic.file)) files.push_back(other);
@@ -323,10 +323,10 @@ void Importer::Ticked(const std::string& name,
   const bool exact = !files.empty() && SameNoCase(files.front(), tic.file);
   if (exact) both.push_back(s_.inbound + "/" + files.front());
   const std::string about = shown + " (" + PrintableText(tic.file) + ")";
-  if (!SameNoCase(tic.area, s_.fileEcho)) {
+  if (!SameNoCase(tic.area, s_.echo.fileEcho)) {
     Aside(both, about,
           "its area is " + PrintableText(tic.area) + ", not the league's " +
-              s_.fileEcho);
+              s_.echo.fileEcho);
     return;
   }
   if (!leaguesFile) {
@@ -334,7 +334,7 @@ void Importer::Ticked(const std::string& name,
     return;
   }
   const Uplink* link = nullptr;
-  for (const Uplink& u : s_.uplinks) {
+  for (const Uplink& u : s_.echo.uplinks) {
     if (FtnAddressText(u.address) == tic.from) link = &u;
   }
   if (link == nullptr) {
@@ -404,7 +404,7 @@ void Importer::Inbound() {
   for (const std::string& name : names) {
     if (EndsWithNoCase(name, ".TIC")) Ticked(name, names);
   }
-  if (s_.uplinks.empty()) return;
+  if (s_.echo.uplinks.empty()) return;
   // The echo's packets that no TIC names (yet).
   for (const std::string& name : names) {
     if (!IsEchoPacketName(name) || found.claimed.count(name) != 0) continue;
@@ -428,15 +428,15 @@ void Importer::Inbound() {
 }
 
 void Importer::ImportDir() {
-  if (s_.importDir.empty()) return;
+  if (s_.echo.importDir.empty()) return;
   std::vector<std::string> names;
-  if (Status s = files_.ListFiles(s_.importDir, names); !s.ok()) {
+  if (Status s = files_.ListFiles(s_.echo.importDir, names); !s.ok()) {
     report_("import: import_dir: " + PrintableText(s.message()));
     return;
   }
   for (const std::string& name : names) {
     if (!EndsWithNoCase(name, ".QLP")) continue;
-    const std::string path = s_.importDir + "/" + name;
+    const std::string path = s_.echo.importDir + "/" + name;
     const std::string shown = PrintableText(path);
     std::string bytes;
     bool whole = false;

@@ -25,8 +25,8 @@ bool Once(bool& seen, const std::string& key, std::string& why) {
 bool IsAreaTag(const std::string& tag) { return IsWord(tag, kMostAreaBytes); }
 
 bool ReadEchoSetting(const std::string& key, const std::string& value,
-                     LeagueSettings& s, std::string& why) {
-  // Which keys were seen: a setting starts from a fresh LeagueSettings, so
+                     EchoSettings& s, std::string& why) {
+  // Which keys were seen: a setting starts from fresh EchoSettings, so
   // its defaults tell. The address's zone is never 0 once given.
   why.clear();
   if (key == "address") {
@@ -119,14 +119,8 @@ bool ReadEchoSetting(const std::string& key, const std::string& value,
   return false;
 }
 
-bool CheckEchoSettings(LeagueSettings& s, std::string& why) {
+bool CheckEchoSettings(EchoSettings& s, std::string& why) {
   if (s.playersPerPacket == 0) s.playersPerPacket = kLeastPlayersPerPacket;
-  if (s.nodes.empty() && s.uplinks.empty()) {
-    why =
-        "no node or uplink is given: name every other board of the league, "
-        "or the hubs of its file echo";
-    return false;
-  }
   if (!s.uplinks.empty() && s.address.zone == 0) {
     why = "uplink needs address, this board's own mailer address";
     return false;

@@ -11,26 +11,12 @@
 namespace quentar {
 namespace {
 
-constexpr int kLargestAddressPart = 32767;
 constexpr int kMostAfterVisitMinutes = 1440;
-constexpr size_t kMostDomainBytes = 20;
 
 std::string_view Trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return WithoutTrailing(text.substr(first), " \t");
-}
-
-// Digits only, within [low, kLargestAddressPart].
-bool Part(std::string_view text, int low, int& value) {
-  if (text.empty() || text.size() > 5) return false;
-  int n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  value = n;
-  return n >= low && n <= kLargestAddressPart;
 }
 
 std::string Hex(int value, int digits) {
@@ -41,46 +27,6 @@ std::string Hex(int value, int digits) {
 }
 
 }  // namespace
-
-bool ParseFtnAddress(const std::string& given, FtnAddress& address) {
-  // binkd's own form names the domain after '@' ("21:1/200@fidonet"): the
-  // domain is the mailer's business, the address is what the door uses.
-  std::string text = given;
-  if (size_t at = text.find('@'); at != std::string::npos) {
-    const std::string domain = text.substr(at + 1);
-    if (domain.empty() || domain.size() > kMostDomainBytes ||
-        domain.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
-            std::string::npos) {
-      return false;
-    }
-    text.resize(at);
-  }
-  size_t colon = text.find(':');
-  size_t slash = text.find('/');
-  if (colon == std::string::npos || slash == std::string::npos ||
-      slash < colon) {
-    return false;
-  }
-  size_t dot = text.find('.', slash);
-  std::string_view all = text;
-  std::string_view nodePart =
-      all.substr(slash + 1, dot == std::string::npos ? std::string::npos
-                                                     : dot - slash - 1);
-  address.point = 0;
-  return Part(all.substr(0, colon), 1, address.zone) &&
-         Part(all.substr(colon + 1, slash - colon - 1), 0, address.net) &&
-         Part(nodePart, 0, address.node) &&
-         (dot == std::string::npos ||
-          Part(all.substr(dot + 1), 0, address.point));
-}
-
-std::string FtnAddressText(const FtnAddress& a) {
-  std::string text = std::to_string(a.zone) + ":" + std::to_string(a.net) +
-                     "/" + std::to_string(a.node);
-  if (a.point != 0) text += "." + std::to_string(a.point);
-  return text;
-}
 
 std::string FlowBase(const LeagueSettings& settings, const FtnAddress& a) {
   std::string dir = settings.outbound;
@@ -145,7 +91,7 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
     }
     if (known) continue;
     if (key == "zone") {
-      if (zoneSeen || !Part(value, 1, s.zone)) {
+      if (zoneSeen || !ParseFtnNumber(value, 1, s.zone)) {
         why = at + "zone must be given once, a number from 1 to 32767";
         return false;
       }
@@ -198,7 +144,7 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
       }
       s.mailerConfig = value;
     } else if (key == "after_visit_interval") {
-      if (intervalSeen || !Part(value, 0, s.afterVisitMinutes) ||
+      if (intervalSeen || !ParseFtnNumber(value, 0, s.afterVisitMinutes) ||
           s.afterVisitMinutes > kMostAfterVisitMinutes) {
         why = at +
               "after_visit_interval must be given once, minutes from 0 to " +
@@ -217,7 +163,7 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
       afterSeen = true;
       s.importAfterVisit = value == "import" || value == "both";
       s.exportAfterVisit = value == "export" || value == "both";
-    } else if (ReadEchoSetting(key, value, s, why)) {
+    } else if (ReadEchoSetting(key, value, s.echo, why)) {
       if (!why.empty()) {
         why = at + why;
         return false;
@@ -237,7 +183,13 @@ bool ParseLeagueSettings(const std::vector<std::string>& lines,
     why = "zone is missing";
     return false;
   }
-  if (!CheckEchoSettings(s, why)) return false;
+  if (s.nodes.empty() && s.echo.uplinks.empty()) {
+    why =
+        "no node or uplink is given: name every other board of the league, "
+        "or the hubs of its file echo";
+    return false;
+  }
+  if (!CheckEchoSettings(s.echo, why)) return false;
   if (s.league.size() > kMostLeagueNameBytes) {
     why = "league is longer than " + std::to_string(kMostLeagueNameBytes) +
           " bytes";

@@ -55,6 +55,8 @@
 #include <string>
 #include <vector>
 
+#include "league/echo_settings.h"
+#include "league/ftn_address.h"
 #include "league/packet.h"
 
 namespace quentar {
@@ -62,21 +64,6 @@ namespace quentar {
 inline constexpr char kLeagueSettingsFile[] = "QUENTAR.LGC";
 inline constexpr size_t kMostNodes = 100;
 inline constexpr size_t kMostMembers = kMostBoards + 1;  // and this one
-
-// A mailer's address, zone:net/node.point (point 0 for a node itself).
-struct FtnAddress {
-  int zone = 0;
-  int net = 0;
-  int node = 0;
-  int point = 0;
-};
-
-// A hub of the league's file echo and the TIC password agreed with it
-// (empty: none).
-struct Uplink {
-  FtnAddress address;
-  std::string password;
-};
 
 struct LeagueSettings {
   std::string league;
@@ -92,13 +79,7 @@ struct LeagueSettings {
   bool importAfterVisit = false;
   bool exportAfterVisit = false;
   int afterVisitMinutes = 5;
-  // The file echo (league/echo_settings.h).
-  FtnAddress address;
-  std::vector<Uplink> uplinks;
-  std::string fileEcho;
-  std::string importDir;
-  size_t playersPerPacket = 0;  // 0 until read: then 10 when not given
-  bool boardTable = false;      // league/board_table.h
+  EchoSettings echo;  // the file echo's keys (league/echo_settings.h)
 };
 
 // The settings from the file's lines. False with the first fault, naming
@@ -113,13 +94,6 @@ struct LeagueSettings {
 // before the member lines are all there.
 std::string LeagueSettingOf(const std::vector<std::string>& lines,
                             const std::string& key);
-
-// "Z:N/F" or "Z:N/F.P", each number 0 to 32767 (a zone from 1), with or
-// without binkd's "@domain" after it (1 to 20 of A-Z a-z 0-9 - _), which
-// is dropped.
-[[nodiscard]] bool ParseFtnAddress(const std::string& given,
-                                   FtnAddress& address);
-std::string FtnAddressText(const FtnAddress& address);
 
 // The flow file's path without its extension, in a Binkley-style
 // outbound: "<outbound>/NNNNnnnn" (net and node as four hex digits each)

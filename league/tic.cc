@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "league/settings.h"
+#include "league/ftn_address.h"
 
 namespace quentar {
 namespace {

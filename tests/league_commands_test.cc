@@ -21,6 +21,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/forwarding_files.h"
 #include "tests/support/records_fixtures.h"
+#include "tests/league_board.h"
 
 namespace quentar::test {
 namespace {
@@ -29,79 +30,30 @@ const std::string kHarbourSeed(kSeedBytes, '\x01');
 const std::string kLightSeed(kSeedBytes, '\x02');
 const std::vector<LeagueMember> kMembers = {
     {"HARBOUR", PublicKeyOf(kHarbourSeed)}, {"LIGHT", PublicKeyOf(kLightSeed)}};
-constexpr char kLeague[] = "Harbour League";
-constexpr int64_t kNow = 1800000000;
+// Two nodes, and three players of whom one is purged.
+const LeagueBoardPlan kHarbour = {
+    "member = HARBOUR " + HexOf(kMembers[0].publicKey) + "\nmember = LIGHT " +
+        HexOf(kMembers[1].publicKey) + "\n",
+    "node = 1:1/2\nnode = 1:1/3\n",
+    kHarbourSeed,
+    {Player("GRACE HOPPER", "12-21-2026", 400, 9),
+     Player("GONE", "12-21-2026", 999, 1, 0, 0, 'Y'),
+     Player("ADA LOVELACE", "12-20-2026", 900, 12, 0, 5)}};
 
-struct Board {
-  TempDir dir;
-  FakeClock clock;
-  PosixFileSystem files{dir.path()};
-  PosixProbes probes{dir.path()};
-  Platform io;
-  std::string out, err;
-  // Another process's hold on a file of the door's directory.
-  PosixFileSystem other{dir.path()};
-  std::unique_ptr<RecordFile> held;
-
-  Board() {
-    // The fake clock moves only when the command sleeps: a lock held
-    // elsewhere is tried once a step, and the command's own wait counts.
-    files.set_lock_wait_seconds(0);
-    io.clock = &clock;
-    io.files = &files;
-    io.probes = &probes;
-    clock.today = "12-25-2026";
-    mkdir(dir.File("inb").c_str(), 0755);
-    mkdir(dir.File("outb").c_str(), 0755);
-    dir.Write("quentar.cfg",
-              "Quiet Harbour BBS\r\nnot used\r\nDOOR.SYS\r\nHIGH.ANS\r\n"
-              "HIGH.ASC\r\n5\r\n1\r\n0\r\nY\r\nY\r\nnot used\r\n30\r\n");
-    Settings("");
-    dir.Write(kLeagueKeyFile, KeyFileText(kHarbourSeed));
-    dir.Write(
-        kUserFileName,
-        UserFileBytes({Player("GRACE HOPPER", "12-21-2026", 400, 9),
-                       Player("GONE", "12-21-2026", 999, 1, 0, 0, 'Y'),
-                       Player("ADA LOVELACE", "12-20-2026", 900, 12, 0, 5)}));
-  }
-  void Settings(const std::string& extra) {
-    dir.Write("QUENTAR.LGC",
-              "league = Harbour League\nboard = HARBOUR\nmember = HARBOUR " +
-                  HexOf(kMembers[0].publicKey) + "\nmember = LIGHT " +
-                  HexOf(kMembers[1].publicKey) + "\ninbound = " +
-                  dir.File("inb") + "\noutbound = " + dir.File("outb") +
-                  "\nzone = 1\nnode = 1:1/2\nnode = 1:1/3\n"
-                  "ansi_bulletin = LEAGUE.ANS\nplain_bulletin = LEAGUE.ASC\n" +
-                  extra);
-  }
-  int Run(const char* verb, int64_t now = kNow) {
-    const char* argv[] = {"quentar", verb, "quentar.cfg"};
-    CommandOutput output;
-    int status = RunLeagueCommand(3, argv, io, now, output);
-    out = output.out;
-    err = output.err;
-    return status;
-  }
-  // A packet from another board, dropped into the inbound.
-  void Receive(const std::string& name, const std::string& id, int64_t stamp,
-               const std::vector<LeaguePlayer>& players,
-               const std::string& seed = kLightSeed) {
-    BoardStanding b;
-    b.id = id;
-    b.name = id + " BBS";
-    b.stamp = stamp;
-    b.players = players;
-    dir.Write("inb/" + name, EncodePacket(kLeague, b, seed));
-  }
-  std::vector<std::string> Inbound() {
-    std::vector<std::string> names;
-    EXPECT_TRUE(files.ListFiles(dir.File("inb"), names).ok());
-    return names;
-  }
-};
+// A packet from another board, dropped into the inbound.
+void Receive(LeagueBoard& b, const std::string& name, const std::string& id,
+             int64_t stamp, const std::vector<LeaguePlayer>& players,
+             const std::string& seed = kLightSeed) {
+  BoardStanding standing;
+  standing.id = id;
+  standing.name = id + " BBS";
+  standing.stamp = stamp;
+  standing.players = players;
+  b.dir.Write("inb/" + name, EncodePacket(kLeague, standing, seed));
+}
 
 TEST(LeagueExport, QueuesACopyForEveryNodeUnderTheMailersBusyFlag) {
-  Board a;
+  LeagueBoard a(kHarbour);
   ASSERT_EQ(a.Run("--league-export"), 0) << a.err;
   const std::string copy = a.dir.File("outb/HARBOUR-1800000000-00010002.qlp");
   EXPECT_EQ(a.dir.Read("outb/00010002.flo"), "^" + copy + "\n");
@@ -128,7 +80,7 @@ TEST(LeagueExport, QueuesACopyForEveryNodeUnderTheMailersBusyFlag) {
 }
 
 TEST(LeagueExport, SkipsANodeTheMailerHoldsAndLeavesItsFlagAlone) {
-  Board a;
+  LeagueBoard a(kHarbour);
   a.dir.Write("outb/00010002.bsy", "binkd\n");
   ASSERT_EQ(a.Run("--league-export"), 0) << a.err;
   EXPECT_GT(a.clock.slept, 9.9);  // waited for the mailer first
@@ -143,7 +95,7 @@ TEST(LeagueExport, SkipsANodeTheMailerHoldsAndLeavesItsFlagAlone) {
 }
 
 TEST(LeagueExport, ANodeThatCannotBeWrittenFailsAndTheOthersAreQueued) {
-  Board a;
+  LeagueBoard a(kHarbour);
   a.Settings("node = 1:1/4.5\n");  // its point directory is not there
   EXPECT_EQ(a.Run("--league-export"), 2);
   EXPECT_NE(a.out.find("1:1/4.5 skipped: creating "), std::string::npos)
@@ -160,7 +112,7 @@ TEST(LeagueExport, ANodeThatCannotBeWrittenFailsAndTheOthersAreQueued) {
 // Anyone who may write the mailer's outbound may plant a link under the
 // next packet's name or a flow file's: the export writes through neither.
 TEST(LeagueExport, NeverWritesThroughALinkPlantedInTheOutbound) {
-  Board a;
+  LeagueBoard a(kHarbour);
   a.dir.Write("victim", "precious\n");
   ASSERT_EQ(symlink(a.dir.File("victim").c_str(),
                     a.dir.File("outb/HARBOUR-1800000000-00010002.qlp").c_str()),
@@ -209,7 +161,7 @@ class SwappingInbound : public ForwardingFiles {
 };
 
 TEST(LeagueImport, APacketSwappedForALinkIsRefusedNotFollowed) {
-  Board b;
+  LeagueBoard b(kHarbour);
   SwappingInbound swapping(b.files, b.dir);
   b.io.files = &swapping;
   // The decoy: a valid packet outside the inbound.
@@ -219,8 +171,8 @@ TEST(LeagueImport, APacketSwappedForALinkIsRefusedNotFollowed) {
   decoy.stamp = kNow;
   decoy.players = {{"SHADOW", 99999, 1, 1, "12-24-2026"}};
   b.dir.Write("shadow", EncodePacket(kLeague, decoy, kLightSeed));
-  b.Receive("a.qlp", "LIGHT", kNow - 5, {});
-  b.Receive("b.qlp", "LIGHT", kNow - 5, {});
+  Receive(b, "a.qlp", "LIGHT", kNow - 5, {});
+  Receive(b, "b.qlp", "LIGHT", kNow - 5, {});
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
   EXPECT_EQ(b.dir.Read("LEAGUE.ASC").find("SHADOW"), std::string::npos);
   EXPECT_NE(b.out.find("a.qlp refused: reading " + b.dir.File("inb/a.qlp") +
@@ -232,16 +184,16 @@ TEST(LeagueImport, APacketSwappedForALinkIsRefusedNotFollowed) {
 }
 
 TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
-  Board b;
+  LeagueBoard b(kHarbour);
   const std::string users = b.dir.Read(kUserFileName);
   b.dir.Write("inb/aaa.qlp", "QUENTAR-LEAGUE-PACKET 1\nleague 00\n");
   // A member's key signing for another board.
-  b.Receive("bbb.qlp", "LIGHT", kNow - 5,
-            {{"MALLORY", 99999, 1, 1, "12-24-2026"}}, kHarbourSeed);
+  Receive(b, "bbb.qlp", "LIGHT", kNow - 5,
+          {{"MALLORY", 99999, 1, 1, "12-24-2026"}}, kHarbourSeed);
   // This board's own id.
-  b.Receive("ccc.QLP", "HARBOUR", kNow - 5, {}, kHarbourSeed);
-  b.Receive("ddd.qlp.1", "LIGHT", kNow - 10,
-            {{"ALAN TURING", 700, 10, 4, "12-22-2026"}});
+  Receive(b, "ccc.QLP", "HARBOUR", kNow - 5, {}, kHarbourSeed);
+  Receive(b, "ddd.qlp.1", "LIGHT", kNow - 10,
+          {{"ALAN TURING", 700, 10, 4, "12-22-2026"}});
   b.dir.Write("inb/00010001.pkt", "netmail for the tosser");
   b.dir.Write("inb/e\x1b[2Jvil.qlp", "\x1b]0;owned\x07");
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
@@ -275,18 +227,18 @@ TEST(LeagueImport, TakesGoodPacketsAndSetsTheOthersAsideWithoutStopping) {
 }
 
 TEST(LeagueImport, AnOlderPacketNeverReplacesANewerOne) {
-  Board b;
-  b.Receive("new.qlp", "LIGHT", kNow - 10, {{"NEW", 5, 1, 0, "12-24-2026"}});
+  LeagueBoard b(kHarbour);
+  Receive(b, "new.qlp", "LIGHT", kNow - 10, {{"NEW", 5, 1, 0, "12-24-2026"}});
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
   const std::string standings = b.dir.Read("QUENTAR.LGS");
   for (int64_t stamp : {kNow - 20, kNow - 10}) {
-    b.Receive("old.qlp", "LIGHT", stamp, {{"OLD", 5, 1, 0, "12-23-2026"}});
+    Receive(b, "old.qlp", "LIGHT", stamp, {{"OLD", 5, 1, 0, "12-23-2026"}});
     ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
     EXPECT_TRUE(b.Inbound().empty());
     EXPECT_EQ(b.dir.Read("QUENTAR.LGS"), standings) << stamp;
     EXPECT_NE(b.out.find("as new or newer"), std::string::npos);
   }
-  b.Receive("newer.qlp", "LIGHT", kNow, {{"NEWER", 5, 1, 0, "12-24-2026"}});
+  Receive(b, "newer.qlp", "LIGHT", kNow, {{"NEWER", 5, 1, 0, "12-24-2026"}});
   ASSERT_EQ(b.Run("--league-import"), 0) << b.err;
   const std::string plain = b.dir.Read("LEAGUE.ASC");
   EXPECT_NE(plain.find("NEWER"), std::string::npos);
@@ -298,7 +250,7 @@ TEST(LeagueImport, AnOlderPacketNeverReplacesANewerOne) {
 // and refuses without it, or when this board's own member line is another
 // key's.
 TEST(LeagueKey, MadeOnceAndTheExportSignsWithIt) {
-  Board a;
+  LeagueBoard a(kHarbour);
   ASSERT_TRUE(a.files.RemoveFile(kLeagueKeyFile).ok());
   EXPECT_EQ(a.Run("--league-export"), 1);
   EXPECT_NE(a.err.find("no league key"), std::string::npos) << a.err;
@@ -342,7 +294,7 @@ TEST(LeagueKey, MadeOnceAndTheExportSignsWithIt) {
 // Under busy nodes every goodbye may start a run: none of them waits for
 // another, and one run in the interval does the work of all.
 TEST(LeagueAfterVisit, NeverWaitsAndSkipsWithinTheInterval) {
-  Board a;
+  LeagueBoard a(kHarbour);
   a.Settings("after_visit = both\nafter_visit_interval = 5\n");
   const AfterVisit both{true, true};
   ASSERT_TRUE(
@@ -377,7 +329,7 @@ TEST(LeagueAfterVisit, NeverWaitsAndSkipsWithinTheInterval) {
 
 // Refused packets from strangers never pile up: the oldest .bad files go.
 TEST(LeagueImport, KeepsAtMostTwentyPacketsSetAside) {
-  Board b;
+  LeagueBoard b(kHarbour);
   for (int i = 0; i < 25; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "inb/junk%02d.qlp", i);
@@ -396,14 +348,14 @@ TEST(LeagueImport, KeepsAtMostTwentyPacketsSetAside) {
 // --check's league lines on a set-up as the README gives it, and on each
 // fault a sysop may meet.
 TEST(LeagueCheck, LooksAtEveryLineTheKeyTheDirectoriesAndTheMailer) {
-  auto check = [](Board& b, int& problems) {
+  auto check = [](LeagueBoard& b, int& problems) {
     std::string out;
     int items = 0;
     problems = 0;
     CheckLeague(b.files, b.probes, out, items, problems);
     return out;
   };
-  auto setUp = [](Board& b) {
+  auto setUp = [](LeagueBoard& b) {
     chmod(b.dir.File("inb").c_str(), 02770);
     chmod(b.dir.File("outb").c_str(), 02770);
     chmod(b.dir.File(kLeagueKeyFile).c_str(), 0600);
@@ -413,7 +365,7 @@ TEST(LeagueCheck, LooksAtEveryLineTheKeyTheDirectoriesAndTheMailer) {
     b.Settings("mailer_config = " + b.dir.File("binkd.conf") + "\n");
   };
   {
-    Board b;
+    LeagueBoard b(kHarbour);
     setUp(b);
     int problems = -1;
     const std::string out = check(b, problems);
@@ -429,36 +381,39 @@ TEST(LeagueCheck, LooksAtEveryLineTheKeyTheDirectoriesAndTheMailer) {
   }
   const struct {
     const char* name;
-    std::function<void(Board&)> change;
+    std::function<void(LeagueBoard&)> change;
     const char* wrong;
   } cases[] = {
-      {"a faulty line", [](Board& b) { b.Settings("zone = 0\n"); },
+      {"a faulty line", [](LeagueBoard& b) { b.Settings("zone = 0\n"); },
        "WRONG  QUENTAR.LGC, line 12: zone"},
       {"no key",
-       [](Board& b) { ASSERT_TRUE(b.files.RemoveFile(kLeagueKeyFile).ok()); },
+       [](LeagueBoard& b) {
+         ASSERT_TRUE(b.files.RemoveFile(kLeagueKeyFile).ok());
+       },
        "Fix: run quentar --league-key"},
       {"a key others may read",
-       [](Board& b) { chmod(b.dir.File(kLeagueKeyFile).c_str(), 0644); },
+       [](LeagueBoard& b) { chmod(b.dir.File(kLeagueKeyFile).c_str(), 0644); },
        "may be read by others than its owner (mode 0644). Fix: chmod 600"},
       {"another key in this board's member line",
-       [](Board& b) {
+       [](LeagueBoard& b) {
          b.dir.Write(kLeagueKeyFile,
                      KeyFileText(std::string(kSeedBytes, '\x09')));
        },
        "lists this board HARBOUR with another key"},
       {"an outbound its group may not write",
-       [](Board& b) { chmod(b.dir.File("outb").c_str(), 02750); },
+       [](LeagueBoard& b) { chmod(b.dir.File("outb").c_str(), 02750); },
        "may not read, write and enter it (mode 2750). Fix: chmod g+rwxs"},
-      {"a missing inbound", [](Board& b) { rmdir(b.dir.File("inb").c_str()); },
+      {"a missing inbound",
+       [](LeagueBoard& b) { rmdir(b.dir.File("inb").c_str()); },
        "is not a directory"},
       {"non-secure files in the league's inbound",
-       [](Board& b) {
+       [](LeagueBoard& b) {
          b.dir.Write("binkd.conf", "inbound " + b.dir.File("inb") + "\n");
        },
        "files from sessions without a password land in the league's inbound"},
   };
   for (const auto& c : cases) {
-    Board b;
+    LeagueBoard b(kHarbour);
     setUp(b);
     c.change(b);
     int problems = 0;
@@ -466,7 +421,7 @@ TEST(LeagueCheck, LooksAtEveryLineTheKeyTheDirectoriesAndTheMailer) {
     EXPECT_GE(problems, 1) << c.name;
     EXPECT_NE(out.find(c.wrong), std::string::npos) << c.name << ":\n" << out;
   }
-  Board none;
+  LeagueBoard none(kHarbour);
   ASSERT_TRUE(none.files.RemoveFile("QUENTAR.LGC").ok());
   int problems = 0;
   EXPECT_EQ(check(none, problems), "");
@@ -475,7 +430,7 @@ TEST(LeagueCheck, LooksAtEveryLineTheKeyTheDirectoriesAndTheMailer) {
 // Stamps far ahead of the clock, left from before stamps were held to it
 // or from a clock set wrong, block nothing once the clock is right.
 TEST(LeagueCommands, AStampFarAheadBlocksNothingOnceTheClockIsRight) {
-  Board a;
+  LeagueBoard a(kHarbour);
   Standings ahead;
   ahead.sent = kNow + 86000;
   BoardStanding light;
@@ -485,7 +440,7 @@ TEST(LeagueCommands, AStampFarAheadBlocksNothingOnceTheClockIsRight) {
   light.players = {{"FORGED", 99999, 1, 1, "12-24-2026"}};
   ahead.boards.push_back(light);
   a.dir.Write("QUENTAR.LGS", EncodeStandings(ahead));
-  a.Receive("p.qlp", "LIGHT", kNow - 5, {{"REAL", 5, 1, 0, "12-24-2026"}});
+  Receive(a, "p.qlp", "LIGHT", kNow - 5, {{"REAL", 5, 1, 0, "12-24-2026"}});
   ASSERT_EQ(a.Run("--league-import"), 0) << a.err;
   EXPECT_NE(a.out.find("p.qlp taken"), std::string::npos) << a.out;
   EXPECT_EQ(a.dir.Read("LEAGUE.ASC").find("FORGED"), std::string::npos);
@@ -499,17 +454,19 @@ TEST(LeagueCommands, AStampFarAheadBlocksNothingOnceTheClockIsRight) {
 TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
   struct Case {
     const char* name;
-    std::function<void(Board&)> setUp;
+    std::function<void(LeagueBoard&)> setUp;
     const char* message;
   };
   const Case cases[] = {
       {"no settings",
-       [](Board& b) { EXPECT_TRUE(b.files.RemoveFile("QUENTAR.LGC").ok()); },
+       [](LeagueBoard& b) {
+         EXPECT_TRUE(b.files.RemoveFile("QUENTAR.LGC").ok());
+       },
        "No league is set up"},
-      {"a faulty setting", [](Board& b) { b.Settings("zone = 3\n"); },
+      {"a faulty setting", [](LeagueBoard& b) { b.Settings("zone = 3\n"); },
        "line 12: zone"},
       {"a bulletin over the user file",
-       [](Board& b) {
+       [](LeagueBoard& b) {
          b.dir.Write("QUENTAR.LGC",
                      b.dir.Read("QUENTAR.LGC")
                          .replace(b.dir.Read("QUENTAR.LGC").find("LEAGUE.ANS"),
@@ -517,17 +474,17 @@ TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
        },
        "is the door's file QUENTAR.USR"},
       {"damaged standings",
-       [](Board& b) { b.dir.Write("QUENTAR.LGS", "QUENTAR-LEAGUE-ST"); },
+       [](LeagueBoard& b) { b.dir.Write("QUENTAR.LGS", "QUENTAR-LEAGUE-ST"); },
        "QUENTAR.LGS is not valid"},
       {"a node holds the user file",
-       [](Board& b) {
+       [](LeagueBoard& b) {
          EXPECT_TRUE(
              b.other.OpenRecords(kUserFileName, LockMode::kExclusive, b.held)
                  .ok());
        },
        "QUENTAR.USR could not be read: locking"},
       {"another run holds the lock",
-       [](Board& b) {
+       [](LeagueBoard& b) {
          EXPECT_TRUE(
              b.other.OpenRecords("QUENTAR.LGK", LockMode::kExclusive, b.held)
                  .ok());
@@ -535,8 +492,8 @@ TEST(LeagueCommands, RefuseBeforeTouchingAnything) {
        "Another league import or export holds QUENTAR.LGK"},
   };
   for (const Case& c : cases) {
-    Board b;
-    b.Receive("p.qlp", "LIGHT", kNow, {{"X", 1, 1, 0, "12-24-2026"}});
+    LeagueBoard b(kHarbour);
+    Receive(b, "p.qlp", "LIGHT", kNow, {{"X", 1, 1, 0, "12-24-2026"}});
     c.setUp(b);
     const std::string standings =
         b.dir.Has("QUENTAR.LGS") ? b.dir.Read("QUENTAR.LGS") : "";

@@ -25,6 +25,7 @@
 #include "platform/posix/probes.h"
 #include "tests/support/fakes.h"
 #include "tests/support/records_fixtures.h"
+#include "tests/league_board.h"
 
 namespace quentar::test {
 namespace {
@@ -43,8 +44,6 @@ std::string MemberLine(const std::string& board) {
 const std::vector<LeagueMember> kMembers = {
     {"HARBOUR", PublicKeyOf(SeedOf("HARBOUR"))},
     {"LIGHT", PublicKeyOf(SeedOf("LIGHT"))}};
-constexpr char kLeague[] = "Harbour League";
-constexpr int64_t kNow = 1800000000;
 
 TEST(TicCrc, IsTheCrc32OfFts5006) {
   EXPECT_EQ(TicCrc("123456789"), 0xCBF43926u);
@@ -169,15 +168,15 @@ TEST(EchoSettings, ReadTheEchosKeysAndNameTheFaults) {
                     "import_dir = /srv/files/ql", "players = 25"}),
       s, why))
       << why;
-  ASSERT_EQ(s.uplinks.size(), 2u);
-  EXPECT_EQ(FtnAddressText(s.uplinks[0].address), "1:1/100");
-  EXPECT_EQ(s.uplinks[0].password, "SECRET");
-  EXPECT_EQ(s.uplinks[1].password, "");
-  EXPECT_EQ(s.fileEcho, "QLEAGUE");
-  EXPECT_EQ(s.importDir, "/srv/files/ql");
-  EXPECT_EQ(s.playersPerPacket, 25u);
+  ASSERT_EQ(s.echo.uplinks.size(), 2u);
+  EXPECT_EQ(FtnAddressText(s.echo.uplinks[0].address), "1:1/100");
+  EXPECT_EQ(s.echo.uplinks[0].password, "SECRET");
+  EXPECT_EQ(s.echo.uplinks[1].password, "");
+  EXPECT_EQ(s.echo.fileEcho, "QLEAGUE");
+  EXPECT_EQ(s.echo.importDir, "/srv/files/ql");
+  EXPECT_EQ(s.echo.playersPerPacket, 25u);
   ASSERT_TRUE(ParseLeagueSettings(SettingsWith({"node = 1:1/2"}), s, why));
-  EXPECT_EQ(s.playersPerPacket, 10u);
+  EXPECT_EQ(s.echo.playersPerPacket, 10u);
 
   struct Case {
     std::vector<std::string> extra;
@@ -208,67 +207,22 @@ TEST(EchoSettings, ReadTheEchosKeysAndNameTheFaults) {
   }
 }
 
-// A board of the league on an echo: its hub 1:1/100 with password SECRET.
-struct EchoBoard {
-  TempDir dir;
-  FakeClock clock;
-  PosixFileSystem files{dir.path()};
-  PosixProbes probes{dir.path()};
-  Platform io;
-  std::string out, err;
-
-  EchoBoard() {
-    files.set_lock_wait_seconds(0);
-    io.clock = &clock;
-    io.files = &files;
-    io.probes = &probes;
-    clock.today = "12-25-2026";
-    for (const char* d : {"inb", "outb", "area"}) {
-      mkdir(dir.File(d).c_str(), 0755);
-    }
-    dir.Write("quentar.cfg",
-              "Quiet Harbour BBS\r\nnot used\r\nDOOR.SYS\r\nHIGH.ANS\r\n"
-              "HIGH.ASC\r\n5\r\n1\r\n0\r\nY\r\nY\r\nnot used\r\n30\r\n");
-    Settings("");
-    std::vector<UserRecord> players;
-    for (int i = 0; i < 12; ++i) {
-      players.push_back(
-          Player("PLAYER " + std::to_string(i), "12-21-2026", 100 * i, 9));
-    }
-    dir.Write(kUserFileName, UserFileBytes(players));
-    dir.Write(kLeagueKeyFile, KeyFileText(SeedOf("HARBOUR")));
+// A board of the league on an echo: its hub 1:1/100 with password SECRET,
+// and twelve players.
+LeagueBoardPlan EchoHarbour() {
+  LeagueBoardPlan plan;
+  plan.memberLines =
+      MemberLine("HARBOUR") + MemberLine("LIGHT") + MemberLine("DUNE");
+  plan.mailerLines =
+      "address = 1:1/10\nuplink = 1:1/100 SECRET\nfile_echo = QLEAGUE\n";
+  plan.seed = SeedOf("HARBOUR");
+  for (int i = 0; i < 12; ++i) {
+    plan.players.push_back(
+        Player("PLAYER " + std::to_string(i), "12-21-2026", 100 * i, 9));
   }
-  void Settings(const std::string& extra) {
-    dir.Write("QUENTAR.LGC",
-              "league = Harbour League\nboard = HARBOUR\n" +
-                  MemberLine("HARBOUR") + MemberLine("LIGHT") +
-                  MemberLine("DUNE") + "inbound = " + dir.File("inb") +
-                  "\noutbound = " + dir.File("outb") +
-                  "\nzone = 1\naddress = 1:1/10\nuplink = 1:1/100 SECRET\n"
-                  "file_echo = QLEAGUE\n"
-                  "ansi_bulletin = LEAGUE.ANS\nplain_bulletin = LEAGUE.ASC\n" +
-                  extra);
-  }
-  int Run(const char* verb, int64_t now = kNow) {
-    const char* argv[] = {"quentar", verb, "quentar.cfg"};
-    CommandOutput output;
-    int status = RunLeagueCommand(3, argv, io, now, output);
-    out = output.out;
-    err = output.err;
-    return status;
-  }
-  std::vector<std::string> Inbound() {
-    std::vector<std::string> names;
-    EXPECT_TRUE(files.ListFiles(dir.File("inb"), names).ok());
-    return names;
-  }
-  // A file of the inbound as though it came at the commands' `when`.
-  void Came(const std::string& name, int64_t when = kNow - 10) {
-    const struct timeval times[2] = {{static_cast<time_t>(when), 0},
-                                     {static_cast<time_t>(when), 0}};
-    ASSERT_EQ(utimes(dir.File("inb/" + name).c_str(), times), 0) << name;
-  }
-};
+  plan.dirs = {"inb", "outb", "area"};
+  return plan;
+}
 
 std::string PacketOf(const std::string& id, int64_t stamp,
                      const std::string& player) {
@@ -298,7 +252,7 @@ Tic HubTic(const std::string& file, const std::string& packet) {
 }
 
 TEST(EchoExport, QueuesThePacketAndItsTicForTheUplinkOnce) {
-  EchoBoard a;
+  LeagueBoard a(EchoHarbour());
   ASSERT_EQ(a.Run("--league-export"), 0) << a.err;
   const std::string packet = a.dir.Read("outb/HARBOUR.QLP");
   BoardStanding sent;
@@ -346,7 +300,7 @@ TEST(EchoExport, QueuesThePacketAndItsTicForTheUplinkOnce) {
 }
 
 TEST(EchoExport, NeverWritesThroughALinkPlantedInTheOutbound) {
-  EchoBoard a;
+  LeagueBoard a(EchoHarbour());
   a.dir.Write("target", "not the league's");
   ASSERT_EQ(symlink(a.dir.File("target").c_str(),
                     a.dir.File("outb/HARBOUR.QLP").c_str()),
@@ -368,7 +322,7 @@ TEST(EchoExport, NeverWritesThroughALinkPlantedInTheOutbound) {
 }
 
 TEST(EchoExport, WaitsForTheMailerAndThenSkipsTheEcho) {
-  EchoBoard a;
+  LeagueBoard a(EchoHarbour());
   a.dir.Write("outb/00010064.bsy", "binkd\n");
   ASSERT_EQ(a.Run("--league-export"), 0) << a.err;
   EXPECT_GT(a.clock.slept, 9.9);
@@ -405,7 +359,7 @@ TEST(EchoImport, TakesAPacketWithItsTicAndRefusesTheOthersWithTheirs) {
        "its file is not a league packet"},
   };
   for (const Case& c : cases) {
-    EchoBoard b;
+    LeagueBoard b(EchoHarbour());
     std::string packet = PacketOf("LIGHT", kNow - 60, "ALAN TURING");
     Tic tic = HubTic("LIGHT.QLP", packet);
     c.change(tic, packet);
@@ -431,7 +385,7 @@ TEST(EchoImport, TakesAPacketWithItsTicAndRefusesTheOthersWithTheirs) {
 }
 
 TEST(EchoImport, ADamagedTicGoesAsideAndAnotherEchosIsLeftAlone) {
-  EchoBoard b;
+  LeagueBoard b(EchoHarbour());
   b.dir.Write("inb/BROKEN.TIC", "Area QLEAGUE\r\nFile ../QUENTAR.USR\r\n");
   Tic nodelist = HubTic("NODELIST.Z01", "nodelist");
   nodelist.area = "NODELIST";
@@ -450,7 +404,7 @@ TEST(EchoImport, ADamagedTicGoesAsideAndAnotherEchosIsLeftAlone) {
 }
 
 TEST(EchoImport, ATicBeforeItsFileWaitsADayAndAPacketBeforeItsTicToo) {
-  EchoBoard b;
+  LeagueBoard b(EchoHarbour());
   const std::string packet = PacketOf("LIGHT", kNow - 60, "ALAN TURING");
   b.dir.Write("inb/HUB00001.TIC", EncodeTic(HubTic("LIGHT.QLP", packet)));
   b.Came("HUB00001.TIC");
@@ -484,7 +438,7 @@ TEST(EchoImport, ATicBeforeItsFileWaitsADayAndAPacketBeforeItsTicToo) {
 }
 
 TEST(EchoImport, TheSamePacketByTwoRoutesChangesNothing) {
-  EchoBoard b;
+  LeagueBoard b(EchoHarbour());
   b.Settings("import_dir = " + b.dir.File("area") + "\n");
   const std::string packet = PacketOf("LIGHT", kNow - 60, "ALAN TURING");
   b.dir.Write("area/LIGHT.QLP", packet);
@@ -521,7 +475,7 @@ TEST(EchoImport, TheSamePacketByTwoRoutesChangesNothing) {
 }
 
 TEST(EchoCheck, LooksAtImportDir) {
-  EchoBoard b;
+  LeagueBoard b(EchoHarbour());
   for (const bool there : {false, true}) {
     b.Settings("import_dir = " + b.dir.File(there ? "area" : "none") + "\n");
     std::string out;
@@ -542,7 +496,7 @@ TEST(BoardTable, ListsEveryBoardBestFirstWithItsLastPacketsDay) {
   EXPECT_EQ(UtcTimeText(kNow), "Fri Jan 15 08:00:00 2027 UTC");
   EXPECT_EQ(UtcTimeText(0), "Thu Jan 01 00:00:00 1970 UTC");
   EXPECT_EQ(UtcTimeText(-1), "Wed Dec 31 23:59:59 1969 UTC");
-  EchoBoard b;
+  LeagueBoard b(EchoHarbour());
   b.Settings("board_table = yes\n");
   b.dir.Write("inb/LIGHT.QLP", PacketOf("LIGHT", kNow - 60, "ALAN TURING"));
   b.dir.Write("inb/HUB00001.TIC",

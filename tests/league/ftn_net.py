@@ -14,12 +14,11 @@ nothing back to a sender that is in Seenby (the door always is).
 """
 import os
 import shutil
-import struct
 import subprocess
 import time
 import zlib
 
-from league_binkd_test import record  # a user file's record
+from league_checks import door_config, record
 
 LEAGUE = "Harbour League"
 AREA = "QLEAGUE"
@@ -171,9 +170,7 @@ class Board(Node):
         self.board_id = board_id
         self.door = os.path.join(self.dir, "door")
         os.makedirs(self.door, exist_ok=True)
-        lines = [board_id + " BBS", "not used", "DOOR.SYS", "HIGH.ANS",
-                 "HIGH.ASC", "5", "1", "0", "Y", "Y", "not used", "30"]
-        self.write("quentar.cfg", "\r\n".join(lines) + "\r\n")
+        self.write("quentar.cfg", door_config(board_id + " BBS"))
         with open(os.path.join(self.door, "QUENTAR.USR"), "wb") as f:
             f.write(b"".join(record(*p) for p in players))
         self.uplink, self.password = uplink, password

@@ -25,11 +25,12 @@ import os
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import time
+
+from league_checks import check, door_config, failures, finish, record
 
 SKIP = 77
 # The mailer's user and group, and the board's user (a member of the
@@ -104,11 +105,6 @@ def free_port():
         return s.getsockname()[1]
 
 
-def record(name, date, score, played, won):
-    return (name.encode("cp437").ljust(50, b" ") + date.encode("ascii") +
-            struct.pack("<iihi", score, played, 0, won) + b"N")
-
-
 class Board:
     def __init__(self, root, letter, node, board_id, bbs, players):
         self.dir = os.path.join(root, letter)
@@ -130,9 +126,7 @@ class Board:
         self.board_id = board_id
         self.port = free_port()
         self.process = None
-        lines = [bbs, "not used", "DOOR.SYS", "HIGH.ANS", "HIGH.ASC", "5",
-                 "1", "0", "Y", "Y", "not used", "30"]
-        self.write("quentar.cfg", "\r\n".join(lines) + "\r\n")
+        self.write("quentar.cfg", door_config(bbs))
         with open(os.path.join(self.door, "QUENTAR.USR"), "wb") as f:
             f.write(b"".join(record(*p) for p in players))
         own(os.path.join(self.door, "QUENTAR.USR"), BOARD_UID, BOARD_GID,
@@ -227,15 +221,6 @@ class Board:
         return subprocess.run(board_user() + [quentar, verb, "quentar.cfg"],
                               cwd=self.door, capture_output=True, timeout=30,
                               preexec_fn=with_umask)
-
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def wait_for(condition, seconds):
@@ -443,11 +428,7 @@ def main():
                     print("---", log)
                     print(open(log, errors="replace").read()[-3000:])
         shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        return 1
-    print("league over binkd: all checks passed")
-    return 0
+    return finish("league over binkd: all checks passed")
 
 
 if __name__ == "__main__":

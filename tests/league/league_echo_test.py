@@ -35,18 +35,10 @@ import ftn_net  # noqa: E402
 import league_binkd_test  # noqa: E402
 from league_binkd_test import (die_with_this_test, free_port,  # noqa: E402
                                install_binkd)
+from league_checks import check, failures, finish  # noqa: E402
 
 SKIP = 77
 DEADLINE = 60.0
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 class Binkd:
     """A real binkd for one node of the network."""
@@ -406,12 +398,8 @@ def main():
                     print("---", b.log)
                     print(open(b.log, errors="replace").read()[-3000:])
         shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        return 1
-    if not bench:
-        print("league over a file echo: all checks passed")
-    return 0
+    return finish(None if bench else
+                  "league over a file echo: all checks passed")
 
 
 if __name__ == "__main__":

@@ -17,17 +17,10 @@ import subprocess
 import sys
 import tempfile
 
+from league_checks import check, door_config, finish
+
 PROGRAM = "/usr/games/quentar"
 DOOR = "/srv/bbs/doors/quentar"
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
 def main():
     quentar, readme = os.path.abspath(sys.argv[1]), sys.argv[2]
     text = open(readme, encoding="utf-8").read()
@@ -57,9 +50,7 @@ def main():
         for d in ("door", "inb", "outb"):
             os.makedirs(os.path.join(root, d))
         with open(os.path.join(door, "quentar.cfg"), "w") as f:
-            f.write("\r\n".join(["Quiet Harbour BBS", "x", "DOOR.SYS",
-                                 "HIGH.ANS", "HIGH.ASC", "5", "1", "0", "Y",
-                                 "Y", "x", "30"]) + "\r\n")
+            f.write(door_config("Quiet Harbour BBS"))
         with open(os.path.join(door, "QUENTAR.LGC"), "w") as f:
             f.write("board = HARBOUR\n")
         made = subprocess.run([quentar, "--league-key"], cwd=door,
@@ -89,11 +80,7 @@ def main():
               "the cron line exported after the import failed")
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        return 1
-    print("README schedules: all checks passed")
-    return 0
+    return finish("README schedules: all checks passed")
 
 
 if __name__ == "__main__":
