@@ -166,10 +166,11 @@ SetUpItem BulletinDirectory(Probes& probes, LookCache& looks,
   return Ok(name + ": its directory can be written");
 }
 
-// The bulletin's own path: a bulletin or nothing yet, never a directory, a
-// device or a file that is no bulletin (which a visit would refuse to
-// replace).
-SetUpItem BulletinTarget(FileSystem& files, Probes& probes, const Bulletin& b) {
+// The bulletin's own path: a file or nothing yet, never a directory or a
+// device. `files` given, a file must also be a bulletin or empty (a visit
+// would refuse to replace it); a visit's own looks leave that to the
+// replace, which reads the file's beginning anyway.
+SetUpItem BulletinTarget(FileSystem* files, Probes& probes, const Bulletin& b) {
   const PathFacts f = probes.LookAt(b.path);
   const std::string name = std::string("the ") + b.which + " " + f.path;
   if (f.kind == Kind::kDirectory || f.kind == Kind::kOther) {
@@ -178,7 +179,8 @@ SetUpItem BulletinTarget(FileSystem& files, Probes& probes, const Bulletin& b) {
         std::string("give line ") + b.line + " a file of its own");
   }
   if (f.kind != Kind::kFile) return Ok(name + " is not there yet");
-  const std::string begins = NoBulletinBeginning(files, b.path);
+  if (files == nullptr) return Ok(name + " is a file");
+  const std::string begins = NoBulletinBeginning(*files, b.path);
   if (!begins.empty()) {
     return Wrong(
         name + " is a file that is no bulletin (it begins \"" + begins +
@@ -417,7 +419,7 @@ SetUpItem LogFile(Probes& probes, LookCache& looks, const char* name) {
 
 }  // namespace
 
-std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files, Probes& probes,
+std::vector<SetUpItem> CheckWhatAVisitNeeds(Probes& probes,
                                             const Config& config) {
   LookCache looks(probes);
   // The user file is not looked at: the check-in before has opened it for
@@ -429,9 +431,9 @@ std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files, Probes& probes,
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
     items.push_back(BulletinDirectory(probes, looks, b));
-    // What the end of the visit would refuse to replace.
+    // A path the end of the visit could not write a bulletin to.
     if (!b.path.empty()) {
-      SetUpItem target = BulletinTarget(files, probes, b);
+      SetUpItem target = BulletinTarget(nullptr, probes, b);
       if (!target.ok) items.push_back(std::move(target));
     }
   }
@@ -476,7 +478,7 @@ std::vector<SetUpItem> CheckSetUp(FileWork work, const std::string& configPath,
       {"plain bulletin", config.plainBulletinPath, "5"}};
   for (const Bulletin& b : bulletins) {
     std::vector<SetUpItem> about = {BulletinDirectory(probes, looks, b)};
-    if (!b.path.empty()) about.push_back(BulletinTarget(files, probes, b));
+    if (!b.path.empty()) about.push_back(BulletinTarget(&files, probes, b));
     if (!clash.empty() &&
         clash.rfind(std::string("The ") + b.which + " ", 0) == 0) {
       about.push_back(Wrong(clash, "give each bulletin a file of its own"));

@@ -32,9 +32,11 @@ struct SetUpItem {
 // check-in (which has opened QUENTAR.USR for reading and writing, or ended
 // the visit): the door's directory can be written, PLAYER.DOC is a readable
 // regular file, and each bulletin's directory exists and can be written
-// and its path holds no file that is no bulletin.
+// and its path is no directory or device. Whether a file there is a
+// bulletin is read by the replace at the end (and by CheckSetUp), not here:
+// a visit's start reads no bulletin.
 // The visit shows and logs the problems (visit/session.h).
-std::vector<SetUpItem> CheckWhatAVisitNeeds(FileSystem& files, Probes& probes,
+std::vector<SetUpItem> CheckWhatAVisitNeeds(Probes& probes,
                                             const Config& config);
 
 // Every item of `quentar --check` for the configuration at configPath,

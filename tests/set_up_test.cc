@@ -75,7 +75,7 @@ TEST(SetUp, APermissionIsNamedWithItsFixAndNeverRetriedAsALock) {
     std::string wrong;
     // What a visit looks at before its title screen, after the check-in
     // (which names the user file's problem itself, below).
-    const auto items = CheckWhatAVisitNeeds(t.files, t.probes, t.door.config);
+    const auto items = CheckWhatAVisitNeeds(t.probes, t.door.config);
     if (items.size() != 4) return "items: " + std::to_string(items.size());
     const std::string dirFix = "give the board's user write access: chown " +
                                owner + " " + t.dir.path();

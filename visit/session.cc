@@ -99,7 +99,7 @@ void RunSession(Door& door) {
 
 void ReportSetUpProblems(Door& door) {
   for (const SetUpItem& item :
-       CheckWhatAVisitNeeds(*door.io.files, *door.io.probes, door.config)) {
+       CheckWhatAVisitNeeds(*door.io.probes, door.config)) {
     if (item.ok) continue;
     const std::string line = SetUpLine(item);
     Paint(door, Frame{}.Local("Set-up: " + line + kLineEnd));

@@ -33,6 +33,10 @@ struct Mistake {
   // The visit ends with an unexpected error before its title screen, and
   // QUENTAR.ERR ends with this; empty: the visit reaches its title.
   std::string errorLogEnd;
+  // What the visit log says of it where the visit finds it only at its end
+  // (the replace of a bulletin); empty: the visit's start names the problem
+  // on the console and in the log.
+  std::string visitEnd = "";
 };
 
 struct DoorRun {
@@ -185,7 +189,11 @@ const Mistake kMistakes[] = {
      "begins \"Quiet Harbour BBS??\"): a visit would refuse to replace it, "
      "and end with error 54. Fix: give the ANSI bulletin (line 4) a file of "
      "its own, or empty this file if it is the bulletin",
-     false, ""},
+     false, "",
+     ": error 54, replacing node1.cfg, the ANSI bulletin (line 4): it is no "
+     "bulletin (it begins \"Quiet Harbour BBS??\"), so it is left as it is. "
+     "Fix: give the ANSI bulletin (line 4) a file of its own, or empty this "
+     "file if it is the bulletin\n"},
     // Left behind by a test run as root.
     {"UserFileOwnedByRoot",
      [](const TempDir& dir, ConfigFile&) { dir.Write("QUENTAR.USR", ""); },
@@ -264,6 +272,11 @@ TEST(SetUpMistakes, TheCheckAndTheVisitNameEachWithItsFix) {
       continue;
     }
     EXPECT_EQ(visit.out, reference.out) << "the caller's bytes changed";
+    if (!m.visitEnd.empty()) {
+      EXPECT_EQ(visit.log.find("set-up:"), kNotFound) << visit.log;
+      EXPECT_NE(visit.log.find(m.visitEnd), kNotFound) << visit.log;
+      continue;
+    }
     EXPECT_NE(visit.console.find("Set-up: " + problem + "\r\n"), kNotFound)
         << visit.console;
     EXPECT_NE(visit.log.find(" [node 1] set-up: " + problem + "\n"), kNotFound)
