@@ -46,13 +46,18 @@ int Access(const std::string& path, int how) {
 
 PosixProbes::PosixProbes(std::string baseDir) : baseDir_(std::move(baseDir)) {}
 
+const std::string& PosixProbes::WorkingDirectoryCache() {
+  if (cwdCache_.empty()) cwdCache_ = WorkingDirectory();
+  return cwdCache_;
+}
+
 PathFacts PosixProbes::LookAt(const std::string& path) {
   PathFacts facts;
   const std::string joined = Joined(baseDir_, path);
   // The working directory is a directory: when the door may use it, there
   // is nothing more to know.
   if (joined == "." && Access(joined, R_OK | W_OK | X_OK) == 0) {
-    facts.path = AbsoluteOf(joined, WorkingDirectory());
+    facts.path = AbsoluteOf(joined, WorkingDirectoryCache());
     facts.kind = PathFacts::Kind::kDirectory;
     facts.readable = facts.writable = true;
     return facts;
@@ -60,7 +65,7 @@ PathFacts PosixProbes::LookAt(const std::string& path) {
   // The spelling and its stat in one look-up.
   const Found found = LookUpName(joined);
   const std::string& full = found.path;
-  facts.path = AbsoluteOf(full, WorkingDirectory());
+  facts.path = AbsoluteOf(full, WorkingDirectoryCache());
   if (found.stat.err != 0) {
     facts.reason = SystemReason(found.stat.err);
     return facts;
@@ -98,7 +103,8 @@ Status PosixProbes::ProbeDevice(const std::string& path) {
   if (fd < 0) {
     const int err = errno;
     return Status::Failure(ErrorCodeForErrno(err),
-                           "opening " + AbsoluteOf(path, WorkingDirectory()) +
+                           "opening " +
+                               AbsoluteOf(path, WorkingDirectoryCache()) +
                                ": " + SystemReason(err));
   }
   close(fd);

@@ -1,5 +1,9 @@
 // The set-up's looks at the machine on POSIX (Probes, platform/platform.h).
 //
+// - LookAt gives each path absolute, against the working directory as it
+//   was at the first look (cwdCache_, kept for the probes' life: the door
+//   never changes its directory, and the path only names the file to the
+//   sysop).
 // - LookAt resolves the name as the file system's readers do
 //   (platform/posix/files/case_lookup.h); readable and writable by
 //   faccessat with the effective ids, both asked at once and each alone
@@ -35,7 +39,11 @@ class PosixProbes : public Probes {
   std::string sysTtyDir = kSysTtyDir;
 
  private:
+  // The working directory, asked at the first look that needs it.
+  const std::string& WorkingDirectoryCache();
+
   std::string baseDir_;
+  std::string cwdCache_;
 };
 
 }  // namespace quentar
